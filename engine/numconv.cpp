@@ -1,0 +1,90 @@
+#include "numconv.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+bool isdigit8(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isblank8(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr long kExpCap = 1000000;  // far past the double range, short of overflow
+
+// mant * 10^exp10, correctly rounded.  Exact when both mant and 10^|exp10|
+// are exact doubles, since one IEEE operation on exact operands rounds once;
+// otherwise the normalised decimal "<mant>e<exp10>" goes to from_chars, which
+// rounds correctly and knows no locale.
+double scale(std::uint64_t mant, long exp10) {
+  if (mant < (std::uint64_t{1} << 53) && exp10 >= -22 && exp10 <= 22) {
+    const double m = static_cast<double>(mant);
+    return exp10 >= 0 ? m * kPow10[exp10] : m / kPow10[-exp10];
+  }
+  char buf[48];
+  char* end = std::to_chars(buf, buf + 24, mant).ptr;
+  *end++ = 'e';
+  end = std::to_chars(end, buf + sizeof buf, exp10).ptr;
+  double value = 0;
+  const auto res = std::from_chars(buf, end, value);
+  if (res.ec == std::errc::result_out_of_range)
+    return exp10 > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return value;
+}
+
+}  // namespace
+
+double keynum(const char* text) {
+  auto p = reinterpret_cast<const unsigned char*>(text);
+  while (isblank8(*p)) ++p;
+
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p++ == '-';
+    if (p[0] == 'I' && p[1] == 'N' && p[2] == 'F')
+      return negative ? -std::numeric_limits<double>::infinity()
+                      : std::numeric_limits<double>::infinity();
+    if (p[0] == 'N' && p[1] == 'A' && p[2] == 'N')
+      return negative ? -std::numeric_limits<double>::quiet_NaN()
+                      : std::numeric_limits<double>::quiet_NaN();
+  }
+
+  std::uint64_t mant = 0;  // the first 19 significant digits
+  int taken = 0;           // how many of them
+  long exp10 = 0;          // value = mant * 10^exp10
+  bool anydigit = false;
+
+  for (; isdigit8(*p); ++p) {
+    anydigit = true;
+    if (taken == 0 && *p == '0') continue;          // leading zero
+    if (taken < 19) { mant = mant * 10 + (*p - '0'); ++taken; }
+    else ++exp10;                                   // dropped digit, magnitude only
+  }
+  if (*p == '.') {
+    for (++p; isdigit8(*p); ++p) {
+      anydigit = true;
+      if (taken == 0 && *p == '0') { --exp10; continue; }
+      if (taken < 19) { mant = mant * 10 + (*p - '0'); ++taken; --exp10; }
+    }
+  }
+  if (!anydigit) return 0.0;
+
+  if (*p == 'e' || *p == 'E') {
+    const unsigned char* q = p + 1;
+    bool eneg = false;
+    if (*q == '+' || *q == '-') eneg = *q++ == '-';
+    if (isdigit8(*q)) {
+      long e = 0;
+      for (; isdigit8(*q); ++q)
+        if (e < kExpCap) e = e * 10 + (*q - '0');
+      exp10 += eneg ? -e : e;
+    }
+  }
+
+  if (mant == 0) return negative ? -0.0 : 0.0;
+  const double v = scale(mant, exp10);
+  return negative ? -v : v;
+}

@@ -1,0 +1,18 @@
+// Locale-free conversion of a key text to a number.
+#pragma once
+
+// Reads the decimal number at the start of the zero-terminated `text`; the
+// rest of the text is ignored.  Syntax, tested by byte value:
+//   - leading tab, line feed, vertical tab, form feed, carriage return and
+//     blank are skipped;
+//   - an optional sign; right after an explicit sign, upper-case "INF" gives
+//     an infinity and "NAN" a NaN (unsigned or lower-case forms are no number);
+//   - digits with at most one '.', before, after or around it;
+//   - an optional exponent: 'e' or 'E', optional sign, digits; an 'e' with no
+//     digit after it ends the number before the 'e'.
+// Results:
+//   - no digit found (empty, letters, lone sign or point, "0x..." reads "0"): 0;
+//   - otherwise the first 19 significant digits (leading zeros not counted),
+//     later digits only adding to the magnitude, correctly rounded to double;
+//   - beyond the double range: +-infinity; below it: zero.
+double keynum(const char* text);

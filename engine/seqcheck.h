@@ -1,0 +1,64 @@
+// The check engine: does a comma-separated file stand in sorted order by up
+// to ten keys?  Plain C-style interface over one process-wide check state;
+// no GUI, no exceptions, no allocation per record.
+#pragma once
+
+// Result codes of seqcheck().
+enum : int {
+  SEQ_COMPLETED = 0,   // end of input reached, every record read by this call in order
+  SEQ_OPEN_ERROR = 1,  // file cannot be opened, or a continue with no check to continue
+  SEQ_SHORT = 2,       // a record lacks a field that a key needs
+  SEQ_ORDER = 3,       // a record is out of order
+  SEQ_READ_ERROR = 4,  // reading failed, or the file shrank under the check
+  SEQ_BAD_KEYS = 5,    // the key table (or the mode) cannot be used
+};
+
+// Removes every blank (0x20) from the zero-terminated `line`, in place.
+// Tabs and every other byte stay.  Returns `line`.
+char* delspace(char* line);
+
+// Cuts the zero-terminated `line` into fields at commas.  Dialect: a double
+// quote toggles quoting wherever it stands and is dropped; a comma inside
+// quotes is an ordinary byte; line feeds are dropped; there is no escape.
+// Field i goes to fields[i] with a terminating zero; a field keeps at most its
+// first 99 bytes, the rest of it is dropped.  At most `maxfields` fields are
+// stored, the rest of the line is ignored.  Buffers of fields not found keep
+// what they held.  Returns the number of fields stored: 1 to `maxfields`
+// (an empty text makes one empty field); 0 and nothing stored when
+// `maxfields` is below 1.
+int splitcsv(int maxfields, const char* line, char fields[][100]);
+
+// Checks the sort order of a file, resumably.
+//
+// mode 1 starts a check of the file at `path` from its first record (a check
+// still open is ended first); mode 2 continues the check under way after the
+// record at which it stopped, taking the next record as the new comparison
+// base (`path` is ignored).  Key k (0 <= k < nkeys) is field keyptr[k]
+// (0-based), compared as text byte by byte (attr[k] <= 0) or as a decimal
+// number (attr[k] > 0), ascending (order[k] == 1) or descending (order[k] == -1).
+// Records equal in every key are in order.
+//
+// Outcomes; `records` counts the records read since the start, 64-bit:
+//   0  SEQ_COMPLETED   end of input; records = all records of the check,
+//                      position = 0.  The file is closed.  A continue after
+//                      this answers 0 again with the same records, reading nothing.
+//   1  SEQ_OPEN_ERROR  start: the path names no readable regular file
+//                      (missing, unreadable, directory, device, FIFO);
+//                      continue: no check has been started, or the last start
+//                      or check failed.  records = 0, position = 0.  No check
+//                      is open afterwards.
+//   2  SEQ_SHORT       a record has fewer fields than nkeys, or none at the
+//                      position of some key.  records = that record's number,
+//                      position = its number of fields.  The check stays open.
+//   3  SEQ_ORDER       a record is out of order.  records = its number,
+//                      position = the 1-based number of the deciding key.
+//                      The check stays open.
+//   4  SEQ_READ_ERROR  reading failed, or the file became shorter than what
+//                      was already read.  records = records read so far,
+//                      position = 0.  The file is closed; nothing to continue.
+//   5  SEQ_BAD_KEYS    nkeys outside 0..10, a keyptr[k] outside 0..99, a
+//                      null array, or a mode other than 1 and 2.  records = 0,
+//                      position = 0.  Nothing is opened or read, and a check
+//                      under way is left as it was.
+int seqcheck(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
+             const int order[], long long* records, int* position);

@@ -1,0 +1,76 @@
+// Key texts as numbers: the syntax, tested by byte value, and the rounding.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "numconv.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct NumCase {
+  const char* name;
+  const char* text;
+  double value;
+};
+
+void PrintTo(const NumCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyNum : public testing::TestWithParam<NumCase> {};
+
+TEST_P(KeyNum, ReadsAs) {
+  const NumCase& c = GetParam();
+  const double got = keynum(c.text);
+  if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(got)) << got;
+  else EXPECT_EQ(got, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, KeyNum,
+    testing::Values(
+        NumCase{"plain_integer", "10", 10},
+        NumCase{"negative", "-5", -5},
+        NumCase{"explicit_plus", "+7", 7},
+        NumCase{"trailing_letters_ignored", "12abc", 12},
+        NumCase{"letters_only_are_zero", "abc", 0},
+        NumCase{"empty_is_zero", "", 0},
+        NumCase{"lone_sign_is_zero", "-", 0},
+        NumCase{"lone_point_is_zero", ".", 0},
+        NumCase{"exponent", "1e3", 1000},
+        NumCase{"upper_case_exponent_with_sign", "25E-1", 2.5},
+        NumCase{"e_without_digits_ends_before_it", "7e", 7},
+        NumCase{"e_with_sign_but_no_digits", "7e+x", 7},
+        NumCase{"hex_is_not_recognised", "0x10", 0},
+        NumCase{"second_point_ends_the_number", "1.5.2", 1.5},
+        NumCase{"digits_after_point_only", ".25", 0.25},
+        NumCase{"digits_before_point_only", "3.", 3},
+        NumCase{"leading_white_space_skipped", "\t\n\v\f\r 42", 42},
+        NumCase{"white_space_after_sign_is_no_number", "- 4", 0},
+        NumCase{"leading_zeros", "000123.500", 123.5},
+        NumCase{"signed_INF", "+INF", inf},
+        NumCase{"negative_INF", "-INFINITY", -inf},
+        NumCase{"signed_NAN", "-NAN", nan},
+        NumCase{"unsigned_INF_is_no_number", "INF", 0},
+        NumCase{"lower_case_inf_is_no_number", "+inf", 0},
+        NumCase{"unsigned_NAN_is_no_number", "NAN", 0},
+        NumCase{"overflow_is_infinity", "1e400", inf},
+        NumCase{"negative_overflow", "-9e99999999999", -inf},
+        NumCase{"underflow_is_zero", "1e-400", 0},
+        NumCase{"subnormal_kept", "5e-324", 5e-324},
+        NumCase{"zero_mantissa_huge_exponent", "0e999999", 0},
+        NumCase{"digits_past_19_count_for_magnitude", "12345678901234567891234", 1234567890123456789e4},
+        NumCase{"fraction_digits_past_19_dropped", "0.0012345678901234567899", 0.001234567890123456789},
+        NumCase{"slow_path_rounds_correctly", "9007199254740993", 9007199254740992.0},
+        NumCase{"nineteen_digits_exact", "1234567890123456789", 1234567890123456789.0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(KeyNum, NeverLooksAtTheLocale) {
+  // A comma is no decimal point here, whatever the C locale says.
+  EXPECT_EQ(keynum("1,5"), 1);
+}
+
+}  // namespace

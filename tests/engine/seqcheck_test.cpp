@@ -1,0 +1,238 @@
+// The sort-order check: comparisons, counts, and the start/continue state
+// machine, on fixture files, through both the fast and the plain path.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "check.h"
+#include "seqcheck.h"
+#include "tempfiles.h"
+
+namespace {
+
+using engine::Path;
+
+// One key as a user defines it: 1-based position, attribute, order.
+struct Key {
+  int position;
+  bool numeric = false;
+  bool descending = false;
+};
+
+struct Table {
+  int n = 0;
+  int ptr[10] = {}, attr[10] = {}, order[10] = {};
+  Table(std::initializer_list<Key> keys) {
+    for (const Key& k : keys) {
+      ptr[n] = k.position - 1;
+      attr[n] = k.numeric ? 1 : 0;
+      order[n] = k.descending ? -1 : 1;
+      ++n;
+    }
+  }
+};
+
+const Key CHAR1{1}, NUM1{1, true}, NUM1DESC{1, true, true};
+
+// What one call answers.
+struct Answer {
+  int code;
+  long long records;
+  int position;
+  bool operator==(const Answer&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Answer& a) {
+  return os << "{code " << a.code << ", records " << a.records << ", position " << a.position << "}";
+}
+
+constexpr int START = 1, CONTINUE = 2;
+
+struct Engine {
+  Path path;
+  Answer call(const std::string& file, int mode, const Table& t) const {
+    Answer a{-1, -1, -1};
+    a.code = engine::seqcheckpath(path, file.c_str(), mode, t.n, t.ptr, t.attr, t.order, &a.records,
+                                  &a.position);
+    return a;
+  }
+};
+
+// A whole check: start, then a continue after every stop.
+struct CheckCase {
+  const char* name;
+  std::string bytes;
+  Table keys;
+  std::vector<Answer> answers;  // of the start and each continue
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class Check : public testing::TestWithParam<std::tuple<CheckCase, Path>> {};
+
+TEST_P(Check, AnswersInTurn) {
+  const auto& [c, path] = GetParam();
+  const Engine e{path};
+  const std::string file = testing_support::writefile(std::string("check-") + c.name, c.bytes);
+  for (std::size_t i = 0; i < c.answers.size(); ++i)
+    EXPECT_EQ(e.call(file, i == 0 ? START : CONTINUE, c.keys), c.answers[i]) << "call " << i + 1;
+}
+
+using A = std::vector<Answer>;
+INSTANTIATE_TEST_SUITE_P(
+    Files, Check,
+    testing::Combine(
+        testing::Values(
+            // Counting and the end of input
+            CheckCase{"empty_file_completes_with_no_records", "", {CHAR1}, A{{0, 0, 0}, {0, 0, 0}}},
+            CheckCase{"one_record_is_only_a_base", "z\n", {CHAR1}, A{{0, 1, 0}}},
+            CheckCase{"no_keys_accepts_everything", "b\n\na\n", {}, A{{0, 3, 0}}},
+            CheckCase{"duplicates_never_fail", "a,1\na,1\na,1\n", {CHAR1, {2}}, A{{0, 3, 0}}},
+            CheckCase{"continue_after_completion_reads_nothing", "a\nb\n", {CHAR1}, A{{0, 2, 0}, {0, 2, 0}, {0, 2, 0}}},
+            // CHARACTER keys: unsigned bytes, shorter first
+            CheckCase{"prefix_comes_first", "AB\nABC\n", {CHAR1}, A{{0, 2, 0}}},
+            CheckCase{"upper_case_before_lower_case", "B\na\n", {CHAR1}, A{{0, 2, 0}}},
+            CheckCase{"text_10_before_9_is_in_order", "10\n9\n", {CHAR1}, A{{0, 2, 0}}},
+            CheckCase{"text_9_before_10_is_out_of_order", "9\n10\n", {CHAR1}, A{{3, 2, 1}, {0, 2, 0}}},
+            CheckCase{"empty_value_before_everything", ",\n!\n", {CHAR1}, A{{0, 2, 0}}},
+            CheckCase{"high_bytes_after_ascii", "~~~\n\x80\n\xFF\n", {CHAR1}, A{{0, 3, 0}}},
+            CheckCase{"blanks_and_quotes_do_not_count", "\"a b\"\nab\n a b \nabc\n", {CHAR1}, A{{0, 4, 0}}},
+            CheckCase{"descending_text", "b\nb\na\nc\n", {{1, false, true}}, A{{3, 4, 1}}},
+            CheckCase{"trailing_empty_line_is_out_of_order", "a\nb\n\n", {CHAR1}, A{{3, 3, 1}}},
+            // NUMERIC keys
+            CheckCase{"number_9_before_10", "9\n10\n", {NUM1}, A{{0, 2, 0}}},
+            CheckCase{"number_10_before_9", "10\n9\n", {NUM1}, A{{3, 2, 1}}},
+            CheckCase{"trailing_letters_and_no_number_compare_equal", "12abc\n12\nabc\n\n0\n", {NUM1}, A{{3, 3, 1}}},
+            CheckCase{"no_number_values_all_equal", "abc\n\n0\n-0\n", {NUM1}, A{{0, 4, 0}}},
+            CheckCase{"exponent_hex_and_second_point", "-5\n0x10\n1.5.2\n1.5\n1e3\n1000\n", {NUM1}, A{{0, 6, 0}}},
+            CheckCase{"descending_numbers", "10\n9\n9\n10\n", {NUM1DESC}, A{{3, 4, 1}}},
+            CheckCase{"nan_is_in_order_both_ways", "5\n+NAN\n1\n-NAN\n0\n", {NUM1}, A{{0, 5, 0}}},
+            CheckCase{"nan_is_in_order_descending_too", "1\n+NAN\n5\n", {NUM1DESC}, A{{0, 3, 0}}},
+            CheckCase{"inf_after_every_number_and_equal_to_itself", "1e300\n+INF\n+INF\n5\n", {NUM1}, A{{3, 4, 1}}},
+            // Several keys
+            CheckCase{"second_key_descending_in_order", "A,5\nA,3\nB,9\n", {CHAR1, {2, false, true}}, A{{0, 3, 0}}},
+            CheckCase{"second_key_descending_fault_at_key_2", "A,3\nA,5\n", {CHAR1, {2, false, true}}, A{{3, 2, 2}}},
+            CheckCase{"first_key_decides_without_the_second", "A,5\nB,1\n", {CHAR1, {2}}, A{{0, 2, 0}}},
+            CheckCase{"two_keys_on_one_field", "1,x\n2,x\n", {CHAR1, NUM1DESC}, A{{0, 2, 0}}},
+            CheckCase{"two_keys_on_one_field_equal_then_fault", "1,x\n01,x\n", {NUM1, CHAR1}, A{{3, 2, 2}}},
+            // Faults and continues
+            CheckCase{"fault_at_record_4_then_continue_to_the_end",
+                      "1\n2\n3\n0\n4\n5\n6\n7\n8\n9\n", {CHAR1}, A{{3, 4, 1}, {0, 10, 0}}},
+            CheckCase{"continue_takes_a_new_base_without_comparing", "1\n3\n2\n1\n", {NUM1}, A{{3, 3, 1}, {0, 4, 0}}},
+            CheckCase{"every_stop_continues_onward", "3\n2\n1\n0\n", {NUM1}, A{{3, 2, 1}, {3, 4, 1}, {0, 4, 0}}},
+            CheckCase{"short_sixth_record", "a,1\nb,1\nc,1\nd,1\ne,1\nf\ng,1\nh,1\n", {CHAR1, {2}},
+                      A{{2, 6, 1}, {0, 8, 0}}},
+            CheckCase{"short_first_record_then_second_is_base", "only\nb,1\na,1\n", {CHAR1, {2}},
+                      A{{2, 1, 1}, {3, 3, 1}, {0, 3, 0}}},
+            CheckCase{"fewer_fields_than_keys_is_short_even_on_one_field", "1\n2\n", {CHAR1, NUM1}, A{{2, 1, 1}, {2, 2, 1}, {0, 2, 0}}},
+            CheckCase{"record_without_a_key_field_is_short", "1,1,5\n1,1\n1,1,3\n", {{3}}, A{{2, 2, 2}, {0, 3, 0}}},
+            CheckCase{"first_record_without_the_key_field", "1,1\n", {{3}}, A{{2, 1, 2}, {0, 1, 0}}},
+            // Records as read
+            CheckCase{"crlf_file_checks_like_lf", "a\r\nb\r\na\r\n", {CHAR1}, A{{3, 3, 1}}},
+            CheckCase{"sub_ends_the_check", "a\nb\nc\x1A" "a\n", {CHAR1}, A{{0, 3, 0}}},
+            CheckCase{"overlong_line_counts_as_two_records", std::string(10000, 'b') + "\nc\n", {CHAR1},
+                      A{{3, 2, 1}, {0, 3, 0}}},
+            CheckCase{"fields_cut_to_99_bytes_compare_equal", std::string(99, 'x') + "a\n" + std::string(99, 'x') + "\n",
+                      {CHAR1}, A{{0, 2, 0}}},
+            CheckCase{"more_than_100_fields_are_fine", std::string(300, ',') + "\n" + std::string(300, ',') + "\n",
+                      {{100}}, A{{0, 2, 0}}},
+            CheckCase{"zero_byte_ends_the_text", std::string("b\0a\nb\n", 6), {CHAR1}, A{{0, 2, 0}}}),
+        testing::Values(Path::Fast, Path::Plain)),
+    [](const auto& row) {
+      return std::string(std::get<0>(row.param).name) +
+             (std::get<1>(row.param) == Path::Fast ? "_fast" : "_plain");
+    });
+
+class States : public testing::TestWithParam<Path> {
+ protected:
+  Engine e{GetParam()};
+  const Table one{CHAR1};
+  std::string file(const char* name, const std::string& bytes) {
+    return testing_support::writefile(std::string("state-") + name, bytes);
+  }
+};
+
+TEST_P(States, ContinueWithNothingStartedOrAfterAFailedOpenIsNoSuccess) {
+  // Runs first in this process for its path, so nothing has been started yet.
+  EXPECT_EQ(e.call("", CONTINUE, one), (Answer{1, 0, 0}));
+  const std::string good = file("good", "a\nb\n");
+  EXPECT_EQ(e.call(good, START, one), (Answer{0, 2, 0}));
+  EXPECT_EQ(e.call("/nonexistent/input", START, one), (Answer{1, 0, 0}));
+  EXPECT_EQ(e.call(good, CONTINUE, one), (Answer{1, 0, 0}));
+}
+
+TEST_P(States, UnopenableFilesGiveResult1) {
+  for (const char* path : {"/nonexistent/input", "/tmp", "/dev/zero", ""})
+    EXPECT_EQ(e.call(path, START, one), (Answer{1, 0, 0})) << path;
+}
+
+TEST_P(States, AStartEndsTheCheckUnderWay) {
+  const std::string first = file("first", "b\na\nc\nd\n");
+  const std::string second = file("second", "x\nw\n");
+  EXPECT_EQ(e.call(first, START, one), (Answer{3, 2, 1}));
+  EXPECT_EQ(e.call(first, START, one), (Answer{3, 2, 1}));  // the same again, counted from 1
+  EXPECT_EQ(e.call(second, START, one), (Answer{3, 2, 1}));
+  EXPECT_EQ(e.call(first, CONTINUE, one), (Answer{0, 2, 0}));  // on in the second file
+}
+
+TEST_P(States, ContinueIgnoresThePathAndUsesTheKeysItIsGiven) {
+  const std::string f = file("rekey", "a,2\nb,1\nc,9\nd,8\n");
+  EXPECT_EQ(e.call(f, START, {{2}}), (Answer{3, 2, 1}));
+  EXPECT_EQ(e.call("/nonexistent", CONTINUE, {{2, false, true}}), (Answer{0, 4, 0}));
+}
+
+TEST_P(States, UnusableKeyTablesAreRefusedAndLeaveTheCheckAlone) {
+  const std::string f = file("badkeys", "b\na\nc\n");
+  ASSERT_EQ(e.call(f, START, one), (Answer{3, 2, 1}));
+  Table eleven{};
+  eleven.n = 11;
+  Table negative{};
+  negative.n = -1;
+  Table past100{{101}};
+  Table before1{{0}};
+  Table badsecond{CHAR1, {101}};
+  for (const Table* t : {&eleven, &negative, &past100, &before1, &badsecond}) {
+    EXPECT_EQ(e.call(f, START, *t), (Answer{5, 0, 0}));
+    EXPECT_EQ(e.call(f, CONTINUE, *t), (Answer{5, 0, 0}));
+  }
+  long long records = -1;
+  int position = -1;
+  EXPECT_EQ(engine::seqcheckpath(GetParam(), f.c_str(), 3, 1, one.ptr, one.attr, one.order, &records, &position), 5);
+  EXPECT_EQ(engine::seqcheckpath(GetParam(), f.c_str(), 1, 1, nullptr, one.attr, one.order, &records, &position), 5);
+  EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{0, 3, 0}));  // the check went on untouched
+}
+
+TEST_P(States, AFileThatShrinksUnderTheCheckIsAReadError) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += std::to_string(1000000 + i) + (i == 10 ? "\n0\n" : "\n");
+  const std::string f = file("shrinks", bytes);
+  EXPECT_EQ(e.call(f, START, one), (Answer{3, 12, 1}));
+  ASSERT_EQ(::truncate(f.c_str(), 100), 0);
+  const Answer a = e.call(f, CONTINUE, one);
+  EXPECT_EQ(a.code, 4);
+  EXPECT_EQ(a.position, 0);
+  EXPECT_GE(a.records, 12);
+  EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{1, 0, 0}));  // nothing left to continue
+}
+
+TEST_P(States, ADeletedFileIsReadToItsEnd) {
+  const std::string f = file("deleted", "b\na\nc\nd\n");
+  EXPECT_EQ(e.call(f, START, one), (Answer{3, 2, 1}));
+  ASSERT_EQ(::unlink(f.c_str()), 0);
+  EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{0, 4, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(Path::Fast, Path::Plain),
+                         [](const auto& row) { return row.param == Path::Fast ? "fast" : "plain"; });
+
+TEST(SeqCheck, IsTheFastPath) {
+  const std::string f = testing_support::writefile("public", "a\nc\nb\n");
+  const Table t{CHAR1};
+  long long records = 0;
+  int position = 0;
+  EXPECT_EQ(seqcheck(f.c_str(), 1, t.n, t.ptr, t.attr, t.order, &records, &position), 3);
+  EXPECT_EQ(records, 3);
+  EXPECT_EQ(position, 1);
+}
+
+}  // namespace
