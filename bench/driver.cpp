@@ -1,0 +1,65 @@
+// Runs one check over a file and says how long it took.
+//
+//   driver [--plain] FILE [KEY...]      KEY = FIELD:C|N:A|D, e.g. 1:C:A 3:N:D
+//
+// FIELD is 1-based; C is CHARACTER, N NUMERIC; A ascending, D descending.
+// --plain takes the byte-wise reader with delspace and splitcsv instead of
+// the fast path.  Prints the result code, the records read, the position,
+// the seconds and the throughput over the file's size.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "check.h"
+
+namespace {
+
+bool parsekey(const char* s, int& ptr, int& attr, int& order) {
+  char* end = nullptr;
+  const long field = std::strtol(s, &end, 10);
+  if (end == s || field < 1 || field > 100 || end[0] != ':' || end[2] != ':' || end[4] != '\0')
+    return false;
+  ptr = static_cast<int>(field - 1);
+  const char a = end[1], o = end[3];
+  if ((a != 'C' && a != 'N') || (o != 'A' && o != 'D')) return false;
+  attr = a == 'N' ? 1 : 0;
+  order = o == 'A' ? 1 : -1;
+  return true;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: driver [--plain] FILE [FIELD:C|N:A|D ...]  (at most 10 keys)\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int arg = 1;
+  engine::Path path = engine::Path::Fast;
+  if (arg < argc && std::strcmp(argv[arg], "--plain") == 0) {
+    path = engine::Path::Plain;
+    ++arg;
+  }
+  if (arg >= argc) return usage();
+  const char* file = argv[arg++];
+  int ptr[10], attr[10], order[10];
+  int nkeys = 0;
+  for (; arg < argc; ++arg, ++nkeys)
+    if (nkeys == 10 || !parsekey(argv[arg], ptr[nkeys], attr[nkeys], order[nkeys])) return usage();
+
+  struct stat st {};
+  const double bytes = ::stat(file, &st) == 0 ? static_cast<double>(st.st_size) : 0.0;
+
+  long long records = 0;
+  int position = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  const int code = engine::seqcheckpath(path, file, 1, nkeys, ptr, attr, order, &records, &position);
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  std::printf("result=%d records=%lld position=%d seconds=%.4f MB/s=%.1f\n", code, records, position,
+              secs, secs > 0 ? bytes / secs / 1e6 : 0.0);
+  return code == 0 ? 0 : 1;
+}
