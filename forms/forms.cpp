@@ -1,0 +1,180 @@
+#include "forms.h"
+
+#include <QChildEvent>
+#include <QFile>
+#include <QIcon>
+#include <QScrollArea>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "text.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The surface that holds a form's controls at fixed places.  Its minimum size
+// follows the area that the controls cover, so that the scroll area around it
+// shows scroll bars when the window is smaller than that.
+class Surface : public QWidget {
+ public:
+  explicit Surface(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ChildAdded) static_cast<QChildEvent*>(e)->child()->installEventFilter(this);
+    return QWidget::event(e);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show) Fit();
+    return QWidget::eventFilter(watched, e);
+  }
+
+ private:
+  void Fit() {
+    QRect area;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!child->isWindow()) area |= child->geometry();
+    setMinimumSize(area.right() + 1, area.bottom() + 1);
+  }
+};
+
+QFont qfont(const FontDesc& font) {
+  QFont f;
+  f.setFamilies({QString::fromUtf8(font.face)});
+  f.setPixelSize(font.pixels);
+  return f;
+}
+
+std::vector<std::string> lines(const char* text) {
+  std::vector<std::string> out;
+  const std::string s = text ? text : "";
+  for (std::size_t begin = 0, end = 0; begin < s.size(); begin = end + 1) {
+    end = std::min(s.find('\n', begin), s.size());
+    out.push_back(s.substr(begin, end - begin));
+  }
+  return out;
+}
+
+}  // namespace
+
+TForm::TForm(TComponent*) : canvas_(new Surface(this)) {
+  auto* scroller = new QScrollArea(this);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setFocusPolicy(Qt::NoFocus);
+  scroller->setWidgetResizable(true);
+  scroller->setWidget(canvas_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroller);
+}
+
+void TForm::Close() { close(); }
+
+void TForm::Frame(const char* caption, QRect outer, const FontDesc& font) {
+  setWindowTitle(QString::fromUtf8(caption));
+  setFont(qfont(font));
+  outer_ = outer;
+  move(outer.topLeft());
+  resize(outer.size());
+}
+
+void TForm::Place(QWidget* control, const ControlSpec& spec) {
+  control->setObjectName(QString::fromUtf8(spec.name));
+  if (spec.font) control->setFont(qfont(*spec.font));
+  control->setGeometry(spec.left, spec.top, spec.width, spec.height);
+  if (spec.tab >= 0) tabs_.emplace_back(spec.tab, control);
+}
+
+void TForm::Place(TLabel* label, const ControlSpec& spec) {
+  Place(static_cast<QWidget*>(label), spec);
+  label->SetCaption(spec.text);
+}
+
+void TForm::Place(TButton* button, const ControlSpec& spec) {
+  Place(static_cast<QWidget*>(button), spec);
+  button->setText(QString::fromUtf8(spec.text));
+}
+
+void TForm::Place(TEdit* edit, const ControlSpec& spec) {
+  Place(static_cast<QWidget*>(edit), spec);
+  edit->SetText(spec.text);
+}
+
+void TForm::Place(TRadioGroup* group, const ControlSpec& spec) {
+  Place(static_cast<QWidget*>(group), spec);
+  group->setTitle(QString::fromUtf8(spec.text));
+  group->SetItems(lines(spec.items));
+}
+
+void TForm::Place(TOpenDialog* dialog, const ControlSpec& spec) {
+  dialog->setObjectName(QString::fromUtf8(spec.name));
+}
+
+// Chains the controls in tab order (a radio group by its items, of which only
+// the selected one takes the focus by Tab) and gives the first the focus.
+void TForm::Finish() {
+  std::stable_sort(tabs_.begin(), tabs_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<QWidget*> chain;
+  for (const auto& [tab, control] : tabs_) {
+    if (auto* group = dynamic_cast<TRadioGroup*>(control))
+      for (QAbstractButton* item : group->Buttons()) chain.push_back(item);
+    else
+      chain.push_back(control);
+  }
+  for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  if (!chain.empty()) chain.front()->setFocus();
+}
+
+// The description gives the outer size.  Once a window manager has put a
+// frame around the window, the client area is shrunk by the frame's margins.
+bool TForm::event(QEvent* e) {
+  const bool handled = QWidget::event(e);
+  if (!framed_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) FitFrame();
+  return handled;
+}
+
+void TForm::FitFrame() {
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (frame.isNull()) return;
+  framed_ = true;
+  resize(outer_.size() - frame);
+  move(outer_.topLeft());
+}
+
+void Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Exception& e) {
+    Application->ShowException(e);
+  } catch (...) {
+    Application->ShowException(Exception(""));
+  }
+}
+
+QString TitleFromPath(const QString& path) {
+  QString name = path.mid(path.lastIndexOf(u'/') + 1);
+  name = name.left(name.indexOf(u'.'));
+  if (name.isEmpty()) return name;
+  const qsizetype first = name.front().isHighSurrogate() ? 2 : 1;
+  return name.left(first) + name.mid(first).toLower();
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  Application = this;
+  setStyle(QStyleFactory::create("Windows"));
+  title_ = stdtext(TitleFromPath(applicationFilePath()));
+  if (QFile::exists(":/MAINICON")) setWindowIcon(QIcon(":/MAINICON"));
+}
+
+TApplication::~TApplication() {
+  for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) delete *form;
+  Application = nullptr;
+}
+
+void TApplication::Run() {
+  if (TForm* main = MainForm()) main->show();
+  exec();
+}

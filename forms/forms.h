@@ -1,0 +1,137 @@
+// Forms and the application object.  A form is built from a form description:
+// one table that gives every control's kind, name, place, size, text, font,
+// tab place and click handler.
+#pragma once
+
+#include <QApplication>
+#include <QWidget>
+#include <functional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "dialogs.h"
+#include "stdctrls.h"
+#include "sysutils.h"
+
+struct FontDesc {
+  const char* face;
+  int pixels;  // character height in pixels, internal leading not counted
+};
+
+// How one control appears.  Positions are in the form's client area.
+struct ControlSpec {
+  const char* name;
+  int left, top, width, height;  // a label's width follows its text
+  const char* text;              // caption or text; a radio group's caption
+  const char* items;             // a radio group's items, separated by '\n'
+  const FontDesc* font;          // nullptr: the form's font
+  int tab;                       // place in the tab order; -1 for none
+};
+
+// One row of a form description for a form class F.  The member that
+// receives the control also gives its kind.
+template <class F>
+struct ControlDesc {
+  std::variant<TLabel* F::*, TButton* F::*, TEdit* F::*, TRadioGroup* F::*, TOpenDialog* F::*> member;
+  ControlSpec spec;
+  void (F::*onClick)(TObject* sender);  // buttons only; nullptr for none
+};
+
+template <class F>
+struct FormDesc {
+  const char* caption;
+  int left, top, width, height;  // on the screen; the outer size, frame included
+  FontDesc font;
+  std::span<const ControlDesc<F>> controls;
+};
+
+// A window whose controls stand at fixed pixel places on a canvas; scroll bars
+// appear when the window is smaller than the area that the controls cover.
+class TForm : public QWidget {
+ public:
+  explicit TForm(TComponent* owner);
+  void Close();  // closes the window; closing the main form ends Application->Run()
+  QWidget* Canvas() const { return canvas_; }
+
+ protected:
+  // Creates the controls of `form` into the members of `self`, binds their
+  // click handlers, and sets the caption, place, size, font and tab order.
+  template <class F>
+  void Build(F& self, const FormDesc<F>& form);
+  bool event(QEvent* event) override;
+
+ private:
+  void Frame(const char* caption, QRect outer, const FontDesc& font);
+  void Place(QWidget* control, const ControlSpec& spec);
+  void Place(TLabel* label, const ControlSpec& spec);
+  void Place(TButton* button, const ControlSpec& spec);
+  void Place(TEdit* edit, const ControlSpec& spec);
+  void Place(TRadioGroup* group, const ControlSpec& spec);
+  void Place(TOpenDialog* dialog, const ControlSpec& spec);
+  void Finish();
+  void FitFrame();
+
+  QWidget* canvas_;
+  QRect outer_;                              // wanted frame geometry
+  bool framed_ = false;                      // the outer size has been fitted to a frame
+  std::vector<std::pair<int, QWidget*>> tabs_;  // tab place, control
+};
+
+template <class F>
+void TForm::Build(F& self, const FormDesc<F>& form) {
+  Frame(form.caption, QRect(form.left, form.top, form.width, form.height), form.font);
+  for (const ControlDesc<F>& row : form.controls) {
+    std::visit(
+        [&](auto member) {
+          auto& slot = self.*member;
+          slot = new std::remove_reference_t<decltype(*slot)>(Canvas());
+          Place(slot, row.spec);
+          if constexpr (std::is_same_v<decltype(slot), TButton*&>)
+            if (row.onClick) slot->OnClick = [&self, click = row.onClick](TObject* s) { (self.*click)(s); };
+        },
+        row.member);
+  }
+  Finish();
+}
+
+// Runs `handler`.  An exception that leaves it is shown in the error box: an
+// Exception with its message, anything else with an empty text.
+void Dispatch(const std::function<void()>& handler);
+
+// The application title for an executable path: what follows the last '/',
+// cut at its first '.', every character after the first in lower case.
+QString TitleFromPath(const QString& path);
+
+// The application: its title, its icon (the resource ":/MAINICON" when the
+// program has one), its forms and the event loop.
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;  // destroys the forms it created
+  void Initialize() {}       // nothing to prepare: the constructor did it
+  // Creates a form of class F into `place`; the first one becomes the main form.
+  // When the constructor throws, `place` is null and the exception goes on.
+  template <class F>
+  void CreateForm(F*& place);
+  // Shows the main form and handles events until it closes.
+  void Run();
+  void ShowException(const Exception& e) { ErrorBox(e.Message()); }
+  const std::string& Title() const { return title_; }
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+
+ private:
+  std::string title_;
+  std::vector<TForm*> forms_;
+};
+
+extern TApplication* Application;
+
+template <class F>
+void TApplication::CreateForm(F*& place) {
+  place = nullptr;
+  place = new F(this);
+  forms_.push_back(place);
+}

@@ -1,0 +1,66 @@
+// The controls of a form: labels, edit boxes, push buttons, radio groups.
+// Each is its Qt widget with the few operations the window's commands use.
+#pragma once
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+#include <string>
+#include <vector>
+
+using TObject = QObject;     // the sender of an event
+using TComponent = QObject;  // an owner
+
+// One line of plain text, never markup.  Its width follows the text; its
+// height is at least the line height of its font.
+class TLabel : public QLabel {
+ public:
+  explicit TLabel(QWidget* parent);
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+};
+
+// A single-line edit box; entering it with the keyboard selects the whole text.
+class TEdit : public QLineEdit {
+ public:
+  explicit TEdit(QWidget* parent);
+  std::string Text() const;
+  void SetText(const std::string& text);
+  bool ReadOnly() const;
+  void SetReadOnly(bool on);  // the user cannot change the text; the program can
+};
+
+// A push button.  A click, Space, or Enter while it has the focus runs OnClick
+// through Dispatch, so an exception from the handler ends in the error box.
+class TButton : public QPushButton {
+ public:
+  explicit TButton(QWidget* parent);
+  std::function<void(TObject* sender)> OnClick;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A frame with its caption on the top edge and radio buttons in one column.
+// Exactly one item is selected at any time; only that item is a tab stop.
+class TRadioGroup : public QGroupBox {
+ public:
+  explicit TRadioGroup(QWidget* parent);
+  // Replaces the items and selects the first.
+  void SetItems(const std::vector<std::string>& items);
+  int ItemIndex() const;  // 0-based index of the selected item
+  void SetItemIndex(int index);
+  QList<QAbstractButton*> Buttons() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Arrange();
+  void Select(QAbstractButton* button);
+  QButtonGroup group_;
+};

@@ -1,0 +1,56 @@
+#include "Unit1.h"
+
+#include "keytable.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Japanese gothic faces from fonts-ipafont-gothic.  The window's face has
+// half-width Latin letters, so that "DECENDING" fits its 135-pixel item.
+const FontDesc kWindowFont{"IPAGothic", 20};
+const FontDesc kTitleFont{"IPAPGothic", 27};
+
+using F = TForm1;
+
+// The form description.  Positions and sizes are pixels in the client area;
+// a label's width follows its text.  Tab: place in the tab order, -1 none.
+const ControlDesc<F> kControls[] = {
+    // member         name           left top  w    h   text          items                    font          tab click
+    {&F::Label5,      {"Label5",      152, 48,  0,   27, "QUERNLOW",   nullptr,                 &kTitleFont,  -1}, nullptr},
+    {&F::Button1,     {"Button1",      64, 88,  97,  33, "EXIT",       nullptr,                 nullptr,       0}, &F::Button1Click},
+    {&F::Button2,     {"Button2",     168, 88,  137, 33, "INPUT-FILE", nullptr,                 nullptr,       1}, &F::Button2Click},
+    {&F::Label1,      {"Label1",      312, 96,  0,   20, "input",      nullptr,                 &kWindowFont, -1}, nullptr},
+    {&F::Button4,     {"Button4",      64, 128, 97,  33, "EXECUTE",    nullptr,                 nullptr,       2}, &F::Button4Click},
+    {&F::Button3,     {"Button3",     176, 128, 129, 33, "CONTINUE",   nullptr,                 nullptr,       9}, &F::Button3Click},
+    {&F::Label6,      {"Label6",       40, 176, 0,   20, "Key#",       nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label7,      {"Label7",      104, 176, 0,   20, "Key Position", nullptr,               nullptr,      -1}, nullptr},
+    {&F::Button5,     {"Button5",     576, 184, 97,  33, "ENTER",      nullptr,                 nullptr,       7}, &F::Button5Click},
+    {&F::RadioGroup1, {"RadioGroup1", 232, 192, 161, 97, "Attribute",  "CHARACTER\nNUMERIC",    nullptr,       5}, nullptr},
+    {&F::RadioGroup2, {"RadioGroup2", 408, 192, 145, 97, "Order",      "ASCENDING\nDECENDING",  nullptr,       6}, nullptr},
+    {&F::Edit1,       {"Edit1",        32, 208, 65,  28, "1",          nullptr,                 nullptr,       3}, nullptr},
+    {&F::Edit2,       {"Edit2",       144, 208, 49,  28, "1",          nullptr,                 nullptr,       4}, nullptr},
+    {&F::Button6,     {"Button6",     576, 232, 97,  33, "ADD Key",    nullptr,                 nullptr,       8}, &F::Button6Click},
+    {&F::Button7,     {"Button7",     576, 280, 97,  33, "DEL Key",    nullptr,                 nullptr,      10}, &F::Button7Click},
+    {&F::Label10,     {"Label10",      24, 312, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label11,     {"Label11",      24, 344, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label12,     {"Label12",      24, 376, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label13,     {"Label13",      24, 408, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label14,     {"Label14",      24, 440, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label15,     {"Label15",     336, 312, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label16,     {"Label16",     336, 344, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label17,     {"Label17",     336, 376, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label18,     {"Label18",     336, 408, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label19,     {"Label19",     336, 440, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label3,      {"Label3",       32, 488, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::OpenDialog1, {"OpenDialog1",   0, 0,   0,   0,  "",           nullptr,                 nullptr,      -1}, nullptr},
+};
+
+const FormDesc<F> kForm1{"Form1", 345, 205, 870, 640, kWindowFont, kControls};
+
+}  // namespace
+
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+  Build(*this, kForm1);
+  keyinit();
+}

@@ -1,0 +1,49 @@
+// The main window: every control of the program and the seven commands.
+#pragma once
+
+#include "forms.h"
+
+class TForm1 : public TForm {
+ public:
+  TButton* Button1;  // EXIT
+  TButton* Button2;  // INPUT-FILE
+  TOpenDialog* OpenDialog1;
+  TLabel* Label1;  // the input path
+  TButton* Button4;  // EXECUTE
+  TLabel* Label5;  // the title
+  TLabel* Label7;
+  TEdit* Edit1;  // key number
+  TLabel* Label6;
+  TEdit* Edit2;  // key position
+  TRadioGroup* RadioGroup1;  // attribute: CHARACTER, NUMERIC
+  TRadioGroup* RadioGroup2;  // order: ASCENDING, DECENDING
+  TButton* Button5;  // ENTER
+  TButton* Button6;  // ADD Key
+  TLabel* Label10;  // Label10..Label19: keys 1 to 10
+  TLabel* Label11;
+  TLabel* Label12;
+  TLabel* Label13;
+  TLabel* Label14;
+  TLabel* Label15;
+  TLabel* Label16;
+  TLabel* Label17;
+  TLabel* Label18;
+  TLabel* Label19;
+  TLabel* Label3;  // record count of the last check
+  TButton* Button3;  // CONTINUE
+  TButton* Button7;  // DEL Key
+
+  // Builds the window from its form description, then puts the key table
+  // into its initial state.
+  explicit TForm1(TComponent* Owner);
+
+  void Button1Click(TObject* Sender);  // EXIT
+  void Button2Click(TObject* Sender);  // INPUT-FILE
+  void Button3Click(TObject* Sender);  // CONTINUE
+  void Button4Click(TObject* Sender);  // EXECUTE
+  void Button5Click(TObject* Sender);  // ENTER
+  void Button6Click(TObject* Sender);  // ADD Key
+  void Button7Click(TObject* Sender);  // DEL Key
+};
+
+extern TForm1* Form1;
