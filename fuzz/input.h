@@ -1,0 +1,128 @@
+// What the fuzz targets share: taking values off the front of the input, a
+// key table made from input bytes, the calls of one whole check, and an
+// in-memory file that the engine opens by its path.
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace fuzz {
+
+// A broken invariant: say which, and abort so that the fuzzer keeps the input.
+inline void require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+// Reads values off the front of the input; zeros once it has run out.
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+  std::uint8_t byte() { return p_ != end_ ? *p_++ : 0; }
+  const std::uint8_t* rest() const { return p_; }
+  std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
+
+ private:
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+};
+
+// A key table as a caller holds it, with arrays of exactly the entries it
+// has, so that any read past them is an overrun the sanitizer sees.
+//   byte 1:     nkeys: low four bits 0..10 as they are; 11..15 out of range
+//   3 bytes for each entry (nkeys of them, at most 10):
+//     keyptr:   low seven bits 0..99 as they are; 100..127 out of range
+//     attr:     the byte as a signed value (above 0 is NUMERIC)
+//     order:    low two bits 0 ascending, 1 descending, 2 zero, 3 the signed byte
+struct KeyTable {
+  int nkeys = 0;
+  std::unique_ptr<int[]> keyptr, attr, order;
+  bool valid = true;  // nkeys 0..10 and every key's field 0..99
+  int need = 0;       // fields a record must have: max(nkeys, highest key field + 1)
+
+  explicit KeyTable(Input& in) {
+    static constexpr int badcount[] = {-1, 11, INT_MIN, INT_MAX, 1000};
+    static constexpr int badfield[] = {-1, 100, 101, INT_MIN, INT_MAX, -100, 1000};
+    const int n = in.byte() & 15;
+    nkeys = n <= 10 ? n : badcount[n - 11];
+    valid = nkeys >= 0 && nkeys <= 10;
+    const int entries = std::clamp(nkeys, 0, 10);
+    keyptr = std::make_unique<int[]>(entries);
+    attr = std::make_unique<int[]>(entries);
+    order = std::make_unique<int[]>(entries);
+    need = std::max(nkeys, 0);
+    for (int k = 0; k < entries; ++k) {
+      const int f = in.byte() & 127;
+      keyptr[k] = f < 100 ? f : badfield[(f - 100) % 7];
+      attr[k] = static_cast<std::int8_t>(in.byte());
+      const std::uint8_t o = in.byte();
+      static constexpr int orders[] = {1, -1, 0};
+      order[k] = (o & 3) < 3 ? orders[o & 3] : static_cast<std::int8_t>(o);
+      if (keyptr[k] < 0 || keyptr[k] > 99) valid = false;
+      else need = std::max(need, keyptr[k] + 1);
+    }
+  }
+};
+
+// What one call of the engine answers.
+struct Answer {
+  int code;
+  long long records;
+  int position;
+  bool operator==(const Answer&) const = default;
+};
+
+constexpr int kStart = 1, kContinue = 2;
+
+// A file in memory (memfd) that the engine opens as /proc/self/fd/N: a
+// regular file, with no disk behind it.
+class MemFile {
+ public:
+  MemFile() {
+    fd_ = ::memfd_create("fuzz-input", MFD_CLOEXEC);
+    require(fd_ >= 0, "memfd_create");
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  void set(const std::uint8_t* data, std::size_t size) {
+    require(::ftruncate(fd_, 0) == 0, "ftruncate");
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t got = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+      require(got > 0, "pwrite");
+      done += static_cast<std::size_t>(got);
+    }
+  }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Records in `data` under the reading rules, counted the simplest way: carriage
+// returns dropped, the first 0x1A ends the input, a record ends after a line
+// feed or at 9,999 bytes, and a last piece without a line feed is a record.
+inline long long countrecords(const std::uint8_t* data, std::size_t size) {
+  long long records = 0;
+  std::size_t inrecord = 0;
+  for (std::size_t i = 0; i < size && data[i] != 0x1A; ++i) {
+    if (data[i] == '\r') continue;
+    ++inrecord;
+    if (data[i] == '\n' || inrecord == 9999) {
+      ++records;
+      inrecord = 0;
+    }
+  }
+  return records + (inrecord > 0 ? 1 : 0);
+}
+
+}  // namespace fuzz

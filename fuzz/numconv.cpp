@@ -1,0 +1,141 @@
+// keynum against a slow reference: the number syntax parsed here on its own
+// into an exact decimal (at most 19 significant digits and an exponent), the
+// exact order of two such decimals, and their correctly rounded doubles.
+// keynum must give the rounded value of the reference decimal, and the
+// engine's NUMERIC comparison must order two texts as the reference does.
+// Input: text A, a zero byte, text B (B is empty without a zero byte).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "input.h"
+#include "numconv.h"
+#include "record.h"
+
+using engine::Verdict;
+using fuzz::require;
+
+namespace {
+
+// value = sign * 0.digits * 10^point, or zero, an infinity or NaN.
+struct Decimal {
+  enum Kind { Zero, Finite, Infinite, NotANumber } kind = Zero;
+  bool negative = false;
+  std::string digits;   // 1 to 19 significant digits, no leading or trailing zero
+  long long point = 0;  // where the decimal point stands, counted from the first digit
+};
+
+bool isdigit8(char c) { return c >= '0' && c <= '9'; }
+
+Decimal parse(const char* s) {
+  Decimal d;
+  while (*s != '\0' && std::strchr(" \t\n\v\f\r", *s) != nullptr) ++s;
+  if (*s == '+' || *s == '-') {
+    d.negative = *s++ == '-';
+    if (std::strncmp(s, "INF", 3) == 0) { d.kind = Decimal::Infinite; return d; }
+    if (std::strncmp(s, "NAN", 3) == 0) { d.kind = Decimal::NotANumber; return d; }
+  }
+  std::string written;  // every digit of the mantissa, in order
+  long long before = 0; // how many of them stand before the point
+  for (; isdigit8(*s); ++s, ++before) written += *s;
+  if (*s == '.')
+    for (++s; isdigit8(*s); ++s) written += *s;
+  if (written.empty()) return d;
+
+  long long exponent = 0;
+  if (*s == 'e' || *s == 'E') {
+    const char* e = s + 1;
+    const bool eneg = *e == '-';
+    if (*e == '+' || *e == '-') ++e;
+    for (; isdigit8(*e); ++e)  // saturates far beyond any double and any input length
+      exponent = std::min(exponent * 10 + (*e - '0'), 1'000'000'000'000'000LL);
+    if (eneg) exponent = -exponent;
+  }
+
+  const std::size_t first = written.find_first_not_of('0');
+  if (first == std::string::npos) return d;
+  d.kind = Decimal::Finite;
+  d.digits = written.substr(first, 19);
+  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  d.point = before - static_cast<long long>(first) + exponent;
+  return d;
+}
+
+// -1, 0 or 1 as a stands to b, exactly; NaN never reaches here.
+int exactorder(const Decimal& a, const Decimal& b) {
+  const auto rank = [](const Decimal& d) {  // -2 -inf, -1 negative, 0 zero, 1 positive, 2 +inf
+    const int r = d.kind == Decimal::Zero ? 0 : d.kind == Decimal::Infinite ? 2 : 1;
+    return d.negative ? -r : r;
+  };
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra != 1 && ra != -1) return 0;
+  int mag = 0;  // magnitudes: first the point, then the digits
+  if (a.point != b.point) mag = a.point < b.point ? -1 : 1;
+  else if (const int c = a.digits.compare(b.digits); c != 0) mag = c < 0 ? -1 : 1;
+  return ra > 0 ? mag : -mag;
+}
+
+// The correctly rounded double of the decimal.  The text handed to strtod is
+// already normalised (digits and a decimal exponent, no point, no sign), so
+// strtod only rounds.
+double rounded(const Decimal& d) {
+  double v = 0;
+  if (d.kind == Decimal::NotANumber) return std::numeric_limits<double>::quiet_NaN();
+  if (d.kind == Decimal::Infinite) v = std::numeric_limits<double>::infinity();
+  if (d.kind == Decimal::Finite) {
+    const std::string text =
+        d.digits + "e" + std::to_string(d.point - static_cast<long long>(d.digits.size()));
+    v = std::strtod(text.c_str(), nullptr);
+  }
+  return d.negative ? -v : v;
+}
+
+// What the engine must say of base `a` then current `b` under one NUMERIC key.
+Verdict expected(const Decimal& a, const Decimal& b, int order) {
+  if (a.kind == Decimal::NotANumber || b.kind == Decimal::NotANumber) return Verdict::InOrder;
+  const int exact = exactorder(a, b);
+  // Rounding may make two different decimals one double, but never turns their order.
+  if (exact == 0 || rounded(a) == rounded(b)) return Verdict::Equal;
+  return (exact < 0) == (order > 0) ? Verdict::InOrder : Verdict::OutOfOrder;
+}
+
+Verdict engineverdict(double a, double b, int order) {
+  static const int keyptr[] = {0}, attr[] = {1};
+  const int orders[] = {order};
+  engine::KeyPlan plan;
+  require(engine::makeplan(1, keyptr, attr, orders, plan), "one NUMERIC key is a usable table");
+  static engine::KeySet base, current;
+  base.num[0] = a;
+  current.num[0] = b;
+  return engine::comparekey(plan, 0, base, current);
+}
+
+void checkvalue(const std::string& text, const Decimal& ref) {
+  const double got = keynum(text.c_str()), want = rounded(ref);
+  if (std::isnan(got) == std::isnan(want) && (std::isnan(got) || got == want)) return;
+  std::fprintf(stderr, "keynum(\"%s\") = %.17g, the reference says %.17g\n", text.c_str(), got, want);
+  require(false, "keynum gives the correctly rounded reference value");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::size_t zero = input.find('\0');
+  const std::string a = input.substr(0, zero);
+  const std::string b = zero == std::string::npos ? "" : input.substr(zero + 1).c_str();
+
+  const Decimal da = parse(a.c_str()), db = parse(b.c_str());
+  checkvalue(a, da);
+  checkvalue(b, db);
+  const double va = keynum(a.c_str()), vb = keynum(b.c_str());
+  for (const int order : {1, -1})
+    require(engineverdict(va, vb, order) == expected(da, db, order),
+            "the NUMERIC comparison orders two texts as the reference does");
+  return 0;
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Writes the seed corpus under fuzz/corpus/.  The seeds are committed; run
+# this only to change them.  Layouts: see the head of each target's source.
+set -euo pipefail
+cd "$(dirname "$0")/corpus"
+rm -rf split numconv check differential
+mkdir -p split numconv check differential
+
+seed() { printf -- "$2" >"$1"; }                     # seed FILE FORMAT
+repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }  # repeat COUNT CHAR
+
+# split: a maxfields byte, then the line.  'd' is 100.
+seed split/plain          'da,b,c\n'
+seed split/quoted_comma   'd"a, b",z\n'
+seed split/quote_mid      'da"b,z"w'
+seed split/unclosed_quote 'd"a,b'
+seed split/doubled_quote  'd"a""b",x'
+seed split/blanks         'd x , y \n'
+seed split/commas         'd,,,\n'
+seed split/tab_cr         'd\tx\r\n'
+seed split/zero_byte      'da,b\0,z'
+seed split/high_bytes     'd\xe3\x81\x82,\xff'
+seed split/max_2          '\x02a,b,c,d'
+seed split/max_0          '\x00a,b'
+seed split/max_negative   '\xffa,b'
+seed split/max_int        '\x7f,,,,'
+seed split/min_int        '\x80x'
+{ printf 'e'; for i in $(seq 1 150); do printf '%d,' "$i"; done; } >split/fields_150
+{ printf 'd'; repeat 250 x; printf ',"'; repeat 120 y; printf '",z\n'; } >split/long_fields
+
+# numconv: text A, a zero byte, text B.
+seed numconv/integers      '10\0009'
+seed numconv/trailing      '12abc\00012'
+seed numconv/no_number     'abc\000'
+seed numconv/exponent      '1e3\0001000'
+seed numconv/exponent_sign '25E-1\0002.5'
+seed numconv/e_alone       '7e+x\0007'
+seed numconv/hex           '0x10\0000'
+seed numconv/two_points    '1.5.2\0001.5'
+seed numconv/points        '.25\0003.'
+seed numconv/signs         '-5\000+3'
+seed numconv/zeros         '000123.500\000-0'
+seed numconv/white_space   '\t\n\v\f\r 42\000- 4'
+seed numconv/nan           '+NAN\0001'
+seed numconv/inf           '+INF\000-INFINITY'
+seed numconv/no_inf        '+inf\000INF'
+seed numconv/overflow      '1e400\000-9e99999999999'
+seed numconv/underflow     '1e-400\0005e-324'
+seed numconv/nineteen      '12345678901234567891234\0001234567890123456789e4'
+seed numconv/fraction      '0.0012345678901234567899\0000.001234567890123456789'
+seed numconv/rounding      '9007199254740993\0009007199254740992'
+seed numconv/comma         '1,5\0001'
+
+# check and differential: one leading byte (check: flags; differential: the
+# block size, 1 + the byte below 240), a key-count byte, three bytes per key
+# (field, attribute 0/1, order 0 ascending / 1 descending), then the file.
+CHAR1='\x01\x00\x00\x00'
+NUM1='\x01\x00\x01\x00'
+NUM1DESC='\x01\x00\x01\x01'
+TWO='\x02\x00\x00\x00\x01\x00\x01'  # field 1 ascending, field 2 descending
+both() {  # both NAME KEYS FORMAT: a seed for each target, two block sizes
+  printf -- "\x00$2$3" >"check/$1"
+  printf -- "\x00$2$3" >"differential/$1_block1"
+  printf -- "\x02$2$3" >"differential/$1_block3"
+}
+both in_order        "$CHAR1"    'a\nb\nb\nc\n'
+both out_of_order    "$NUM1"     '1\n3\n2\n1\n'
+both descending      "$NUM1DESC" '10\n9\n9\n10\n'
+both two_keys        "$TWO"      'A,5\nA,3\nB,9\nA,3\nA,5\n'
+both short_records   '\x01\x02\x00\x00' '1,1,5\n1,1\n1,1,3\n'
+both crlf            "$CHAR1"    'a\r\nb\r\na\r\n'
+both sub_mid_line    "$CHAR1"    'a\nb\nc\x1aa\n'
+both zero_bytes      "$CHAR1"    'b\0a\nb\n\0\0\n'
+both quotes          "$TWO"      '"a,b",1\n"a,c",0\na"b,z"w,2\n"open,3\n'
+both numbers         "$NUM1"     '-5\n0x10\n1.5.2\n1e3\n+NAN\n1\n-NAN\n+INF\n+INF\n5\n'
+both no_keys         '\x00'      'b\n\na\n'
+printf '\x00\x0a' >check/ten_keys
+for f in 0 1 2 3 4 5 6 7 8 9; do printf -- "\x0$f\x00\x00" >>check/ten_keys; done
+printf '0,1,2,3,4,5,6,7,8,9\n0,1,2,3,4,5,6,7,8,8\n' >>check/ten_keys
+{ printf '\x00'"$CHAR1"; repeat 10000 b; printf '\nc\n'; } >check/long_line
+{ printf '\x00\x01\x63\x00\x00'; for r in 1 2; do for i in $(seq 1 150); do printf '%d,' $((i * r)); done; echo; done; } >check/fields_150
+{ printf '\x00\x01\x01\x00\x00'; repeat 1000 a; printf ',2\n'; repeat 1000 a; printf ',1\n'; } >check/field_1000
+cp check/long_line differential/long_line_block64
+printf '\xf3' | dd of=differential/long_line_block64 bs=1 count=1 conv=notrunc status=none
+# Unusable tables and modes (check only).
+seed check/eleven_keys '\x00\x0b'
+seed check/field_100   '\x00\x01\x64\x00\x00a\n'
+seed check/bad_mode    '\x01\x01\x00\x00\x00a\nb\n'
