@@ -3,6 +3,7 @@
 // of a whole check.  The block size comes from the input, tiny ones included,
 // so that every record and field boundary meets a block boundary.
 // Input: a block-size byte, the key table (input.h), then the file's bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -25,8 +26,12 @@ std::size_t blocksizeof(std::uint8_t b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::MemFile file;
   fuzz::Input in(data, size);
-  engine::BlockReader::setblock(blocksizeof(in.byte()));
+  const std::size_t block = blocksizeof(in.byte());
   const fuzz::KeyTable keys(in);
+  // Each block read moves the unfinished record to the front, so tiny blocks
+  // cost time that grows with the square of a long line; long inputs get
+  // blocks of at least 1/256 of their size, which still cut them anywhere.
+  engine::BlockReader::setblock(std::max(block, in.left() / 256));
   file.set(in.rest(), in.left());
   const long long total = fuzz::countrecords(in.rest(), in.left());
 
