@@ -1,11 +1,20 @@
 #include "numconv.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
+#include "bytes16.h"
+
 namespace {
+
+using engine::Bytes16;
+using engine::digitmask;
+using engine::eqmask;
+using engine::load16;
 
 bool isdigit8(unsigned char c) { return c >= '0' && c <= '9'; }
 bool isblank8(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -13,6 +22,7 @@ bool isblank8(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 constexpr long kExpCap = 1000000;  // far past the double range, short of overflow
 
 // mant * 10^exp10, correctly rounded.  Exact when both mant and 10^|exp10|
@@ -35,7 +45,48 @@ double scale(std::uint64_t mant, long exp10) {
   return value;
 }
 
+// The value of the n (0 to 8) decimal digits at p; reads 8 bytes.
+std::uint64_t digits8(const char* p, int n) {
+  std::uint64_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Shifted so that the n digits are the last of eight, behind zero bytes;
+    // then pairs, quads and octets of digits are combined in place.
+    std::memcpy(&x, p, 8);
+    x = (x << ((64 - 8 * n) & 63)) & (n == 0 ? 0 : ~std::uint64_t{0});
+    x = (x & 0x0F0F0F0F0F0F0F0FULL) * 2561 >> 8;
+    x = (x & 0x00FF00FF00FF00FFULL) * 6553601 >> 16;
+    x = (x & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32;
+  } else {
+    for (int i = 0; i < n; ++i) x = x * 10 + static_cast<unsigned>(p[i] - '0');
+  }
+  return x;
+}
+
 }  // namespace
+
+double keynumslot(const char* text, std::size_t len) {
+  // The usual key: all of it [-]digits[.digits], at most 8 digits on either
+  // side of the point.  Then the digits form an exact integer below 2^53 and
+  // the point an exact power of ten, so one division rounds correctly.
+  if (len <= 16) {
+    const Bytes16 v = load16(text);
+    const unsigned negative = text[0] == '-';
+    const unsigned body = ((1u << len) - 1) & ~negative;
+    const unsigned digits = digitmask(v) & body;
+    const unsigned points = eqmask(v, '.') & body;
+    if ((digits | points) == body && digits != 0 && (points & (points - 1)) == 0) {
+      const int at = points != 0 ? std::countr_zero(points) : static_cast<int>(len);
+      const int whole = at - static_cast<int>(negative);
+      const int frac = points != 0 ? static_cast<int>(len) - at - 1 : 0;
+      if (whole <= 8 && frac <= 8) {
+        const std::uint64_t mant = digits8(text + negative, whole) * kPow10Int[frac] + digits8(text + at + 1, frac);
+        const double value = static_cast<double>(mant) / kPow10[frac];
+        return negative ? -value : value;
+      }
+    }
+  }
+  return keynum(text);
+}
 
 double keynum(const char* text) {
   auto p = reinterpret_cast<const unsigned char*>(text);

@@ -1,6 +1,8 @@
 // Locale-free conversion of a key text to a number.
 #pragma once
 
+#include <cstddef>
+
 // Reads the decimal number at the start of the zero-terminated `text`; the
 // rest of the text is ignored.  Syntax, tested by byte value:
 //   - leading tab, line feed, vertical tab, form feed, carriage return and
@@ -16,3 +18,8 @@
 //     later digits only adding to the magnitude, correctly rounded to double;
 //   - beyond the double range: +-infinity; below it: zero.
 double keynum(const char* text);
+
+// keynum() of a key slot: text[0, len) followed by a zero byte, with at
+// least 24 bytes readable from text.  Same results, with a shortcut for the
+// usual plain decimal.
+double keynumslot(const char* text, std::size_t len);

@@ -1,11 +1,15 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "bytes16.h"
 
 namespace engine {
 
@@ -13,8 +17,51 @@ namespace {
 
 constexpr std::size_t kBlockMax = 256 * 1024;
 std::size_t blocksize = kBlockMax;
-// One fixed buffer: a carried partial record (< kMaxRecord bytes) plus a block.
-char blockbuf[kMaxRecord + kBlockMax];
+// One fixed buffer: a carried partial record (< kMaxRecord bytes) plus a
+// block, plus room for reads past the last record.
+alignas(64) char blockbuf[kMaxRecord + kBlockMax + kRecordSlack];
+
+// Bit i set where p[i] is a line feed, for the 64 bytes at p.
+std::uint64_t lfmask(const char* p) {
+  std::uint64_t m = 0;
+  for (int g = 0; g < 64; g += 16) m |= std::uint64_t{eqmask(load16(p + g), '\n')} << g;
+  return m;
+}
+
+// Offset just past the first line feed in p[0, n), or 0 when there is none.
+// The first 128 bytes, where most lines end, are looked at in one go with no
+// branch to mispredict; longer lines go on 64 bytes at a time.  Reads the
+// 128 bytes at p however small n is, and up to 63 bytes past p + n.
+std::size_t pastlf(const char* p, std::size_t n) {
+  const std::uint64_t lo = lfmask(p), hi = lfmask(p + 64);
+  const std::size_t hiat = static_cast<std::size_t>(std::countr_zero(hi));
+  const std::size_t at = static_cast<std::size_t>(std::countr_zero(lo)) + (lo == 0 ? hiat : 0);
+  if (at < 128) return at < n ? at + 1 : 0;
+  for (std::size_t off = 128; off < n; off += 64) {
+    if (const std::uint64_t m = lfmask(p + off); m != 0) {
+      const std::size_t lf = off + static_cast<std::size_t>(std::countr_zero(m));
+      return lf < n ? lf + 1 : 0;
+    }
+  }
+  return 0;
+}
+
+// Offset of the first 0x1A or carriage return in p[0, n), or n when there is
+// none: one pass that lets a block without either go through untouched.
+std::size_t firstsubcr(const char* p, std::size_t n) {
+  std::size_t off = 0;
+  for (; off + 64 <= n; off += 64) {
+    unsigned m = 0;
+    for (std::size_t g = 0; g < 64; g += 16) {
+      const Bytes16 v = load16(p + off + g);
+      m |= eqmask(v, 0x1A) | eqmask(v, '\r');
+    }
+    if (m != 0) break;
+  }
+  for (; off < n; ++off)
+    if (p[off] == 0x1A || p[off] == '\r') return off;
+  return n;
+}
 
 // read() that retries on EINTR.  Returns bytes read, 0 at end, -1 on error.
 long readsome(int fd, void* into, std::size_t n) {
@@ -62,11 +109,11 @@ Read BlockReader::next(const char** rec, std::size_t* len) {
   for (;;) {
     const std::size_t avail = end_ - cur_;
     const char* start = blockbuf + cur_;
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(avail, kMaxRecord)));
-    std::size_t take = 0;
-    if (lf != nullptr) take = static_cast<std::size_t>(lf - start) + 1;
-    else if (avail >= kMaxRecord) take = kMaxRecord;
-    else if (final_) take = avail;  // the last line, with no line feed
+    std::size_t take = pastlf(start, std::min(avail, kMaxRecord));
+    if (take == 0) {
+      if (avail >= kMaxRecord) take = kMaxRecord;
+      else if (final_) take = avail;  // the last line, with no line feed
+    }
     if (take > 0) {
       *rec = start;
       *len = take;
@@ -95,11 +142,12 @@ Read BlockReader::refill() {
   }
   consumed_ += static_cast<unsigned long long>(got);
   std::size_t n = static_cast<std::size_t>(got);
-  if (const void* eof = std::memchr(fresh, 0x1A, n)) {
+  const std::size_t clean = firstsubcr(fresh, n);  // fresh[0, clean) needs nothing
+  if (const void* eof = std::memchr(fresh + clean, 0x1A, n - clean)) {
     n = static_cast<std::size_t>(static_cast<const char*>(eof) - fresh);
     final_ = true;
   }
-  if (char* cr = static_cast<char*>(std::memchr(fresh, '\r', n))) {
+  if (char* cr = static_cast<char*>(std::memchr(fresh + clean, '\r', n - clean))) {
     char* out = cr;
     for (const char* in = cr; in != fresh + n; ++in)
       if (*in != '\r') *out++ = *in;

@@ -15,6 +15,9 @@
 namespace engine {
 
 constexpr std::size_t kMaxRecord = 9999;
+// Bytes after the end of every record that BlockReader hands out which may be
+// read (their values are unspecified), so that scans can take whole groups.
+constexpr std::size_t kRecordSlack = 128;
 
 enum class Read { Record, End, Error };
 
@@ -27,7 +30,8 @@ int openregular(const char* path);
 bool shrunk(int fd, unsigned long long consumed);
 
 // The fast reader: large blocks into one fixed buffer; records are handed out
-// as views into it, valid until the next call.
+// as views into it, valid until the next call, each followed by at least
+// kRecordSlack readable bytes.
 class BlockReader {
  public:
   void attach(int fd);

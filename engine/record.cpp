@@ -1,8 +1,11 @@
 #include "record.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "bytes16.h"
 #include "numconv.h"
 #include "seqcheck.h"
 
@@ -26,6 +29,7 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
     if (f > plan.last) plan.last = f;
     if (f + 1 > plan.need) plan.need = f + 1;
   }
+  plan.commas = plan.last + 1 > plan.need - 1 ? plan.last + 1 : plan.need - 1;
   return true;
 }
 
@@ -38,24 +42,78 @@ void finishkeys(const KeyPlan& plan, KeySet& out) {
       std::memcpy(out.text[k], out.text[plan.same[k]], kFieldSize);
       out.len[k] = out.len[plan.same[k]];
     }
-    if (plan.numeric[k]) out.num[k] = keynum(out.text[k]);
+    if (plan.numeric[k]) out.num[k] = keynumslot(out.text[k], out.len[k]);
   }
+}
+
+// The usual record: the commas that plan.commas asks for all lie in the
+// first 64 bytes, with no quote or zero byte before the last of them and no
+// blank or line feed inside a key field.  Then the commas alone say where
+// each field lies, and each key is one copy.  Looks at 16 bytes at a time
+// and only as far as the last comma needed.  Returns 0 when the record is
+// not like that, having perhaps written some keys; the general cutter then
+// writes them all again.
+int cutwindow(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
+  std::uint64_t stops = 0, drops = 0;  // bytes seen so far
+  int field = 0, start = 0;            // the field being looked for and where it starts
+  for (int g = 0; g < 64 && static_cast<std::size_t>(g) < len; g += 16) {
+    const Bytes16 v = load16(rec + g);
+    unsigned commas = eqmask(v, ',');
+    if (len - static_cast<std::size_t>(g) < 16) commas &= (1u << (len - static_cast<std::size_t>(g))) - 1;
+    stops |= std::uint64_t{eqmask(v, '"') | eqmask(v, '\0')} << g;
+    drops |= std::uint64_t{eqmask(v, ' ') | eqmask(v, '\n')} << g;
+    for (; commas != 0; commas &= commas - 1) {
+      const int comma = g + std::countr_zero(commas);
+      if (const int k = plan.want[field]; k >= 0) {
+        const std::uint64_t inside = ((std::uint64_t{1} << comma) - 1) & ~((std::uint64_t{1} << start) - 1);
+        if ((drops & inside) != 0) return 0;
+        char* dst = out.text[k];
+        for (int o = 0; o < comma - start; o += 16) store16(dst + o, load16(rec + start + o));
+        dst[comma - start] = '\0';
+        out.len[k] = static_cast<unsigned char>(comma - start);
+      }
+      start = comma + 1;
+      if (++field == plan.commas) {
+        if ((stops & ((std::uint64_t{1} << comma) - 1)) != 0) return 0;
+        finishkeys(plan, out);
+        return field + 1;
+      }
+    }
+  }
+  return 0;
 }
 
 }  // namespace
 
 int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
   if (plan.nkeys == 0) return 0;
+  if (const int n = cutwindow(rec, len, plan, out); n > 0) return n;
   const char* p = rec;
   const char* const end = rec + len;
   int field = 0;
   bool quoted = false;
   int k = plan.want[0];
-  char* dst = k >= 0 ? out.text[k] : nullptr;
+  char* dst = k >= 0 ? out.text[k] : nullptr;  // where field's text goes, if it is a key
   int j = 0;
-  for (; p != end; ++p) {
-    const char b = *p;
-    if (b == '\0') break;  // the record's text ends here
+  for (;;) {
+    // Sixteen bytes at a time, up to the first one that matters: in a key
+    // field a comma, quote, blank, line feed or zero byte; elsewhere only a
+    // comma, quote or zero byte.  The end of the record stops the run too.
+    const std::size_t avail = static_cast<std::size_t>(end - p);
+    if (avail == 0) break;
+    const Bytes16 v = load16(p);  // past the end of the record too: masked below
+    unsigned stop = eqmask(v, ',') | eqmask(v, '"') | eqmask(v, '\0');
+    if (dst != nullptr) stop |= eqmask(v, ' ') | eqmask(v, '\n');
+    if (avail < 16) stop |= 1u << avail;
+    const int run = stop == 0 ? 16 : std::countr_zero(stop);
+    if (dst != nullptr) {
+      store16(dst + j, v);  // the slot has room for 16 bytes past any j <= 99
+      j = std::min(j + run, kFieldSize - 1);
+    }
+    p += run;
+    if (stop == 0) continue;
+    if (p == end || *p == '\0') break;  // the record's text ends here
+    const char b = *p++;
     if (b == ',' && !quoted) {
       if (dst != nullptr) { dst[j] = '\0'; out.len[k] = static_cast<unsigned char>(j); }
       if (++field == kMaxFields) break;
@@ -67,11 +125,12 @@ int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) 
       k = plan.want[field];
       dst = k >= 0 ? out.text[k] : nullptr;
       j = 0;
-      continue;
+    } else if (b == '"') {
+      quoted = !quoted;
+    } else if (b == ',' && dst != nullptr && j < kFieldSize - 1) {
+      dst[j++] = b;  // a quoted comma is text
     }
-    if (b == ' ' || b == '\n') continue;
-    if (b == '"') { quoted = !quoted; continue; }
-    if (dst != nullptr && j < kFieldSize - 1) dst[j++] = b;
+    // blanks and line feeds are dropped
   }
   int n = kMaxFields;  // the comma after the last field that is kept
   if (field < kMaxFields) {
@@ -95,25 +154,6 @@ int cutkeysplain(char* line, char fields[][kFieldSize], const KeyPlan& plan, Key
     if (plan.numeric[k]) out.num[k] = keynum(out.text[k]);
   }
   return n;
-}
-
-Verdict comparekey(const KeyPlan& plan, int k, const KeySet& prev, const KeySet& cur) {
-  const int order = plan.order[k];
-  if (plan.numeric[k]) {
-    const double p = prev.num[k], q = cur.num[k];
-    if (std::isnan(p) || std::isnan(q)) return Verdict::InOrder;
-    if (p == q) return Verdict::Equal;
-    const bool before = order > 0 ? p < q : p > q;
-    return before ? Verdict::InOrder : Verdict::OutOfOrder;
-  }
-  // Byte-wise, unsigned; a text that begins the other comes first.
-  const int lp = prev.len[k], lq = cur.len[k];
-  int c = std::memcmp(prev.text[k], cur.text[k], static_cast<std::size_t>(lp < lq ? lp : lq));
-  if (c == 0) c = lp - lq;
-  const int sign = (c > 0) - (c < 0);
-  const int s = sign * ((order > 0) - (order < 0));
-  if (s == 0) return Verdict::Equal;
-  return s < 0 ? Verdict::InOrder : Verdict::OutOfOrder;
 }
 
 }  // namespace engine

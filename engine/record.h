@@ -1,7 +1,13 @@
 // Turning one record into the values of its keys.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "reader.h"
 
 namespace engine {
 
@@ -9,10 +15,14 @@ constexpr int kMaxKeys = 10;
 constexpr int kMaxFields = 100;
 constexpr int kFieldSize = 100;  // 99 bytes of text and the terminating zero
 
+// A key slot holds 99 bytes of text and its terminating zero, with room
+// behind them for the 16-byte stores of the fast cutter.
+constexpr int kKeySlot = 128;
+
 // The key values of one record.  text[k] is zero-terminated; num[k] is its
 // number, filled for NUMERIC keys only.
 struct KeySet {
-  char text[kMaxKeys][kFieldSize];
+  char text[kMaxKeys][kKeySlot];
   unsigned char len[kMaxKeys];
   double num[kMaxKeys];
 };
@@ -27,6 +37,7 @@ struct KeyPlan {
   int same[kMaxKeys];          // an earlier key on the same field, or -1
   int need = 0;                // fields a record must have: max(nkeys, last key field + 1)
   int last = -1;               // highest key field
+  int commas = 0;              // commas after which every key is cut and `need` is met
 };
 
 // Fills `plan` from a key table; false when the table cannot be used
@@ -35,9 +46,10 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
 
 // Fast path: cuts the key values straight out of the record bytes
 // rec[0..len) in one pass, stopping once every key field is cut and enough
-// fields are seen.  Returns the record's field count when it is below
-// plan.need (a short record; `out` is then undefined), otherwise some count
-// of at least plan.need.
+// fields are seen.  Reads whole groups of bytes: rec[len, len + kRecordSlack)
+// must be readable too, as behind every record of BlockReader.  Returns the
+// record's field count when it is below plan.need (a short record; `out` is
+// then undefined), otherwise some count of at least plan.need.
 int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
 
 // Plain path: `line` (zero-terminated, changed in place) through delspace
@@ -48,7 +60,42 @@ int cutkeysplain(char* line, char fields[][kFieldSize], const KeyPlan& plan, Key
 // How a record's key values stand against the base's.
 enum class Verdict { InOrder, Equal, OutOfOrder };
 
+// Byte-wise, each byte unsigned, a text that begins the other first: below
+// zero when a[0, la) comes first, zero when equal, above zero when b[0, lb)
+// does.  Both are key slots: reads eight bytes at a time, past the texts.
+inline int comparetext(const char* a, int la, const char* b, int lb) {
+  const int n = la < lb ? la : lb;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int i = 0; i < n; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) {
+        const int at = i + std::countr_zero(x ^ y) / 8;  // the first byte that differs
+        if (at < n) return static_cast<unsigned char>(a[at]) - static_cast<unsigned char>(b[at]);
+        break;
+      }
+    }
+  } else {
+    if (const int c = std::memcmp(a, b, static_cast<std::size_t>(n))) return c;
+  }
+  return la - lb;
+}
+
 // Compares key k of `cur` with key k of the base `prev`.
-Verdict comparekey(const KeyPlan& plan, int k, const KeySet& prev, const KeySet& cur);
+inline Verdict comparekey(const KeyPlan& plan, int k, const KeySet& prev, const KeySet& cur) {
+  const int order = plan.order[k];
+  if (plan.numeric[k]) {
+    const double p = prev.num[k], q = cur.num[k];
+    if (std::isnan(p) || std::isnan(q)) return Verdict::InOrder;
+    if (p == q) return Verdict::Equal;
+    const bool before = order > 0 ? p < q : p > q;
+    return before ? Verdict::InOrder : Verdict::OutOfOrder;
+  }
+  const int c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
+  const int s = ((c > 0) - (c < 0)) * ((order > 0) - (order < 0));
+  if (s == 0) return Verdict::Equal;
+  return s < 0 ? Verdict::InOrder : Verdict::OutOfOrder;
+}
 
 }  // namespace engine

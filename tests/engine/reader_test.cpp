@@ -1,5 +1,7 @@
 // The reading rules, through the fast block reader at several block sizes
-// (so that every rule meets a block boundary) and through the byte reader.
+// (so that every rule meets a block boundary) and through the byte reader;
+// then the two readers against each other on lines of every length, with
+// carriage returns and 0x1A at every offset of the fast reader's scans.
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +92,42 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(row.param).name) +
              (block == 0 ? "_bytewise" : "_block" + std::to_string(block));
     });
+
+// Lines of every length from 0 to 300, then some around the 9,999-byte
+// limit; carriage returns inside some lines, before some line feeds, and in
+// runs of their own.
+std::string manylines() {
+  std::string bytes;
+  for (int len = 0; len <= 300; ++len) {
+    std::string line;
+    for (int i = 0; i < len; ++i) line += static_cast<char>('a' + (i + len) % 26);
+    if (len % 7 == 3) line.insert(static_cast<std::size_t>(len / 2), "\r");
+    if (len % 11 == 5) line += "\r\r\r";
+    bytes += line + (len % 5 == 0 ? "\r\n" : "\n");
+  }
+  for (int len : {9997, 9998, 9999, 10000, 10001, 19998, 19999})
+    bytes += std::string(static_cast<std::size_t>(len), 'L') + (len % 2 == 0 ? "\r\n" : "\n");
+  return bytes + "last line without a line feed";
+}
+
+TEST(FastReader, GivesTheRecordsOfTheByteReaderAtEveryBlockSize) {
+  const std::string path = testing_support::writefile("fast-manylines", manylines());
+  const Records want = readall(path, 0);
+  ASSERT_GT(want.size(), 300u);
+  for (std::size_t block : {1, 2, 63, 64, 65, 127, 128, 129, 4096, 1 << 18})
+    EXPECT_EQ(readall(path, block), want) << "block " << block;
+}
+
+TEST(FastReader, StopsAtA1AWhereverItStands) {
+  const std::string lines = manylines().substr(0, 3000);
+  for (std::size_t at = 0; at < 400; at += 13) {
+    std::string bytes = lines;
+    bytes.insert(at, "\x1A");
+    const std::string path = testing_support::writefile("fast-sub" + std::to_string(at), bytes);
+    const Records want = readall(path, 0);
+    for (std::size_t block : {1, 64, 100, 4096}) EXPECT_EQ(readall(path, block), want) << "0x1A at " << at << ", block " << block;
+  }
+}
 
 TEST(OpenRegular, RefusesWhatIsNoRegularFile) {
   EXPECT_EQ(engine::openregular(nullptr), -1);

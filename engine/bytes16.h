@@ -1,0 +1,58 @@
+// Sixteen bytes at a time: which of them equal a given byte, as a bit mask
+// (bit i for byte i).  SSE2 where the compiler has it (every x86-64), plain
+// loops elsewhere.
+#pragma once
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+
+#if defined(__SSE2__)
+
+using Bytes16 = __m128i;
+
+inline Bytes16 load16(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store16(char* p, Bytes16 v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline unsigned eqmask(Bytes16 v, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+// Bytes '0' to '9'.
+inline unsigned digitmask(Bytes16 v) {
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+}
+
+#else
+
+struct Bytes16 {
+  char b[16];
+};
+
+inline Bytes16 load16(const char* p) {
+  Bytes16 v;
+  std::memcpy(v.b, p, 16);
+  return v;
+}
+inline void store16(char* p, Bytes16 v) { std::memcpy(p, v.b, 16); }
+inline unsigned eqmask(Bytes16 v, char c) {
+  unsigned m = 0;
+  for (int i = 0; i < 16; ++i)
+    if (v.b[i] == c) m |= 1u << i;
+  return m;
+}
+inline unsigned digitmask(Bytes16 v) {
+  unsigned m = 0;
+  for (int i = 0; i < 16; ++i)
+    if (v.b[i] >= '0' && v.b[i] <= '9') m |= 1u << i;
+  return m;
+}
+
+#endif
+
+}  // namespace engine

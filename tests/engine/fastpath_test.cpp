@@ -1,0 +1,130 @@
+// The fast key cutter and number reader against the plain ones, on inputs
+// that put every special byte at every position of the 16- and 64-byte
+// groups the fast ones look at.
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "numconv.h"
+#include "record.h"
+
+namespace {
+
+// Records built from fields that hold quotes, blanks, quoted commas, zero
+// bytes, line feeds, numbers and long texts, of lengths that straddle the
+// group boundaries.
+std::vector<std::string> trickyrecords(int count) {
+  const std::vector<std::string> pieces = {
+      "", "a", "AC0000001005", "x y", " lead", "trail ", "\"q,uo\"te", "\"", "a\"b\"c",
+      "\"in, quotes\"", "1234.56", "-0.50", "007", "1e3", "+NAN", "\t", std::string("z\0y", 3),
+      "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq", std::string(63, 'm'),
+      std::string(64, 'n'), std::string(99, 'p'), std::string(100, 'q'), std::string(150, 'r'),
+      "2023-07-14", "\"Hartley, Mona\"", "12345678.12345678", "9\n"};
+  std::mt19937 rng(20240611);
+  std::vector<std::string> out;
+  for (int r = 0; r < count; ++r) {
+    const int fields = rng() % 50 == 0 ? 105 : 1 + static_cast<int>(rng() % 12);
+    std::string rec;
+    for (int f = 0; f < fields; ++f) {
+      if (f > 0) rec += rng() % 8 == 0 ? " , " : ",";
+      rec += pieces[rng() % pieces.size()];
+    }
+    if (rng() % 4 != 0) rec += '\n';
+    out.push_back(rec);
+  }
+  return out;
+}
+
+struct PlanCase {
+  const char* name;
+  std::vector<int> fields;  // 0-based
+  std::vector<int> attrs;
+};
+
+TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
+  const PlanCase plans[] = {
+      {"first_field", {0}, {0}},
+      {"third_as_number", {2}, {1}},
+      {"first_text_third_number", {0, 2}, {0, 1}},
+      {"one_field_twice", {0, 0}, {0, 1}},
+      {"out_of_field_order", {3, 1}, {0, 0}},
+      {"more_keys_than_fields_named", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+      {"ten_keys", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}},
+      {"far_field", {40}, {0}},
+      {"last_field", {99}, {1}}};
+  const auto records = trickyrecords(4000);
+  for (const PlanCase& pc : plans) {
+    const int n = static_cast<int>(pc.fields.size());
+    const std::vector<int> order(pc.fields.size(), 1);
+    engine::KeyPlan plan;
+    ASSERT_TRUE(engine::makeplan(n, pc.fields.data(), pc.attrs.data(), order.data(), plan));
+    for (const std::string& rec : records) {
+      // The fast cutter may read past the record: fill that with bytes that
+      // would change the answer if they were taken for part of it.
+      std::string buf = rec;
+      for (std::size_t i = 0; i < engine::kRecordSlack; ++i) buf += ",\" \n\0"[i % 5];
+      engine::KeySet fast, plain;
+      const int nfast = engine::cutkeys(buf.data(), rec.size(), plan, fast);
+      std::string line = rec;
+      static char fields[engine::kMaxFields][engine::kFieldSize];
+      const int nplain = engine::cutkeysplain(line.data(), fields, plan, plain);
+      SCOPED_TRACE(std::string(pc.name) + ", record: " + rec);
+      if (nplain < plan.need) {
+        EXPECT_EQ(nfast, nplain);
+        continue;
+      }
+      ASSERT_GE(nfast, plan.need);
+      for (int k = 0; k < n; ++k) {
+        EXPECT_EQ(std::string(fast.text[k], fast.len[k]), std::string(plain.text[k], plain.len[k])) << "key " << k;
+        EXPECT_EQ(std::strlen(fast.text[k]), fast.len[k]) << "key " << k;
+        if (plan.numeric[k]) {
+          EXPECT_EQ(std::memcmp(&fast.num[k], &plain.num[k], sizeof(double)), 0) << "key " << k;
+        }
+      }
+    }
+  }
+}
+
+// keynumslot() must give keynum()'s bits, the sign of a zero included.
+void expectsamenumber(const std::string& text) {
+  char slot[engine::kKeySlot] = {};
+  ASSERT_LT(text.size(), 100u);
+  std::memcpy(slot, text.data(), text.size());
+  const double fast = keynumslot(slot, text.size()), plain = keynum(text.c_str());
+  EXPECT_EQ(std::memcmp(&fast, &plain, sizeof(double)), 0) << "'" << text << "': " << fast << " vs " << plain;
+}
+
+TEST(KeyNumSlot, ReadsEveryShortTextLikeKeyNum) {
+  const char alphabet[] = "079.-+eE x";
+  const int base = sizeof alphabet - 1;
+  for (int len = 0; len <= 5; ++len) {
+    int total = 1;
+    for (int i = 0; i < len; ++i) total *= base;
+    for (int n = 0; n < total; ++n) {
+      std::string text;
+      for (int i = 0, v = n; i < len; ++i, v /= base) text += alphabet[v % base];
+      expectsamenumber(text);
+    }
+  }
+}
+
+TEST(KeyNumSlot, ReadsLongDigitRunsLikeKeyNum) {
+  for (const char* text : {"12345678.12345678", "1234567.12345678", "12345678.1234567", "123456789.1",
+                           "1.123456789", "-12345678.1234567", "-1234567.12345678", "99999999.9999999",
+                           "9999999999999999", "999999999999999", "0000000000000001.5", "-.00000001",
+                           "1234567890123456789", "12345678.", ".12345678"})
+    expectsamenumber(text);
+  std::mt19937 rng(7);
+  for (int i = 0; i < 100000; ++i) {
+    std::string text = rng() % 3 == 0 ? "-" : "";
+    const std::size_t digits = 1 + rng() % 18;
+    for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
+    if (rng() % 4 != 0) text.insert(text.size() - rng() % digits, ".");
+    expectsamenumber(text);
+  }
+}
+
+}  // namespace
