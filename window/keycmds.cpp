@@ -1,8 +1,33 @@
-// The key commands: ENTER, ADD Key, DEL Key.
+// The key commands: ENTER, ADD Key, DEL Key.  The logic lives in keycmds.h;
+// here the edit texts are converted and the answer is shown.
+#include "keycmds.h"
+
 #include "Unit1.h"
 
-void TForm1::Button5Click(TObject*) {}
+namespace {
 
-void TForm1::Button6Click(TObject*) {}
+// Label10 shows key 1, up to Label19 for key 10.
+TLabel* TForm1::* const keylabels[] = {&TForm1::Label10, &TForm1::Label11, &TForm1::Label12,
+                                       &TForm1::Label13, &TForm1::Label14, &TForm1::Label15,
+                                       &TForm1::Label16, &TForm1::Label17, &TForm1::Label18,
+                                       &TForm1::Label19};
 
-void TForm1::Button7Click(TObject*) {}
+void present(TForm1& form, const KeyView& view) {
+  if (view.labelslot >= 0) (form.*keylabels[view.labelslot])->SetCaption(view.labeltext);
+  if (!view.edit1text.empty()) form.Edit1->SetText(view.edit1text);
+  if (view.edit1 != KeyView::Edit1::Keep) form.Edit1->SetReadOnly(view.edit1 == KeyView::Edit1::ReadOnly);
+  if (!view.message.empty()) ShowMessage(view.message);
+}
+
+}  // namespace
+
+void TForm1::Button5Click(TObject*) {
+  present(*this, enterkey(StrToIntDef(Edit1->Text(), 0), StrToIntDef(Edit2->Text(), 0),
+                       RadioGroup1->ItemIndex(), RadioGroup2->ItemIndex()));
+}
+
+void TForm1::Button6Click(TObject*) { present(*this, addkey()); }
+
+// A key number that is not an integer throws EConvertError, which the error
+// box shows; nothing has changed by then.
+void TForm1::Button7Click(TObject*) { present(*this, delkey(StrToInt(Edit1->Text()))); }
