@@ -59,7 +59,10 @@ std::vector<std::string> lines(const char* text) {
 
 }  // namespace
 
-TForm::TForm(TComponent*) : canvas_(new Surface(this)) {
+// The children are made in the body: making one sends this form an event,
+// which must find every member initialised.
+TForm::TForm(TComponent*) {
+  canvas_ = new Surface(this);
   auto* scroller = new QScrollArea(this);
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setFocusPolicy(Qt::NoFocus);
@@ -132,7 +135,7 @@ void TForm::Finish() {
 // frame around the window, the client area is shrunk by the frame's margins.
 bool TForm::event(QEvent* e) {
   const bool handled = QWidget::event(e);
-  if (!framed_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) FitFrame();
+  if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !framed_) FitFrame();
   return handled;
 }
 

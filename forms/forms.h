@@ -74,10 +74,10 @@ class TForm : public QWidget {
   void Finish();
   void FitFrame();
 
-  QWidget* canvas_;
-  QRect outer_;                              // wanted frame geometry
-  bool framed_ = false;                      // the outer size has been fitted to a frame
+  QRect outer_;                                 // wanted frame geometry
+  bool framed_ = false;                         // the outer size has been fitted to a frame
   std::vector<std::pair<int, QWidget*>> tabs_;  // tab place, control
+  QWidget* canvas_ = nullptr;
 };
 
 template <class F>

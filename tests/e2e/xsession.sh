@@ -1,0 +1,54 @@
+# Sourced by the end-to-end tests: a private Xvfb display, the program under
+# test on it, and helpers that wait with a limit so that nothing hangs.
+set -euo pipefail
+
+program=$1
+[ -x "$program" ] || { echo "no program at $program"; exit 1; }
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -f "${displayfile:-}"
+}
+trap cleanup EXIT
+
+# Starts Xvfb on the first free display and exports DISPLAY.
+start_x() {
+  displayfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$displayfile" ] && break
+    sleep 0.1
+  done
+  [ -s "$displayfile" ] || { echo "Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(head -1 "$displayfile")"
+}
+
+# Starts the program; its process id is in $app.
+start_app() {
+  QT_QPA_PLATFORM=xcb "$program" &
+  app=$!
+  pids+=("$app")
+}
+
+# Prints the id of the visible window captioned "Form1", waiting up to 20 s.
+find_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -1
+}
+
+# Waits up to 20 s for the program to end and checks its exit code is 0.
+expect_exit_0() {
+  for _ in $(seq 200); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$app" 2>/dev/null; then
+    echo "the program is still running"
+    exit 1
+  fi
+  local rc=0
+  wait "$app" || rc=$?
+  [ "$rc" -eq 0 ] || { echo "exit code $rc, expected 0"; exit 1; }
+  echo "exit code 0"
+}

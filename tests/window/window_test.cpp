@@ -1,0 +1,251 @@
+// The main window as the user first sees it: controls, fonts, tab order,
+// focus, keys, scrolling, icon; and the key table's state after construction.
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+
+#include "Unit1.h"
+#include "boxes.h"
+#include "keytable.h"
+#include "testmain.h"
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void windowProperties();
+  void controls_data();
+  void controls();
+  void radioItemsFollowTheLayoutRule();
+  void noTextIsClipped();
+  void fonts();
+  void tabOrder();
+  void focusOnExitAtStart();
+  void enterAndEscInEditPressNothing();
+  void exitClosesTheWindow();
+  void scrollBarsWhenSmallerControlsStay();
+  void keyTableInitialState();
+  void programIcon();
+
+ private:
+  TForm1* form = nullptr;
+  QWidget* control(const QString& name) const { return form->Canvas()->findChild<QWidget*>(name); }
+};
+
+void WindowTest::init() {
+  form = new TForm1(Application);
+  Form1 = form;
+}
+
+void WindowTest::cleanup() {
+  delete form;
+  Form1 = form = nullptr;
+}
+
+void WindowTest::windowProperties() {
+  QCOMPARE(form->windowTitle(), QString("Form1"));
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  // The offscreen platform draws no frame: the outer size is the client size.
+  QCOMPARE(form->frameGeometry(), QRect(345, 205, 870, 640));
+}
+
+// Every control by name: kind, place, size and initial text.  A label's width
+// follows its text (0 when empty); its height is at least the line height.
+void WindowTest::controls_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QRect>("place");
+  QTest::addColumn<QString>("text");
+  auto row = [](const char* name, const char* kind, QRect place, const char* text) {
+    QTest::newRow(name) << QString(kind) << place << QString::fromUtf8(text);
+  };
+  row("Label5", "TLabel", {152, 48, -1, 27}, "QUERNLOW");
+  row("Button1", "TButton", {64, 88, 97, 33}, "EXIT");
+  row("Button2", "TButton", {168, 88, 137, 33}, "INPUT-FILE");
+  row("Label1", "TLabel", {312, 96, -1, 20}, "input");
+  row("Button4", "TButton", {64, 128, 97, 33}, "EXECUTE");
+  row("Button3", "TButton", {176, 128, 129, 33}, "CONTINUE");
+  row("Label6", "TLabel", {40, 176, -1, 20}, "Key#");
+  row("Label7", "TLabel", {104, 176, -1, 20}, "Key Position");
+  row("Button5", "TButton", {576, 184, 97, 33}, "ENTER");
+  row("RadioGroup1", "TRadioGroup", {232, 192, 161, 97}, "Attribute: CHARACTER, NUMERIC");
+  row("RadioGroup2", "TRadioGroup", {408, 192, 145, 97}, "Order: ASCENDING, DECENDING");
+  row("Edit1", "TEdit", {32, 208, 65, 28}, "1");
+  row("Edit2", "TEdit", {144, 208, 49, 28}, "1");
+  row("Button6", "TButton", {576, 232, 97, 33}, "ADD Key");
+  row("Button7", "TButton", {576, 280, 97, 33}, "DEL Key");
+  const char* keys[] = {"Label10", "Label11", "Label12", "Label13", "Label14",
+                        "Label15", "Label16", "Label17", "Label18", "Label19"};
+  for (int k = 0; k < 10; ++k) row(keys[k], "TLabel", {k < 5 ? 24 : 336, 312 + 32 * (k % 5), 0, 20}, "");
+  row("Label3", "TLabel", {32, 488, 0, 20}, "");
+}
+
+void WindowTest::controls() {
+  QFETCH(QString, kind);
+  QFETCH(QRect, place);
+  QFETCH(QString, text);
+  const QString name = QTest::currentDataTag();
+  QWidget* w = control(name);
+  QVERIFY2(w, "the control exists under its name");
+  QRect expected = place;
+  if (auto* label = dynamic_cast<TLabel*>(w)) {
+    QCOMPARE(kind, QString("TLabel"));
+    QCOMPARE(label->text(), text);
+    expected.setWidth(text.isEmpty() ? 0 : label->sizeHint().width());
+    expected.setHeight(std::max(place.height(), label->fontMetrics().height()));
+    QVERIFY(expected.width() >= label->fontMetrics().horizontalAdvance(text));
+  } else if (auto* button = dynamic_cast<TButton*>(w)) {
+    QCOMPARE(kind, QString("TButton"));
+    QCOMPARE(button->text(), text);
+  } else if (auto* edit = dynamic_cast<TEdit*>(w)) {
+    QCOMPARE(kind, QString("TEdit"));
+    QCOMPARE(edit->text(), text);
+    QVERIFY(!edit->ReadOnly());
+  } else if (auto* group = dynamic_cast<TRadioGroup*>(w)) {
+    QCOMPARE(kind, QString("TRadioGroup"));
+    QStringList items;
+    for (QAbstractButton* item : group->Buttons()) items << item->text();
+    QCOMPARE(group->title() + ": " + items.join(", "), text);
+    QCOMPARE(group->ItemIndex(), 0);
+  } else {
+    QFAIL("unexpected kind of control");
+  }
+  QCOMPARE(w->geometry(), expected);
+}
+
+// With h = 20: items (97 - 25) / 2 = 36 high at tops 21 and 57, left 8,
+// group width - 10 wide.
+void WindowTest::radioItemsFollowTheLayoutRule() {
+  for (const auto& [group, width] : {std::pair{form->RadioGroup1, 151}, std::pair{form->RadioGroup2, 135}}) {
+    const QList<QAbstractButton*> items = group->Buttons();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->geometry(), QRect(8, 21, width, 36));
+    QCOMPARE(items[1]->geometry(), QRect(8, 57, width, 36));
+  }
+}
+
+// Each button, radio item and edit box fits what it shows in its own size.
+void WindowTest::noTextIsClipped() {
+  for (QAbstractButton* b : form->Canvas()->findChildren<QAbstractButton*>()) {
+    QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->text() + " fits its width"));
+    QVERIFY2(b->sizeHint().height() <= b->height(), qPrintable(b->text() + " fits its height"));
+  }
+  for (TEdit* e : {form->Edit1, form->Edit2}) QVERIFY(e->minimumSizeHint().height() <= e->height());
+  for (QAbstractButton* item : form->RadioGroup2->Buttons()) {
+    const int indicator = item->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, item) +
+                          item->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, item);
+    QVERIFY2(indicator + item->fontMetrics().horizontalAdvance(item->text()) <= 135, qPrintable(item->text()));
+  }
+}
+
+void WindowTest::fonts() {
+  QCOMPARE(form->font().pixelSize(), 20);
+  QCOMPARE(QFontInfo(form->font()).family(), QString("IPAGothic"));
+  QCOMPARE(form->Label5->font().pixelSize(), 27);
+  QCOMPARE(QFontInfo(form->Label5->font()).family(), QString("IPAPGothic"));
+  for (QWidget* w : form->Canvas()->findChildren<QWidget*>())
+    if (w != form->Label5) QCOMPARE(w->font().pixelSize(), 20);
+}
+
+// The name of the control that has the focus; a radio item stands for its group.
+static QString focused() {
+  QWidget* w = QApplication::focusWidget();
+  if (w && dynamic_cast<TRadioGroup*>(w->parentWidget())) w = w->parentWidget();
+  return w ? w->objectName() : QString("(none)");
+}
+
+void WindowTest::tabOrder() {
+  form->show();
+  QVERIFY(QTest::qWaitForWindowActive(form));
+  QStringList visited{focused()};
+  for (int i = 0; i < 11; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << focused();
+  }
+  QCOMPARE(visited, QStringList({"Button1", "Button2", "Button4", "Edit1", "Edit2", "RadioGroup1",
+                                 "RadioGroup2", "Button5", "Button6", "Button3", "Button7", "Button1"}));
+}
+
+void WindowTest::focusOnExitAtStart() {
+  form->show();
+  QVERIFY(QTest::qWaitForWindowActive(form));
+  QCOMPARE(QApplication::focusWidget(), form->Button1);
+}
+
+// No button is the default or the cancel button; Enter on a focused button
+// presses it.
+void WindowTest::enterAndEscInEditPressNothing() {
+  int pressed = 0;
+  for (TButton* b : {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5, form->Button6,
+                     form->Button7})
+    b->OnClick = [&pressed](TObject*) { ++pressed; };
+  form->show();
+  QVERIFY(QTest::qWaitForWindowActive(form));
+  for (TEdit* edit : {form->Edit1, form->Edit2}) {
+    edit->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(edit, key);
+  }
+  QCOMPARE(pressed, 0);
+  form->Button5->setFocus();
+  QTest::keyClick(form->Button5, Qt::Key_Return);
+  QCOMPARE(pressed, 1);
+}
+
+void WindowTest::exitClosesTheWindow() {
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  QVERIFY(CaptureBoxes([&] { form->Button1->click(); }).isEmpty());
+  QVERIFY(!form->isVisible());
+}
+
+void WindowTest::scrollBarsWhenSmallerControlsStay() {
+  auto* scroller = form->findChild<QScrollArea*>();
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+  QVERIFY(!scroller->verticalScrollBar()->isVisible());
+  const QRect del = form->Button7->geometry();
+  form->resize(300, 200);
+  QTRY_VERIFY(scroller->horizontalScrollBar()->isVisible());
+  QVERIFY(scroller->verticalScrollBar()->isVisible());
+  QCOMPARE(form->Button7->geometry(), del);
+  QVERIFY(form->Canvas()->width() >= del.right() && form->Canvas()->height() >= form->Label3->geometry().bottom());
+  form->Label3->SetCaption(std::string(200, 'W'));  // a long caption widens the scrolled area
+  QVERIFY(form->Canvas()->width() >= form->Label3->geometry().right());
+}
+
+void WindowTest::keyTableInitialState() {
+  keyctr = 4;
+  keyidx = 3;
+  keyptr[2] = 9;
+  attr[5] = 1;
+  order[9] = -1;
+  TForm1 fresh(Application);
+  QCOMPARE(keyctr, 1);
+  QCOMPARE(keyidx, 0);
+  for (int slot = 0; slot < kKeySlots; ++slot) {
+    QCOMPARE(keyptr[slot], 0);
+    QCOMPARE(attr[slot], 0);
+    QCOMPARE(order[slot], 1);
+  }
+}
+
+// A 32 x 32 picture of at most 16 colours, for the application and the window.
+void WindowTest::programIcon() {
+  const QIcon icon = QApplication::windowIcon();
+  QVERIFY(!icon.isNull());
+  QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+  const QImage image = icon.pixmap(32, 32).toImage();
+  QSet<QRgb> colours;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      if (qAlpha(image.pixel(x, y)) == 255) colours.insert(image.pixel(x, y));
+  QVERIFY(colours.size() > 2 && colours.size() <= 16);
+  QCOMPARE(form->windowIcon().cacheKey(), icon.cacheKey());
+}
+
+QUERNLOW_TEST_MAIN(WindowTest)
+#include "window_test.moc"
