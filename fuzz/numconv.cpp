@@ -1,15 +1,18 @@
 // keynum against a slow reference: the number syntax parsed here on its own
 // into an exact decimal (at most 19 significant digits and an exponent), the
 // exact order of two such decimals, and their correctly rounded doubles.
-// keynum must give the rounded value of the reference decimal, and the
-// engine's NUMERIC comparison must order two texts as the reference does.
+// keynum, and keynumslot on a text as it stands in a key slot, must give the
+// rounded value of the reference decimal, and the engine's NUMERIC
+// comparison must order two texts as the reference does.
 // Input: text A, a zero byte, text B (B is empty without a zero byte).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "input.h"
@@ -115,11 +118,27 @@ Verdict engineverdict(double a, double b, int order) {
   return engine::comparekey(plan, 0, base, current);
 }
 
-void checkvalue(const std::string& text, const Decimal& ref) {
-  const double got = keynum(text.c_str()), want = rounded(ref);
+void checkvalue(const char* what, const std::string& text, double got, const Decimal& ref) {
+  const double want = rounded(ref);
   if (std::isnan(got) == std::isnan(want) && (std::isnan(got) || got == want)) return;
-  std::fprintf(stderr, "keynum(\"%s\") = %.17g, the reference says %.17g\n", text.c_str(), got, want);
-  require(false, "keynum gives the correctly rounded reference value");
+  std::fprintf(stderr, "%s(\"%s\") = %.17g, the reference says %.17g\n", what, text.c_str(), got, want);
+  require(false, "the conversion gives the correctly rounded reference value");
+}
+
+// keynumslot on `text` as a key slot holds it: the text, its zero byte, and
+// behind that digits left from an earlier, longer value, in a buffer of just
+// the size that keynumslot may read.
+double inslot(const std::string& text) {
+  const std::size_t size = std::max<std::size_t>(text.size() + 1, 24);
+  const auto slot = std::make_unique<char[]>(size);
+  std::memset(slot.get(), '7', size);
+  std::memcpy(slot.get(), text.c_str(), text.size() + 1);
+  return keynumslot(slot.get(), text.size());
+}
+
+void checktext(const std::string& text, const Decimal& ref) {
+  checkvalue("keynum", text, keynum(text.c_str()), ref);
+  if (text.size() <= 99) checkvalue("keynumslot", text, inslot(text), ref);
 }
 
 }  // namespace
@@ -131,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string b = zero == std::string::npos ? "" : input.substr(zero + 1).c_str();
 
   const Decimal da = parse(a.c_str()), db = parse(b.c_str());
-  checkvalue(a, da);
-  checkvalue(b, db);
+  checktext(a, da);
+  checktext(b, db);
   const double va = keynum(a.c_str()), vb = keynum(b.c_str());
   for (const int order : {1, -1})
     require(engineverdict(va, vb, order) == expected(da, db, order),
