@@ -5,11 +5,13 @@
 // FIELD is 1-based; C is CHARACTER, N NUMERIC; A ascending, D descending.
 // --plain takes the byte-wise reader with delspace and splitcsv instead of
 // the fast path.  Prints the result code, the records read, the position,
-// the seconds and the throughput over the file's size.
+// the seconds (wall clock, and CPU time of the process, which a busy machine
+// disturbs less) and the throughput over the file's size.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/stat.h>
 
 #include "check.h"
@@ -27,6 +29,12 @@ bool parsekey(const char* s, int& ptr, int& attr, int& order) {
   attr = a == 'N' ? 1 : 0;
   order = o == 'A' ? 1 : -1;
   return true;
+}
+
+double cputime() {
+  timespec ts {};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 int usage() {
@@ -55,11 +63,13 @@ int main(int argc, char** argv) {
 
   long long records = 0;
   int position = 0;
+  const double c0 = cputime();
   const auto t0 = std::chrono::steady_clock::now();
   const int code = engine::seqcheckpath(path, file, 1, nkeys, ptr, attr, order, &records, &position);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double cpu = cputime() - c0;
 
-  std::printf("result=%d records=%lld position=%d seconds=%.4f MB/s=%.1f\n", code, records, position,
-              secs, secs > 0 ? bytes / secs / 1e6 : 0.0);
+  std::printf("result=%d records=%lld position=%d seconds=%.4f cpu=%.4f MB/s=%.1f\n", code, records,
+              position, secs, cpu, secs > 0 ? bytes / secs / 1e6 : 0.0);
   return code == 0 ? 0 : 1;
 }

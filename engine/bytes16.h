@@ -22,6 +22,10 @@ inline void store16(char* p, Bytes16 v) { _mm_storeu_si128(reinterpret_cast<__m1
 inline unsigned eqmask(Bytes16 v, char c) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
 }
+// Bytes that are the same in a and b.
+inline unsigned eqmask16(Bytes16 a, Bytes16 b) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+}
 // Bytes '0' to '9'.
 inline unsigned digitmask(Bytes16 v) {
   const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
@@ -44,6 +48,12 @@ inline unsigned eqmask(Bytes16 v, char c) {
   unsigned m = 0;
   for (int i = 0; i < 16; ++i)
     if (v.b[i] == c) m |= 1u << i;
+  return m;
+}
+inline unsigned eqmask16(Bytes16 a, Bytes16 b) {
+  unsigned m = 0;
+  for (int i = 0; i < 16; ++i)
+    if (a.b[i] == b.b[i]) m |= 1u << i;
   return m;
 }
 inline unsigned digitmask(Bytes16 v) {

@@ -64,28 +64,29 @@ std::uint64_t digits8(const char* p, int n) {
 
 }  // namespace
 
+bool plaindecimal(const char* bytes, std::size_t len, double* value) {
+  // The digits form an exact integer below 2^53 and the point an exact
+  // power of ten, so one division rounds correctly.
+  if (len > 16) return false;
+  const Bytes16 v = load16(bytes);
+  const unsigned negative = bytes[0] == '-';
+  const unsigned body = ((1u << len) - 1) & ~negative;
+  const unsigned digits = digitmask(v) & body;
+  const unsigned points = eqmask(v, '.') & body;
+  if ((digits | points) != body || digits == 0 || (points & (points - 1)) != 0) return false;
+  const int at = points != 0 ? std::countr_zero(points) : static_cast<int>(len);
+  const int whole = at - static_cast<int>(negative);
+  const int frac = points != 0 ? static_cast<int>(len) - at - 1 : 0;
+  if (whole > 8 || frac > 8) return false;
+  const std::uint64_t mant = digits8(bytes + negative, whole) * kPow10Int[frac] + digits8(bytes + at + 1, frac);
+  const double magnitude = static_cast<double>(mant) / kPow10[frac];
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 double keynumslot(const char* text, std::size_t len) {
-  // The usual key: all of it [-]digits[.digits], at most 8 digits on either
-  // side of the point.  Then the digits form an exact integer below 2^53 and
-  // the point an exact power of ten, so one division rounds correctly.
-  if (len <= 16) {
-    const Bytes16 v = load16(text);
-    const unsigned negative = text[0] == '-';
-    const unsigned body = ((1u << len) - 1) & ~negative;
-    const unsigned digits = digitmask(v) & body;
-    const unsigned points = eqmask(v, '.') & body;
-    if ((digits | points) == body && digits != 0 && (points & (points - 1)) == 0) {
-      const int at = points != 0 ? std::countr_zero(points) : static_cast<int>(len);
-      const int whole = at - static_cast<int>(negative);
-      const int frac = points != 0 ? static_cast<int>(len) - at - 1 : 0;
-      if (whole <= 8 && frac <= 8) {
-        const std::uint64_t mant = digits8(text + negative, whole) * kPow10Int[frac] + digits8(text + at + 1, frac);
-        const double value = static_cast<double>(mant) / kPow10[frac];
-        return negative ? -value : value;
-      }
-    }
-  }
-  return keynum(text);
+  double value = 0;
+  return plaindecimal(text, len, &value) ? value : keynum(text);
 }
 
 double keynum(const char* text) {

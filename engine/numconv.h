@@ -19,7 +19,12 @@
 //   - beyond the double range: +-infinity; below it: zero.
 double keynum(const char* text);
 
+// The usual key text: all of bytes[0, len) is [-]digits[.digits] with at
+// most 8 digits on either side of the point.  Then *value is what keynum()
+// gives for it, and the answer is true; for any other text it is false.
+// Reads the 24 bytes at `bytes`, whatever len is.
+bool plaindecimal(const char* bytes, std::size_t len, double* value);
+
 // keynum() of a key slot: text[0, len) followed by a zero byte, with at
-// least 24 bytes readable from text.  Same results, with a shortcut for the
-// usual plain decimal.
+// least 24 bytes readable from text.  Takes plaindecimal() where it can.
 double keynumslot(const char* text, std::size_t len);

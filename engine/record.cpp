@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "bytes16.h"
@@ -35,14 +36,21 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
 
 namespace {
 
-// Fills what the cutters leave: lengths, shared fields, numbers.
-void finishkeys(const KeyPlan& plan, KeySet& out) {
+// Fills what the cutters leave: keys that share a field, and numbers.
+// from[k], when given, is where the text of key k was cut from, for each
+// key that is the first on its field (bytes that were not just written are
+// quicker to read back); else the slots are read.
+void finishkeys(const KeyPlan& plan, KeySet& out, const char* const from[]) {
   for (int k = 0; k < plan.nkeys; ++k) {
-    if (plan.same[k] >= 0) {
-      std::memcpy(out.text[k], out.text[plan.same[k]], kFieldSize);
-      out.len[k] = out.len[plan.same[k]];
+    const int first = plan.same[k] >= 0 ? plan.same[k] : k;
+    if (first != k) {
+      std::memcpy(out.text[k], out.text[first], kFieldSize);
+      out.len[k] = out.len[first];
     }
-    if (plan.numeric[k]) out.num[k] = keynumslot(out.text[k], out.len[k]);
+    if (plan.numeric[k]) {
+      const char* text = from != nullptr ? from[first] : out.text[first];
+      if (!plaindecimal(text, out.len[k], &out.num[k])) out.num[k] = keynum(out.text[k]);
+    }
   }
 }
 
@@ -56,6 +64,7 @@ void finishkeys(const KeyPlan& plan, KeySet& out) {
 int cutwindow(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
   std::uint64_t stops = 0, drops = 0;  // bytes seen so far
   int field = 0, start = 0;            // the field being looked for and where it starts
+  const char* from[kMaxKeys];
   for (int g = 0; g < 64 && static_cast<std::size_t>(g) < len; g += 16) {
     const Bytes16 v = load16(rec + g);
     unsigned commas = eqmask(v, ',');
@@ -67,6 +76,7 @@ int cutwindow(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out
       if (const int k = plan.want[field]; k >= 0) {
         const std::uint64_t inside = ((std::uint64_t{1} << comma) - 1) & ~((std::uint64_t{1} << start) - 1);
         if ((drops & inside) != 0) return 0;
+        from[k] = rec + start;
         char* dst = out.text[k];
         for (int o = 0; o < comma - start; o += 16) store16(dst + o, load16(rec + start + o));
         dst[comma - start] = '\0';
@@ -75,7 +85,7 @@ int cutwindow(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out
       start = comma + 1;
       if (++field == plan.commas) {
         if ((stops & ((std::uint64_t{1} << comma) - 1)) != 0) return 0;
-        finishkeys(plan, out);
+        finishkeys(plan, out, from);
         return field + 1;
       }
     }
@@ -119,7 +129,7 @@ int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) 
       if (++field == kMaxFields) break;
       // Every key field is cut and the record has enough fields: done.
       if (field > plan.last && field >= plan.need - 1) {
-        finishkeys(plan, out);
+        finishkeys(plan, out, nullptr);
         return field + 1;
       }
       k = plan.want[field];
@@ -138,7 +148,7 @@ int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) 
     n = field + 1;
   }
   if (n < plan.need) return n;
-  finishkeys(plan, out);
+  finishkeys(plan, out, nullptr);
   return n;
 }
 

@@ -4,9 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
+#include "bytes16.h"
 #include "reader.h"
 
 namespace engine {
@@ -62,24 +61,21 @@ enum class Verdict { InOrder, Equal, OutOfOrder };
 
 // Byte-wise, each byte unsigned, a text that begins the other first: below
 // zero when a[0, la) comes first, zero when equal, above zero when b[0, lb)
-// does.  Both are key slots: reads eight bytes at a time, past the texts.
+// does.  Both are key slots: reads 16 bytes at a time, past the texts, in
+// the groups the cutter writes them in.
 inline int comparetext(const char* a, int la, const char* b, int lb) {
   const int n = la < lb ? la : lb;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (int i = 0; i < n; i += 8) {
-      std::uint64_t x, y;
-      std::memcpy(&x, a + i, 8);
-      std::memcpy(&y, b + i, 8);
-      if (x != y) {
-        const int at = i + std::countr_zero(x ^ y) / 8;  // the first byte that differs
-        if (at < n) return static_cast<unsigned char>(a[at]) - static_cast<unsigned char>(b[at]);
-        break;
-      }
-    }
-  } else {
-    if (const int c = std::memcmp(a, b, static_cast<std::size_t>(n))) return c;
+  int i = 0;
+  unsigned differ = ~eqmask16(load16(a), load16(b)) & 0xFFFF;
+  while (i + 16 < n && differ == 0) {
+    i += 16;
+    differ = ~eqmask16(load16(a + i), load16(b + i)) & 0xFFFF;
   }
-  return la - lb;
+  // The first byte that differs, or one 16 past the group: no branch on
+  // which, since either is as likely.
+  const int at = i + std::countr_zero(differ | 0x10000);
+  const int bytes = static_cast<unsigned char>(a[at]) - static_cast<unsigned char>(b[at]);
+  return at < n ? bytes : la - lb;
 }
 
 // Compares key k of `cur` with key k of the base `prev`.

@@ -104,9 +104,12 @@ int run(CheckState& st, Path path, const char* filename, int mode, int nkeys, co
       st.firstrec = false;
       continue;
     }
-    for (int k = 0; k < plan.nkeys; ++k) {
-      const Verdict v = comparekey(plan, k, *st.prevkey, *st.curkey);
-      if (v == Verdict::InOrder) break;
+    if (plan.nkeys > 0) {
+      // Key by key while equal; the count is tested first, so that the last
+      // key's answer takes no branch until it is known to be a fault.
+      int k = 0;
+      Verdict v = comparekey(plan, 0, *st.prevkey, *st.curkey);
+      while (k + 1 < plan.nkeys && v == Verdict::Equal) v = comparekey(plan, ++k, *st.prevkey, *st.curkey);
       if (v == Verdict::OutOfOrder) {
         st.firstrec = true;
         *records = st.reccnt;

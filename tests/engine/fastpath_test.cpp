@@ -1,6 +1,7 @@
-// The fast key cutter and number reader against the plain ones, on inputs
-// that put every special byte at every position of the 16- and 64-byte
-// groups the fast ones look at.
+// The fast key cutter, text comparison and number reader against plain
+// ones, on inputs that put every special byte at every position of the 16-
+// and 64-byte groups the fast ones look at.
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -88,16 +89,50 @@ TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
   }
 }
 
-// keynumslot() must give keynum()'s bits, the sign of a zero included.
-void expectsamenumber(const std::string& text) {
-  char slot[engine::kKeySlot] = {};
-  ASSERT_LT(text.size(), 100u);
-  std::memcpy(slot, text.data(), text.size());
-  const double fast = keynumslot(slot, text.size()), plain = keynum(text.c_str());
-  EXPECT_EQ(std::memcmp(&fast, &plain, sizeof(double)), 0) << "'" << text << "': " << fast << " vs " << plain;
+TEST(CompareText, OrdersLikeAnUnsignedByteWiseComparison) {
+  // Slots hold whatever an earlier, longer key left behind their texts.
+  auto reference = [](const std::string& a, const std::string& b) {
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    return c != 0 ? c : static_cast<int>(a.size()) - static_cast<int>(b.size());
+  };
+  auto sign = [](int c) { return (c > 0) - (c < 0); };
+  const int lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 98, 99};
+  for (int la : lengths) {
+    for (int lb : lengths) {
+      for (int at = -1; at < std::min(la, lb); at += at < 20 ? 1 : 7) {
+        for (const auto& [x, y] : {std::pair{'A', 'B'}, std::pair{'\x7F', '\x80'}, std::pair{'\xFF', '\x01'}}) {
+          char a[engine::kKeySlot], b[engine::kKeySlot];
+          std::memset(a, 'G', sizeof a);
+          std::memset(b, 'g', sizeof b);
+          std::memset(a, 'k', static_cast<std::size_t>(la));
+          std::memset(b, 'k', static_cast<std::size_t>(lb));
+          if (at >= 0) {
+            a[at] = x;
+            b[at] = y;
+          }
+          const std::string sa(a, static_cast<std::size_t>(la)), sb(b, static_cast<std::size_t>(lb));
+          EXPECT_EQ(sign(engine::comparetext(a, la, b, lb)), sign(reference(sa, sb)))
+              << la << " and " << lb << " bytes, differing at " << at;
+        }
+      }
+    }
+  }
 }
 
-TEST(KeyNumSlot, ReadsEveryShortTextLikeKeyNum) {
+// Where plaindecimal() takes a text, it must give keynum()'s bits, the sign
+// of a zero included.  Returns whether it took it.
+bool samenumber(const std::string& text) {
+  char bytes[engine::kKeySlot] = {};
+  EXPECT_LT(text.size(), 100u);
+  std::memcpy(bytes, text.data(), text.size());
+  double fast = 0;
+  if (!plaindecimal(bytes, text.size(), &fast)) return false;
+  const double plain = keynum(text.c_str());
+  EXPECT_EQ(std::memcmp(&fast, &plain, sizeof(double)), 0) << "'" << text << "': " << fast << " vs " << plain;
+  return true;
+}
+
+TEST(PlainDecimal, ReadsEveryShortTextLikeKeyNum) {
   const char alphabet[] = "079.-+eE x";
   const int base = sizeof alphabet - 1;
   for (int len = 0; len <= 5; ++len) {
@@ -106,24 +141,26 @@ TEST(KeyNumSlot, ReadsEveryShortTextLikeKeyNum) {
     for (int n = 0; n < total; ++n) {
       std::string text;
       for (int i = 0, v = n; i < len; ++i, v /= base) text += alphabet[v % base];
-      expectsamenumber(text);
+      samenumber(text);
     }
   }
+  for (const char* usual : {"0", "-7", "1234.56", "-0.50", "007", ".5", "5.", "1234567.12345678"})
+    EXPECT_TRUE(samenumber(usual)) << usual;
 }
 
-TEST(KeyNumSlot, ReadsLongDigitRunsLikeKeyNum) {
+TEST(PlainDecimal, ReadsLongDigitRunsLikeKeyNum) {
   for (const char* text : {"12345678.12345678", "1234567.12345678", "12345678.1234567", "123456789.1",
                            "1.123456789", "-12345678.1234567", "-1234567.12345678", "99999999.9999999",
                            "9999999999999999", "999999999999999", "0000000000000001.5", "-.00000001",
                            "1234567890123456789", "12345678.", ".12345678"})
-    expectsamenumber(text);
+    samenumber(text);
   std::mt19937 rng(7);
   for (int i = 0; i < 100000; ++i) {
     std::string text = rng() % 3 == 0 ? "-" : "";
     const std::size_t digits = 1 + rng() % 18;
     for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
     if (rng() % 4 != 0) text.insert(text.size() - rng() % digits, ".");
-    expectsamenumber(text);
+    samenumber(text);
   }
 }
 
