@@ -14,9 +14,7 @@ printf 'a,1\nc,2\nb,3\n' >"$fixtures/first.csv"
 printf 'b\na\n' >"$fixtures/second.csv"
 
 start_x
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-timeout 20 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; do sleep 0.1; done'
+start_wm
 start_app
 window=$(find_window)
 [ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }

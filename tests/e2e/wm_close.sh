@@ -4,9 +4,7 @@
 # Usage: wm_close.sh PROGRAM
 source "$(dirname "$0")/xsession.sh"
 start_x
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-timeout 20 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; do sleep 0.1; done'
+start_wm
 start_app
 window=$(find_window)
 [ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }

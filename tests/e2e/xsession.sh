@@ -25,6 +25,13 @@ start_x() {
   export DISPLAY=":$(head -1 "$displayfile")"
 }
 
+# Starts openbox on the display and waits up to 20 s until it manages windows.
+start_wm() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  pids+=($!)
+  timeout 20 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; do sleep 0.1; done'
+}
+
 # Starts the program; its process id is in $app.
 start_app() {
   QT_QPA_PLATFORM=xcb "$program" &

@@ -50,10 +50,15 @@ inline Answer PressKey(Qt::Key key) {
 inline void Dismiss(QWidget* box) { PressKey(Qt::Key_Escape)(box); }
 
 // Types `path` into a file dialog's name box and presses Enter, as a user does.
+// The name box gets the focus first, as when a user types: only then does the
+// dialog drop the file it offers from its list's selection, which would
+// otherwise win over the typed name.
 inline Answer ChooseFile(const QString& path) {
   return [path](QWidget* box) {
+    QVERIFY(QTest::qWaitForWindowActive(box));
     auto* name = box->findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(name);
+    name->setFocus();
     name->setText(path);
     QTest::keyClick(name, Qt::Key_Return);
   };

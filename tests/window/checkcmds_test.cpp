@@ -48,20 +48,6 @@ QString describe(const Step& s) {
   return {};
 }
 
-// Types `path` into the file dialog's name box and presses Enter.  The box
-// has the focus first, as when a user types: only then does the dialog drop
-// the file it offered from its list's selection, which would otherwise win.
-Answer typeFileName(const QString& path) {
-  return [path](QWidget* box) {
-    QVERIFY(QTest::qWaitForWindowActive(box));
-    auto* name = box->findChild<QLineEdit*>("fileNameEdit");
-    QVERIFY(name);
-    name->setFocus();
-    name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
-  };
-}
-
 QString caption(const TLabel* label) { return QString::fromStdString(label->Caption()); }
 
 const QString kNonAscii = QString::fromUtf8("données-日本.csv");
@@ -191,7 +177,7 @@ void CheckCmdsTest::run(const Step& step) {
     case Step::Cancel: {
       const bool chosen = step.kind == Step::Choose;
       const QList<Box> boxes =
-          CaptureBoxes([&] { form->Button2->click(); }, chosen ? typeFileName(path(step.file)) : Answer(Dismiss));
+          CaptureBoxes([&] { form->Button2->click(); }, chosen ? ChooseFile(path(step.file)) : Answer(Dismiss));
       QCOMPARE(boxes.size(), 1);
       QCOMPARE(boxes[0].kind, QString("QFileDialog"));
       QCOMPARE(caption(form->Label1), chosen ? path(step.file) : label1);
