@@ -19,9 +19,12 @@ inline Bytes16 load16(const char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 inline void store16(char* p, Bytes16 v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline unsigned eqmask(Bytes16 v, char c) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
-}
+// 0xFF where v holds c, 0 elsewhere.
+inline Bytes16 eqbytes(Bytes16 v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+inline Bytes16 orbytes(Bytes16 a, Bytes16 b) { return _mm_or_si128(a, b); }
+// The top bit of each byte.
+inline unsigned topbits(Bytes16 v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+inline unsigned eqmask(Bytes16 v, char c) { return topbits(eqbytes(v, c)); }
 // Bytes that are the same in a and b.
 inline unsigned eqmask16(Bytes16 a, Bytes16 b) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
@@ -44,12 +47,21 @@ inline Bytes16 load16(const char* p) {
   return v;
 }
 inline void store16(char* p, Bytes16 v) { std::memcpy(p, v.b, 16); }
-inline unsigned eqmask(Bytes16 v, char c) {
+inline Bytes16 eqbytes(Bytes16 v, char c) {
+  for (char& b : v.b) b = b == c ? '\xFF' : '\0';
+  return v;
+}
+inline Bytes16 orbytes(Bytes16 a, Bytes16 b) {
+  for (int i = 0; i < 16; ++i) a.b[i] = static_cast<char>(a.b[i] | b.b[i]);
+  return a;
+}
+inline unsigned topbits(Bytes16 v) {
   unsigned m = 0;
   for (int i = 0; i < 16; ++i)
-    if (v.b[i] == c) m |= 1u << i;
+    if (static_cast<unsigned char>(v.b[i]) & 0x80) m |= 1u << i;
   return m;
 }
+inline unsigned eqmask(Bytes16 v, char c) { return topbits(eqbytes(v, c)); }
 inline unsigned eqmask16(Bytes16 a, Bytes16 b) {
   unsigned m = 0;
   for (int i = 0; i < 16; ++i)

@@ -15,52 +15,43 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t kBlockMax = 256 * 1024;
-std::size_t blocksize = kBlockMax;
-// One fixed buffer: a carried partial record (< kMaxRecord bytes) plus a
-// block, plus room for reads past the last record.
-alignas(64) char blockbuf[kMaxRecord + kBlockMax + kRecordSlack];
+std::size_t blocksize = 256 * 1024;
 
-// Bit i set where p[i] is a line feed, for the 64 bytes at p.
-std::uint64_t lfmask(const char* p) {
-  std::uint64_t m = 0;
-  for (int g = 0; g < 64; g += 16) m |= std::uint64_t{eqmask(load16(p + g), '\n')} << g;
-  return m;
+// The 64 bytes at p: a bit mask of their line feeds, and whether any of them
+// is 0x1A or a carriage return.  Written out group by group, as the
+// compiler does not unroll it by itself.
+struct Marks {
+  std::uint64_t lf;
+  bool subcr;
+};
+inline Marks marks64(const char* p) {
+  const Bytes16 a = load16(p), b = load16(p + 16), c = load16(p + 32), d = load16(p + 48);
+  const std::uint64_t lf = std::uint64_t{eqmask(a, '\n')} | std::uint64_t{eqmask(b, '\n')} << 16 |
+                           std::uint64_t{eqmask(c, '\n')} << 32 | std::uint64_t{eqmask(d, '\n')} << 48;
+  const Bytes16 sub = orbytes(orbytes(eqbytes(a, 0x1A), eqbytes(b, 0x1A)), orbytes(eqbytes(c, 0x1A), eqbytes(d, 0x1A)));
+  const Bytes16 cr = orbytes(orbytes(eqbytes(a, '\r'), eqbytes(b, '\r')), orbytes(eqbytes(c, '\r'), eqbytes(d, '\r')));
+  return {lf, topbits(orbytes(sub, cr)) != 0};
 }
 
-// Offset just past the first line feed in p[0, n), or 0 when there is none.
-// The first 128 bytes, where most lines end, are looked at in one go with no
-// branch to mispredict; longer lines go on 64 bytes at a time.  Reads the
-// 128 bytes at p however small n is, and up to 63 bytes past p + n.
-std::size_t pastlf(const char* p, std::size_t n) {
-  const std::uint64_t lo = lfmask(p), hi = lfmask(p + 64);
-  const std::size_t hiat = static_cast<std::size_t>(std::countr_zero(hi));
-  const std::size_t at = static_cast<std::size_t>(std::countr_zero(lo)) + (lo == 0 ? hiat : 0);
-  if (at < 128) return at < n ? at + 1 : 0;
-  for (std::size_t off = 128; off < n; off += 64) {
-    if (const std::uint64_t m = lfmask(p + off); m != 0) {
-      const std::size_t lf = off + static_cast<std::size_t>(std::countr_zero(m));
-      return lf < n ? lf + 1 : 0;
-    }
+// Marks the line feeds of buf[64 w, end) in lfbits while they stand in
+// groups of 64 bytes without 0x1A or carriage return; with `check` false it
+// does not look for those.  Returns the first group that has one, or the
+// number of groups.
+std::size_t marklines(const char* buf, std::uint64_t* lfbits, std::size_t w, std::size_t end, bool check) {
+  const std::size_t full = end / 64;
+  for (; w < full; ++w) {
+    const Marks m = marks64(buf + 64 * w);
+    if (check && m.subcr) return w;
+    lfbits[w] = m.lf;
   }
-  return 0;
-}
-
-// Offset of the first 0x1A or carriage return in p[0, n), or n when there is
-// none: one pass that lets a block without either go through untouched.
-std::size_t firstsubcr(const char* p, std::size_t n) {
-  std::size_t off = 0;
-  for (; off + 64 <= n; off += 64) {
-    unsigned m = 0;
-    for (std::size_t g = 0; g < 64; g += 16) {
-      const Bytes16 v = load16(p + off + g);
-      m |= eqmask(v, 0x1A) | eqmask(v, '\r');
-    }
-    if (m != 0) break;
+  if (w == full && end % 64 != 0) {  // the last group, partly in use: the rest reads as zero bytes
+    char last[64] = {};
+    std::memcpy(last, buf + 64 * w, end % 64);
+    const Marks m = marks64(last);
+    if (check && m.subcr) return w;
+    lfbits[w++] = m.lf;
   }
-  for (; off < n; ++off)
-    if (p[off] == 0x1A || p[off] == '\r') return off;
-  return n;
+  return w;
 }
 
 // read() that retries on EINTR.  Returns bytes read, 0 at end, -1 on error.
@@ -94,6 +85,9 @@ bool shrunk(int fd, unsigned long long consumed) {
   return ::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) < consumed;
 }
 
+alignas(64) char BlockReader::buf_[kBufSize + kRecordSlack];
+std::uint64_t BlockReader::lfbits_[kBufSize / 64 + 3];
+
 void BlockReader::setblock(std::size_t bytes) {
   blocksize = std::clamp<std::size_t>(bytes, 1, kBlockMax);
 }
@@ -105,17 +99,28 @@ void BlockReader::attach(int fd) {
   consumed_ = 0;
 }
 
-Read BlockReader::next(const char** rec, std::size_t* len) {
+// pastlf() for a line that goes on past the three words it looks at.
+std::size_t BlockReader::pastlffar(std::size_t from, std::size_t n) {
+  for (std::size_t w = from / 64 + 3; 64 * w < from + n; ++w) {
+    if (lfbits_[w] != 0) {
+      const std::size_t at = 64 * w + static_cast<std::size_t>(std::countr_zero(lfbits_[w])) - from;
+      return at < n ? at + 1 : 0;
+    }
+  }
+  return 0;
+}
+
+// next() when no line feed ends a record in the bytes at hand.
+Read BlockReader::nextslow(const char** rec, std::size_t* len) {
   for (;;) {
     const std::size_t avail = end_ - cur_;
-    const char* start = blockbuf + cur_;
-    std::size_t take = pastlf(start, std::min(avail, kMaxRecord));
+    std::size_t take = pastlf(cur_, std::min(avail, kMaxRecord));
     if (take == 0) {
       if (avail >= kMaxRecord) take = kMaxRecord;
       else if (final_) take = avail;  // the last line, with no line feed
     }
     if (take > 0) {
-      *rec = start;
+      *rec = buf_ + cur_;
       *len = take;
       cur_ += take;
       return Read::Record;
@@ -126,34 +131,40 @@ Read BlockReader::next(const char** rec, std::size_t* len) {
 }
 
 // Moves the unread bytes to the front and appends one block, with the reading
-// rules applied to the new bytes: cut at the first 0x1A, carriage returns out.
+// rules applied to the new bytes: cut at the first 0x1A, carriage returns
+// out.  Then marks where the lines end.  One pass does both for the usual
+// block, which has neither 0x1A nor carriage return.
 Read BlockReader::refill() {
   const std::size_t carry = end_ - cur_;
-  std::memmove(blockbuf, blockbuf + cur_, carry);
+  std::memmove(buf_, buf_ + cur_, carry);
   cur_ = 0;
   end_ = carry;
-  char* fresh = blockbuf + carry;
+  char* fresh = buf_ + carry;
   const long got = readsome(fd_, fresh, blocksize);
   if (got < 0) return Read::Error;
   if (got == 0) {
     if (shrunk(fd_, consumed_)) return Read::Error;
     final_ = true;
-    return Read::Record;
   }
   consumed_ += static_cast<unsigned long long>(got);
-  std::size_t n = static_cast<std::size_t>(got);
-  const std::size_t clean = firstsubcr(fresh, n);  // fresh[0, clean) needs nothing
-  if (const void* eof = std::memchr(fresh + clean, 0x1A, n - clean)) {
-    n = static_cast<std::size_t>(static_cast<const char*>(eof) - fresh);
+  end_ = carry + static_cast<std::size_t>(got);
+  // The carried bytes hold neither line feed, 0x1A nor carriage return.
+  const std::size_t w = marklines(buf_, lfbits_, 0, end_, true);
+  if (64 * w >= end_) return Read::Record;
+  char* from = buf_ + std::max(64 * w, carry);
+  std::size_t n = static_cast<std::size_t>(buf_ + end_ - from);
+  if (const void* eof = std::memchr(from, 0x1A, n)) {
+    n = static_cast<std::size_t>(static_cast<const char*>(eof) - from);
     final_ = true;
   }
-  if (char* cr = static_cast<char*>(std::memchr(fresh + clean, '\r', n - clean))) {
+  if (char* cr = static_cast<char*>(std::memchr(from, '\r', n))) {
     char* out = cr;
-    for (const char* in = cr; in != fresh + n; ++in)
+    for (const char* in = cr; in != from + n; ++in)
       if (*in != '\r') *out++ = *in;
-    n = static_cast<std::size_t>(out - fresh);
+    n = static_cast<std::size_t>(out - from);
   }
-  end_ = carry + n;
+  end_ = static_cast<std::size_t>(from + n - buf_);
+  marklines(buf_, lfbits_, w, end_, false);
   return Read::Record;
 }
 

@@ -10,7 +10,9 @@
 // Zero bytes are delivered as they stand; the record's text ends at the first one.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 namespace engine {
 
@@ -31,20 +33,55 @@ bool shrunk(int fd, unsigned long long consumed);
 
 // The fast reader: large blocks into one fixed buffer; records are handed out
 // as views into it, valid until the next call, each followed by at least
-// kRecordSlack readable bytes.
+// kRecordSlack readable bytes.  Where the lines end is marked in a bit map
+// as each block comes in, so that handing out a record is a look at a few
+// words of it.
 class BlockReader {
  public:
   void attach(int fd);
-  Read next(const char** rec, std::size_t* len);
+  Read next(const char** rec, std::size_t* len) {
+    const std::size_t avail = end_ - cur_;
+    const std::size_t take = pastlf(cur_, avail < kMaxRecord ? avail : kMaxRecord);
+    if (take == 0) return nextslow(rec, len);
+    *rec = buf_ + cur_;
+    *len = take;
+    cur_ += take;
+    return Read::Record;
+  }
   // Block size for reads; tests use tiny ones to hit every boundary.
   static void setblock(std::size_t bytes);
 
  private:
+  static constexpr std::size_t kBlockMax = 256 * 1024;
+  static constexpr std::size_t kBufSize = kMaxRecord + kBlockMax;  // a carried partial record and a block
+
+  // Offset just past the first line feed in buf_[from, from + n), counted
+  // from `from`, or 0 when there is none.  Most lines end within three words
+  // of lfbits_, which are looked at with no branch to mispredict.
+  static std::size_t pastlf(std::size_t from, std::size_t n) {
+    const std::size_t w = from / 64, shift = from % 64;
+    const std::uint64_t first = lfbits_[w] >> shift, second = lfbits_[w + 1], third = lfbits_[w + 2];
+    const std::size_t inthird = 128 - shift + static_cast<std::size_t>(std::countr_zero(third));
+    const std::size_t insecond = 64 - shift + static_cast<std::size_t>(std::countr_zero(second));
+    const std::size_t later = second != 0 ? insecond : inthird;
+    const std::size_t at = first != 0 ? static_cast<std::size_t>(std::countr_zero(first)) : later;
+    if (at < 192 - shift) return at < n ? at + 1 : 0;
+    return pastlffar(from, n);
+  }
+  static std::size_t pastlffar(std::size_t from, std::size_t n);
+  Read nextslow(const char** rec, std::size_t* len);
   Read refill();
+
   int fd_ = -1;
-  std::size_t cur_ = 0, end_ = 0;  // unread records are buf[cur_, end_)
+  std::size_t cur_ = 0, end_ = 0;  // unread records are buf_[cur_, end_)
   bool final_ = false;             // end of file or 0x1A seen: no further read
   unsigned long long consumed_ = 0;
+
+  // One buffer for the process, with room for reads past the last record.
+  alignas(64) static char buf_[kBufSize + kRecordSlack];
+  // Bit i of lfbits_[w] is set when buf_[64 w + i] is a line feed.  Exact
+  // for the bytes in use; the bits past them may hold anything.
+  static std::uint64_t lfbits_[kBufSize / 64 + 3];
 };
 
 // The plain reader: byte by byte into a line buffer, the rules above spelt

@@ -31,73 +31,12 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
     if (f + 1 > plan.need) plan.need = f + 1;
   }
   plan.commas = plan.last + 1 > plan.need - 1 ? plan.last + 1 : plan.need - 1;
+  plan.finish = false;
+  for (int k = 0; k < nkeys; ++k) plan.finish = plan.finish || plan.numeric[k] || plan.same[k] >= 0;
   return true;
 }
 
-namespace {
-
-// Fills what the cutters leave: keys that share a field, and numbers.
-// from[k], when given, is where the text of key k was cut from, for each
-// key that is the first on its field (bytes that were not just written are
-// quicker to read back); else the slots are read.
-void finishkeys(const KeyPlan& plan, KeySet& out, const char* const from[]) {
-  for (int k = 0; k < plan.nkeys; ++k) {
-    const int first = plan.same[k] >= 0 ? plan.same[k] : k;
-    if (first != k) {
-      std::memcpy(out.text[k], out.text[first], kFieldSize);
-      out.len[k] = out.len[first];
-    }
-    if (plan.numeric[k]) {
-      const char* text = from != nullptr ? from[first] : out.text[first];
-      if (!plaindecimal(text, out.len[k], &out.num[k])) out.num[k] = keynum(out.text[k]);
-    }
-  }
-}
-
-// The usual record: the commas that plan.commas asks for all lie in the
-// first 64 bytes, with no quote or zero byte before the last of them and no
-// blank or line feed inside a key field.  Then the commas alone say where
-// each field lies, and each key is one copy.  Looks at 16 bytes at a time
-// and only as far as the last comma needed.  Returns 0 when the record is
-// not like that, having perhaps written some keys; the general cutter then
-// writes them all again.
-int cutwindow(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
-  std::uint64_t stops = 0, drops = 0;  // bytes seen so far
-  int field = 0, start = 0;            // the field being looked for and where it starts
-  const char* from[kMaxKeys];
-  for (int g = 0; g < 64 && static_cast<std::size_t>(g) < len; g += 16) {
-    const Bytes16 v = load16(rec + g);
-    unsigned commas = eqmask(v, ',');
-    if (len - static_cast<std::size_t>(g) < 16) commas &= (1u << (len - static_cast<std::size_t>(g))) - 1;
-    stops |= std::uint64_t{eqmask(v, '"') | eqmask(v, '\0')} << g;
-    drops |= std::uint64_t{eqmask(v, ' ') | eqmask(v, '\n')} << g;
-    for (; commas != 0; commas &= commas - 1) {
-      const int comma = g + std::countr_zero(commas);
-      if (const int k = plan.want[field]; k >= 0) {
-        const std::uint64_t inside = ((std::uint64_t{1} << comma) - 1) & ~((std::uint64_t{1} << start) - 1);
-        if ((drops & inside) != 0) return 0;
-        from[k] = rec + start;
-        char* dst = out.text[k];
-        for (int o = 0; o < comma - start; o += 16) store16(dst + o, load16(rec + start + o));
-        dst[comma - start] = '\0';
-        out.len[k] = static_cast<unsigned char>(comma - start);
-      }
-      start = comma + 1;
-      if (++field == plan.commas) {
-        if ((stops & ((std::uint64_t{1} << comma) - 1)) != 0) return 0;
-        finishkeys(plan, out, from);
-        return field + 1;
-      }
-    }
-  }
-  return 0;
-}
-
-}  // namespace
-
-int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
-  if (plan.nkeys == 0) return 0;
-  if (const int n = cutwindow(rec, len, plan, out); n > 0) return n;
+int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
   const char* p = rec;
   const char* const end = rec + len;
   int field = 0;

@@ -4,8 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "bytes16.h"
+#include "numconv.h"
 #include "reader.h"
 
 namespace engine {
@@ -37,6 +40,7 @@ struct KeyPlan {
   int need = 0;                // fields a record must have: max(nkeys, last key field + 1)
   int last = -1;               // highest key field
   int commas = 0;              // commas after which every key is cut and `need` is met
+  bool finish = false;         // some key is NUMERIC or shares its field: finishkeys() has work
 };
 
 // Fills `plan` from a key table; false when the table cannot be used
@@ -49,12 +53,79 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
 // must be readable too, as behind every record of BlockReader.  Returns the
 // record's field count when it is below plan.need (a short record; `out` is
 // then undefined), otherwise some count of at least plan.need.
-int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
+inline int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
+
+// The general cutter behind cutkeys(), for any record.
+int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
 
 // Plain path: `line` (zero-terminated, changed in place) through delspace
 // and splitcsv into `fields`, then the key values copied out.  Same contract
 // as cutkeys.
 int cutkeysplain(char* line, char fields[][kFieldSize], const KeyPlan& plan, KeySet& out);
+
+// Fills what the cutters leave: keys that share a field, and numbers.
+// from[k], when given, is where the text of key k was cut from, for each
+// key that is the first on its field (bytes that were not just written are
+// quicker to read back); else the slots are read.
+inline void finishkeys(const KeyPlan& plan, KeySet& out, const char* const from[]) {
+  if (!plan.finish) return;
+  for (int k = 0; k < plan.nkeys; ++k) {
+    const int first = plan.same[k] >= 0 ? plan.same[k] : k;
+    if (first != k) {
+      std::memcpy(out.text[k], out.text[first], kFieldSize);
+      out.len[k] = out.len[first];
+    }
+    if (plan.numeric[k]) {
+      const char* text = from != nullptr ? from[first] : out.text[first];
+      if (!plaindecimal(text, out.len[k], &out.num[k])) out.num[k] = keynum(out.text[k]);
+    }
+  }
+}
+
+// The usual record: the commas that plan.commas asks for all lie in the
+// first 64 bytes, with no quote or zero byte before the last of them and no
+// blank or line feed inside a key field.  Then the commas alone say where
+// each field lies, and each key is one copy.  Looks at 16 bytes at a time
+// and only as far as the last comma needed.  Returns 0 when the record is
+// not like that, having perhaps written some keys; the general cutter then
+// writes them all again.
+inline int cutwindow(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
+  std::uint64_t stops = 0, drops = 0;  // bytes seen so far
+  int field = 0, start = 0;            // the field being looked for and where it starts
+  const char* from[kMaxKeys];
+  for (int g = 0; g < 64 && static_cast<std::size_t>(g) < len; g += 16) {
+    const Bytes16 v = load16(rec + g);
+    unsigned commas = eqmask(v, ',');
+    if (len - static_cast<std::size_t>(g) < 16) commas &= (1u << (len - static_cast<std::size_t>(g))) - 1;
+    stops |= std::uint64_t{eqmask(v, '"') | eqmask(v, '\0')} << g;
+    drops |= std::uint64_t{eqmask(v, ' ') | eqmask(v, '\n')} << g;
+    for (; commas != 0; commas &= commas - 1) {
+      const int comma = g + std::countr_zero(commas);
+      if (const int k = plan.want[field]; k >= 0) {
+        const std::uint64_t inside = ((std::uint64_t{1} << comma) - 1) & ~((std::uint64_t{1} << start) - 1);
+        if ((drops & inside) != 0) return 0;
+        from[k] = rec + start;
+        char* dst = out.text[k];
+        for (int o = 0; o < comma - start; o += 16) store16(dst + o, load16(rec + start + o));
+        dst[comma - start] = '\0';
+        out.len[k] = static_cast<unsigned char>(comma - start);
+      }
+      start = comma + 1;
+      if (++field == plan.commas) {
+        if ((stops & ((std::uint64_t{1} << comma) - 1)) != 0) return 0;
+        finishkeys(plan, out, from);
+        return field + 1;
+      }
+    }
+  }
+  return 0;
+}
+
+inline int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
+  if (plan.nkeys == 0) return 0;
+  if (const int n = cutwindow(rec, len, plan, out); n > 0) return n;
+  return cutgeneral(rec, len, plan, out);
+}
 
 // How a record's key values stand against the base's.
 enum class Verdict { InOrder, Equal, OutOfOrder };
