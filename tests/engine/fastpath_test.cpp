@@ -57,6 +57,7 @@ TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
       {"far_field", {40}, {0}},
       {"last_field", {99}, {1}}};
   const auto records = trickyrecords(4000);
+  int windowed = 0, general = 0;  // records the short way took, and those it left
   for (const PlanCase& pc : plans) {
     const int n = static_cast<int>(pc.fields.size());
     const std::vector<int> order(pc.fields.size(), 1);
@@ -67,26 +68,34 @@ TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
       // would change the answer if they were taken for part of it.
       std::string buf = rec;
       for (std::size_t i = 0; i < engine::kRecordSlack; ++i) buf += ",\" \n\0"[i % 5];
-      engine::KeySet fast, plain;
-      const int nfast = engine::cutkeys(buf.data(), rec.size(), plan, fast);
+      engine::KeySet plain, fast[2], scratch;
       std::string line = rec;
       static char fields[engine::kMaxFields][engine::kFieldSize];
       const int nplain = engine::cutkeysplain(line.data(), fields, plan, plain);
-      SCOPED_TRACE(std::string(pc.name) + ", record: " + rec);
-      if (nplain < plan.need) {
-        EXPECT_EQ(nfast, nplain);
-        continue;
-      }
-      ASSERT_GE(nfast, plan.need);
-      for (int k = 0; k < n; ++k) {
-        EXPECT_EQ(std::string(fast.text[k], fast.len[k]), std::string(plain.text[k], plain.len[k])) << "key " << k;
-        EXPECT_EQ(std::strlen(fast.text[k]), fast.len[k]) << "key " << k;
-        if (plan.numeric[k]) {
-          EXPECT_EQ(std::memcmp(&fast.num[k], &plain.num[k], sizeof(double)), 0) << "key " << k;
+      const int nfast[2] = {engine::cutkeys(buf.data(), rec.size(), plan, fast[0]),
+                            engine::cutgeneral(buf.data(), rec.size(), plan, fast[1])};
+      ++(engine::cutwindow(buf.data(), rec.size(), plan, scratch) > 0 ? windowed : general);
+      for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(std::string(pc.name) + (way == 0 ? ", cutkeys" : ", cutgeneral") + ", record: " + rec);
+        if (nplain < plan.need) {
+          EXPECT_EQ(nfast[way], nplain);
+          continue;
+        }
+        ASSERT_GE(nfast[way], plan.need);
+        const engine::KeySet& got = fast[way];
+        for (int k = 0; k < n; ++k) {
+          EXPECT_EQ(std::string(got.text[k], got.len[k]), std::string(plain.text[k], plain.len[k])) << "key " << k;
+          EXPECT_EQ(std::strlen(got.text[k]), got.len[k]) << "key " << k;
+          if (plan.numeric[k]) {
+            EXPECT_EQ(std::memcmp(&got.num[k], &plain.num[k], sizeof(double)), 0) << "key " << k;
+          }
         }
       }
     }
   }
+  // Both ways must have had their share, or the table tests less than it seems.
+  EXPECT_GT(windowed, 1000);
+  EXPECT_GT(general, 1000);
 }
 
 TEST(CompareText, OrdersLikeAnUnsignedByteWiseComparison) {
