@@ -130,6 +130,35 @@ Read BlockReader::nextslow(const char** rec, std::size_t* len) {
   }
 }
 
+// Drops every carriage return from p[0, n), in place; returns the bytes
+// left.  The bytes go out through a side buffer in 16-byte groups, each
+// stored whole and then advanced over to just before its first carriage
+// return, so that a file with one at every line end costs one extra group a
+// line instead of a branch a byte.
+std::size_t BlockReader::dropcr(char* p, std::size_t n) {
+  static char side[kBufSize];
+  std::memcpy(side, p, n);
+  const char* in = side;
+  const char* const end = side + n;
+  char* out = p;
+  while (end - in >= 16) {
+    const Bytes16 v = load16(in);
+    const unsigned cr = eqmask(v, '\r');
+    store16(out, v);  // out + 16 stays within what p held, as out <= p + (in - side)
+    if (cr == 0) {
+      out += 16;
+      in += 16;
+    } else {
+      const int keep = std::countr_zero(cr);
+      out += keep;
+      in += keep + 1;
+    }
+  }
+  for (; in != end; ++in)
+    if (*in != '\r') *out++ = *in;
+  return static_cast<std::size_t>(out - p);
+}
+
 // Moves the unread bytes to the front and appends one block, with the reading
 // rules applied to the new bytes: cut at the first 0x1A, carriage returns
 // out.  Then marks where the lines end.  One pass does both for the usual
@@ -157,12 +186,8 @@ Read BlockReader::refill() {
     n = static_cast<std::size_t>(static_cast<const char*>(eof) - from);
     final_ = true;
   }
-  if (char* cr = static_cast<char*>(std::memchr(from, '\r', n))) {
-    char* out = cr;
-    for (const char* in = cr; in != from + n; ++in)
-      if (*in != '\r') *out++ = *in;
-    n = static_cast<std::size_t>(out - from);
-  }
+  if (char* cr = static_cast<char*>(std::memchr(from, '\r', n)))
+    n = static_cast<std::size_t>(cr - from) + dropcr(cr, static_cast<std::size_t>(from + n - cr));
   end_ = static_cast<std::size_t>(from + n - buf_);
   marklines(buf_, lfbits_, w, end_, false);
   return Read::Record;

@@ -71,6 +71,7 @@ class BlockReader {
   static std::size_t pastlffar(std::size_t from, std::size_t n);
   Read nextslow(const char** rec, std::size_t* len);
   Read refill();
+  static std::size_t dropcr(char* p, std::size_t n);
 
   int fd_ = -1;
   std::size_t cur_ = 0, end_ = 0;  // unread records are buf_[cur_, end_)
