@@ -1,5 +1,6 @@
 // The sort-order check: comparisons, counts, and the start/continue state
 // machine, on fixture files, through both the fast and the plain path.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -152,9 +153,13 @@ class States : public testing::TestWithParam<Path> {
   }
 };
 
-TEST_P(States, ContinueWithNothingStartedOrAfterAFailedOpenIsNoSuccess) {
-  // Runs first in this process for its path, so nothing has been started yet.
-  EXPECT_EQ(e.call("", CONTINUE, one), (Answer{1, 0, 0}));
+TEST_P(States, ContinueBeforeAnyStartIsNoSuccess) {
+  // A fresh process, so that no earlier test has started a check.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(e.call("", CONTINUE, one) == Answer{1, 0, 0} ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+TEST_P(States, ContinueAfterAFailedOpenIsNoSuccess) {
   const std::string good = file("good", "a\nb\n");
   EXPECT_EQ(e.call(good, START, one), (Answer{0, 2, 0}));
   EXPECT_EQ(e.call("/nonexistent/input", START, one), (Answer{1, 0, 0}));
