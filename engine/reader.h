@@ -18,7 +18,7 @@ namespace engine {
 
 constexpr std::size_t kMaxRecord = 9999;
 // Bytes after the end of every record that BlockReader hands out which may be
-// read (their values are unspecified), so that scans can take whole groups.
+// read (their values are arbitrary), so that scans can take whole groups.
 constexpr std::size_t kRecordSlack = 128;
 
 enum class Read { Record, End, Error };

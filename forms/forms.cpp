@@ -83,36 +83,36 @@ void TForm::Frame(const char* caption, QRect outer, const FontDesc& font) {
   resize(outer.size());
 }
 
-void TForm::Place(QWidget* control, const ControlSpec& spec) {
-  control->setObjectName(QString::fromUtf8(spec.name));
-  if (spec.font) control->setFont(qfont(*spec.font));
-  control->setGeometry(spec.left, spec.top, spec.width, spec.height);
-  if (spec.tab >= 0) tabs_.emplace_back(spec.tab, control);
+void TForm::Place(QWidget* control, const ControlProps& props) {
+  control->setObjectName(QString::fromUtf8(props.name));
+  if (props.font) control->setFont(qfont(*props.font));
+  control->setGeometry(props.left, props.top, props.width, props.height);
+  if (props.tab >= 0) tabs_.emplace_back(props.tab, control);
 }
 
-void TForm::Place(TLabel* label, const ControlSpec& spec) {
-  Place(static_cast<QWidget*>(label), spec);
-  label->SetCaption(spec.text);
+void TForm::Place(TLabel* label, const ControlProps& props) {
+  Place(static_cast<QWidget*>(label), props);
+  label->SetCaption(props.text);
 }
 
-void TForm::Place(TButton* button, const ControlSpec& spec) {
-  Place(static_cast<QWidget*>(button), spec);
-  button->setText(QString::fromUtf8(spec.text));
+void TForm::Place(TButton* button, const ControlProps& props) {
+  Place(static_cast<QWidget*>(button), props);
+  button->setText(QString::fromUtf8(props.text));
 }
 
-void TForm::Place(TEdit* edit, const ControlSpec& spec) {
-  Place(static_cast<QWidget*>(edit), spec);
-  edit->SetText(spec.text);
+void TForm::Place(TEdit* edit, const ControlProps& props) {
+  Place(static_cast<QWidget*>(edit), props);
+  edit->SetText(props.text);
 }
 
-void TForm::Place(TRadioGroup* group, const ControlSpec& spec) {
-  Place(static_cast<QWidget*>(group), spec);
-  group->setTitle(QString::fromUtf8(spec.text));
-  group->SetItems(lines(spec.items));
+void TForm::Place(TRadioGroup* group, const ControlProps& props) {
+  Place(static_cast<QWidget*>(group), props);
+  group->setTitle(QString::fromUtf8(props.text));
+  group->SetItems(lines(props.items));
 }
 
-void TForm::Place(TOpenDialog* dialog, const ControlSpec& spec) {
-  dialog->setObjectName(QString::fromUtf8(spec.name));
+void TForm::Place(TOpenDialog* dialog, const ControlProps& props) {
+  dialog->setObjectName(QString::fromUtf8(props.name));
 }
 
 // Chains the controls in tab order (a radio group by its items, of which only

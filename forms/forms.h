@@ -22,7 +22,7 @@ struct FontDesc {
 };
 
 // How one control appears.  Positions are in the form's client area.
-struct ControlSpec {
+struct ControlProps {
   const char* name;
   int left, top, width, height;  // a label's width follows its text
   const char* text;              // caption or text; a radio group's caption
@@ -36,7 +36,7 @@ struct ControlSpec {
 template <class F>
 struct ControlDesc {
   std::variant<TLabel* F::*, TButton* F::*, TEdit* F::*, TRadioGroup* F::*, TOpenDialog* F::*> member;
-  ControlSpec spec;
+  ControlProps props;
   void (F::*onClick)(TObject* sender);  // buttons only; nullptr for none
 };
 
@@ -65,12 +65,12 @@ class TForm : public QWidget {
 
  private:
   void Frame(const char* caption, QRect outer, const FontDesc& font);
-  void Place(QWidget* control, const ControlSpec& spec);
-  void Place(TLabel* label, const ControlSpec& spec);
-  void Place(TButton* button, const ControlSpec& spec);
-  void Place(TEdit* edit, const ControlSpec& spec);
-  void Place(TRadioGroup* group, const ControlSpec& spec);
-  void Place(TOpenDialog* dialog, const ControlSpec& spec);
+  void Place(QWidget* control, const ControlProps& props);
+  void Place(TLabel* label, const ControlProps& props);
+  void Place(TButton* button, const ControlProps& props);
+  void Place(TEdit* edit, const ControlProps& props);
+  void Place(TRadioGroup* group, const ControlProps& props);
+  void Place(TOpenDialog* dialog, const ControlProps& props);
   void Finish();
   void FitFrame();
 
@@ -88,7 +88,7 @@ void TForm::Build(F& self, const FormDesc<F>& form) {
         [&](auto member) {
           auto& slot = self.*member;
           slot = new std::remove_reference_t<decltype(*slot)>(Canvas());
-          Place(slot, row.spec);
+          Place(slot, row.props);
           if constexpr (std::is_same_v<decltype(slot), TButton*&>)
             if (row.onClick) slot->OnClick = [&self, click = row.onClick](TObject* s) { (self.*click)(s); };
         },
