@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "Unit1.h"
+#include "form1.h"
 #include "boxes.h"
 #include "keytable.h"
 #include "testmain.h"
@@ -113,15 +114,14 @@ void CheckCmdsTest::initTestCase() {
 void CheckCmdsTest::cleanupTestCase() { QDir::setCurrent(oldcwd); }
 
 void CheckCmdsTest::init() {
-  form = new TForm1(Application);
-  Form1 = form;
+  form = NewForm1();
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form));
 }
 
 void CheckCmdsTest::cleanup() {
-  delete form;
-  Form1 = form = nullptr;
+  DeleteForm1();
+  form = nullptr;
 }
 
 void CheckCmdsTest::sequences_data() {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Unit1.h"
+#include "form1.h"
 #include "boxes.h"
 #include "keytable.h"
 #include "testmain.h"
@@ -58,15 +59,14 @@ QString definedKeys() {
 }  // namespace
 
 void KeyCmdsTest::init() {
-  form = new TForm1(Application);  // the key table starts over too
-  Form1 = form;
+  form = NewForm1();
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form));
 }
 
 void KeyCmdsTest::cleanup() {
-  delete form;
-  Form1 = form = nullptr;
+  DeleteForm1();
+  form = nullptr;
 }
 
 // Edit1's text, with " read-only" behind it when the user cannot change it.

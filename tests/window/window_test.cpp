@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Unit1.h"
+#include "form1.h"
 #include "boxes.h"
 #include "keytable.h"
 #include "testmain.h"
@@ -36,13 +37,12 @@ class WindowTest : public QObject {
 };
 
 void WindowTest::init() {
-  form = new TForm1(Application);
-  Form1 = form;
+  form = NewForm1();
 }
 
 void WindowTest::cleanup() {
-  delete form;
-  Form1 = form = nullptr;
+  DeleteForm1();
+  form = nullptr;
 }
 
 void WindowTest::windowProperties() {
