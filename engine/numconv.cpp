@@ -84,9 +84,9 @@ bool plaindecimal(const char* bytes, std::size_t len, double* value) {
   return true;
 }
 
-double keynumslot(const char* text, std::size_t len) {
+double keynumof(const char* bytes, std::size_t len, const char* text) {
   double value = 0;
-  return plaindecimal(text, len, &value) ? value : keynum(text);
+  return plaindecimal(bytes, len, &value) ? value : keynum(text);
 }
 
 double keynum(const char* text) {

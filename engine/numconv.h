@@ -25,6 +25,7 @@ double keynum(const char* text);
 // Reads the 24 bytes at `bytes`, whatever len is.
 bool plaindecimal(const char* bytes, std::size_t len, double* value);
 
-// keynum() of a key slot: text[0, len) followed by a zero byte, with at
-// least 24 bytes readable from text.  Takes plaindecimal() where it can.
-double keynumslot(const char* text, std::size_t len);
+// keynum() of a key value held twice: as bytes[0, len), with at least 24
+// bytes readable there, and as the zero-terminated `text`.  Takes
+// plaindecimal() on the bytes where it can, else keynum() on the text.
+double keynumof(const char* bytes, std::size_t len, const char* text);

@@ -77,7 +77,7 @@ inline void finishkeys(const KeyPlan& plan, KeySet& out, const char* const from[
     }
     if (plan.numeric[k]) {
       const char* text = from != nullptr ? from[first] : out.text[first];
-      if (!plaindecimal(text, out.len[k], &out.num[k])) out.num[k] = keynum(out.text[k]);
+      out.num[k] = keynumof(text, out.len[k], out.text[k]);
     }
   }
 }

@@ -1,7 +1,7 @@
 // keynum against a slow reference: the number syntax parsed here on its own
 // into an exact decimal (at most 19 significant digits and an exponent), the
 // exact order of two such decimals, and their correctly rounded doubles.
-// keynum, and keynumslot on a text as it stands in a key slot, must give the
+// keynum, and keynumof on a text as it stands in a key slot, must give the
 // rounded value of the reference decimal, and the engine's NUMERIC
 // comparison must order two texts as the reference does.
 // Input: text A, a zero byte, text B (B is empty without a zero byte).
@@ -125,20 +125,20 @@ void checkvalue(const char* what, const std::string& text, double got, const Dec
   require(false, "the conversion gives the correctly rounded reference value");
 }
 
-// keynumslot on `text` as a key slot holds it: the text, its zero byte, and
+// keynumof on `text` as a key slot holds it: the text, its zero byte, and
 // behind that digits left from an earlier, longer value, in a buffer of just
-// the size that keynumslot may read.
+// the size that keynumof may read.
 double inslot(const std::string& text) {
   const std::size_t size = std::max<std::size_t>(text.size() + 1, 24);
   const auto slot = std::make_unique<char[]>(size);
   std::memset(slot.get(), '7', size);
   std::memcpy(slot.get(), text.c_str(), text.size() + 1);
-  return keynumslot(slot.get(), text.size());
+  return keynumof(slot.get(), text.size(), slot.get());
 }
 
 void checktext(const std::string& text, const Decimal& ref) {
   checkvalue("keynum", text, keynum(text.c_str()), ref);
-  if (text.size() <= 99) checkvalue("keynumslot", text, inslot(text), ref);
+  if (text.size() <= 99) checkvalue("keynumof", text, inslot(text), ref);
 }
 
 }  // namespace
