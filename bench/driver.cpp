@@ -14,14 +14,14 @@
 #include <ctime>
 #include <sys/stat.h>
 
-#include "check.h"
+#include "checker.h"
 
 namespace {
 
 bool parsekey(const char* s, int& ptr, int& attr, int& order) {
   char* end = nullptr;
   const long field = std::strtol(s, &end, 10);
-  if (end == s || field < 1 || field > 100 || end[0] != ':' || end[2] != ':' || end[4] != '\0')
+  if (end == s || field < 1 || field > SEQ_MAX_FIELDS || end[0] != ':' || end[2] != ':' || end[4] != '\0')
     return false;
   ptr = static_cast<int>(field - 1);
   const char a = end[1], o = end[3];
@@ -38,7 +38,7 @@ double cputime() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: driver [--plain] FILE [FIELD:C|N:A|D ...]  (at most 10 keys)\n");
+  std::fprintf(stderr, "usage: driver [--plain] FILE [FIELD:C|N:A|D ...]  (at most %d keys)\n", SEQ_MAX_KEYS);
   return 2;
 }
 
@@ -53,23 +53,22 @@ int main(int argc, char** argv) {
   }
   if (arg >= argc) return usage();
   const char* file = argv[arg++];
-  int ptr[10], attr[10], order[10];
+  int ptr[SEQ_MAX_KEYS], attr[SEQ_MAX_KEYS], order[SEQ_MAX_KEYS];
   int nkeys = 0;
   for (; arg < argc; ++arg, ++nkeys)
-    if (nkeys == 10 || !parsekey(argv[arg], ptr[nkeys], attr[nkeys], order[nkeys])) return usage();
+    if (nkeys == SEQ_MAX_KEYS || !parsekey(argv[arg], ptr[nkeys], attr[nkeys], order[nkeys])) return usage();
 
   struct stat st {};
   const double bytes = ::stat(file, &st) == 0 ? static_cast<double>(st.st_size) : 0.0;
 
-  long long records = 0;
-  int position = 0;
+  engine::Checker checker(path);
   const double c0 = cputime();
   const auto t0 = std::chrono::steady_clock::now();
-  const int code = engine::seqcheckpath(path, file, 1, nkeys, ptr, attr, order, &records, &position);
+  const SeqResult r = checker.run(file, SEQ_START, nkeys, ptr, attr, order);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = cputime() - c0;
 
-  std::printf("result=%d records=%lld position=%d seconds=%.4f cpu=%.4f MB/s=%.1f\n", code, records,
-              position, secs, cpu, secs > 0 ? bytes / secs / 1e6 : 0.0);
-  return code == 0 ? 0 : 1;
+  std::printf("result=%d records=%lld position=%d seconds=%.4f cpu=%.4f MB/s=%.1f\n", r.code, r.records,
+              r.position, secs, cpu, secs > 0 ? bytes / secs / 1e6 : 0.0);
+  return r.code == SEQ_COMPLETED ? 0 : 1;
 }

@@ -9,6 +9,8 @@
 
 #include "bytes16.h"
 
+namespace engine {
+
 namespace {
 
 using engine::Bytes16;
@@ -140,3 +142,5 @@ double keynum(const char* text) {
   const double v = scale(mant, exp10);
   return negative ? -v : v;
 }
+
+}  // namespace engine

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace engine {
+
 // Reads the decimal number at the start of the zero-terminated `text`; the
 // rest of the text is ignored.  Syntax, tested by byte value:
 //   - leading tab, line feed, vertical tab, form feed, carriage return and
@@ -29,3 +31,5 @@ bool plaindecimal(const char* bytes, std::size_t len, double* value);
 // bytes readable there, and as the zero-terminated `text`.  Takes
 // plaindecimal() on the bytes where it can, else keynum() on the text.
 double keynumof(const char* bytes, std::size_t len, const char* text);
+
+}  // namespace engine

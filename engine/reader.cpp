@@ -1,6 +1,8 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <cassert>
+#include <new>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -14,8 +16,6 @@
 namespace engine {
 
 namespace {
-
-std::size_t blocksize = 256 * 1024;
 
 // The 64 bytes at p: a bit mask of their line feeds, and whether any of them
 // is 0x1A or a carriage return.  Written out group by group, as the
@@ -80,16 +80,25 @@ int openregular(const char* path) {
   return fd;
 }
 
+unsigned long long filesize(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
+}
+
 bool shrunk(int fd, unsigned long long consumed) {
   struct stat st {};
   return ::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) < consumed;
 }
 
-alignas(64) char BlockReader::buf_[kBufSize + kRecordSlack];
-std::uint64_t BlockReader::lfbits_[kBufSize / 64 + 3];
+void BlockReader::FreeAligned::operator()(char* p) const { ::operator delete[](p, std::align_val_t{64}); }
 
-void BlockReader::setblock(std::size_t bytes) {
-  blocksize = std::clamp<std::size_t>(bytes, 1, kBlockMax);
+BlockReader::BlockReader(std::size_t block)
+    : block_(std::clamp<std::size_t>(block, 1, kBlockMax)),
+      bufsize_((kMaxRecord + block_ + 63) / 64 * 64),
+      buf_(static_cast<char*>(::operator new[](bufsize_ + kRecordSlack, std::align_val_t{64}))),
+      lfbits_(new std::uint64_t[bufsize_ / 64 + 3]()),
+      side_(new char[bufsize_]) {
+  std::memset(buf_.get(), 0, bufsize_ + kRecordSlack);
 }
 
 void BlockReader::attach(int fd) {
@@ -100,7 +109,7 @@ void BlockReader::attach(int fd) {
 }
 
 // pastlf() for a line that goes on past the three words it looks at.
-std::size_t BlockReader::pastlffar(std::size_t from, std::size_t n) {
+std::size_t BlockReader::pastlffar(std::size_t from, std::size_t n) const {
   for (std::size_t w = from / 64 + 3; 64 * w < from + n; ++w) {
     if (lfbits_[w] != 0) {
       const std::size_t at = 64 * w + static_cast<std::size_t>(std::countr_zero(lfbits_[w])) - from;
@@ -120,7 +129,7 @@ Read BlockReader::nextslow(const char** rec, std::size_t* len) {
       else if (final_) take = avail;  // the last line, with no line feed
     }
     if (take > 0) {
-      *rec = buf_ + cur_;
+      *rec = buf_.get() + cur_;
       *len = take;
       cur_ += take;
       return Read::Record;
@@ -136,7 +145,7 @@ Read BlockReader::nextslow(const char** rec, std::size_t* len) {
 // return, so that a file with one at every line end costs one extra group a
 // line instead of a branch a byte.
 std::size_t BlockReader::dropcr(char* p, std::size_t n) {
-  static char side[kBufSize];
+  char* const side = side_.get();
   std::memcpy(side, p, n);
   const char* in = side;
   const char* const end = side + n;
@@ -165,11 +174,13 @@ std::size_t BlockReader::dropcr(char* p, std::size_t n) {
 // block, which has neither 0x1A nor carriage return.
 Read BlockReader::refill() {
   const std::size_t carry = end_ - cur_;
-  std::memmove(buf_, buf_ + cur_, carry);
+  char* const buf = buf_.get();
+  std::memmove(buf, buf + cur_, carry);
   cur_ = 0;
   end_ = carry;
-  char* fresh = buf_ + carry;
-  const long got = readsome(fd_, fresh, blocksize);
+  assert(carry < kMaxRecord && carry + block_ <= bufsize_);
+  char* fresh = buf + carry;
+  const long got = readsome(fd_, fresh, block_);
   if (got < 0) return Read::Error;
   if (got == 0) {
     if (shrunk(fd_, consumed_)) return Read::Error;
@@ -178,18 +189,18 @@ Read BlockReader::refill() {
   consumed_ += static_cast<unsigned long long>(got);
   end_ = carry + static_cast<std::size_t>(got);
   // The carried bytes hold neither line feed, 0x1A nor carriage return.
-  const std::size_t w = marklines(buf_, lfbits_, 0, end_, true);
+  const std::size_t w = marklines(buf, lfbits_.get(), 0, end_, true);
   if (64 * w >= end_) return Read::Record;
-  char* from = buf_ + std::max(64 * w, carry);
-  std::size_t n = static_cast<std::size_t>(buf_ + end_ - from);
+  char* from = buf + std::max(64 * w, carry);
+  std::size_t n = static_cast<std::size_t>(buf + end_ - from);
   if (const void* eof = std::memchr(from, 0x1A, n)) {
     n = static_cast<std::size_t>(static_cast<const char*>(eof) - from);
     final_ = true;
   }
   if (char* cr = static_cast<char*>(std::memchr(from, '\r', n)))
     n = static_cast<std::size_t>(cr - from) + dropcr(cr, static_cast<std::size_t>(from + n - cr));
-  end_ = static_cast<std::size_t>(from + n - buf_);
-  marklines(buf_, lfbits_, w, end_, false);
+  end_ = static_cast<std::size_t>(from + n - buf);
+  marklines(buf, lfbits_.get(), w, end_, false);
   return Read::Record;
 }
 

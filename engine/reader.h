@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace engine {
 
@@ -27,40 +28,49 @@ enum class Read { Record, End, Error };
 // Returns the descriptor, or -1.  Never blocks on a FIFO or device.
 int openregular(const char* path);
 
+// The size of the file behind `fd` as it reports it; 0 when unknown.
+unsigned long long filesize(int fd);
+
 // True when the file behind `fd` is now shorter than `consumed` bytes: it was
 // truncated while it was being read, so its end was never reached.
 bool shrunk(int fd, unsigned long long consumed);
 
-// The fast reader: large blocks into one fixed buffer; records are handed out
-// as views into it, valid until the next call, each followed by at least
-// kRecordSlack readable bytes.  Where the lines end is marked in a bit map
-// as each block comes in, so that handing out a record is a look at a few
-// words of it.
+// The fast reader: large blocks into one buffer of its own, allocated once;
+// records are handed out as views into it, valid until the next call, each
+// followed by at least kRecordSlack readable bytes.  Where the lines end is
+// marked in a bit map as each block comes in, so that handing out a record
+// is a look at a few words of it.
 class BlockReader {
  public:
+  static constexpr std::size_t kBlockMax = 256 * 1024;
+
+  // `block`: bytes per read, clamped to 1..kBlockMax.
+  explicit BlockReader(std::size_t block);
   void attach(int fd);
   Read next(const char** rec, std::size_t* len) {
     const std::size_t avail = end_ - cur_;
     const std::size_t take = pastlf(cur_, avail < kMaxRecord ? avail : kMaxRecord);
     if (take == 0) return nextslow(rec, len);
-    *rec = buf_ + cur_;
+    *rec = buf_.get() + cur_;
     *len = take;
     cur_ += take;
     return Read::Record;
   }
-  // Block size for reads; tests use tiny ones to hit every boundary.
-  static void setblock(std::size_t bytes);
+  // Bytes of the file read so far.
+  unsigned long long consumed() const { return consumed_; }
 
  private:
-  static constexpr std::size_t kBlockMax = 256 * 1024;
-  static constexpr std::size_t kBufSize = kMaxRecord + kBlockMax;  // a carried partial record and a block
+  struct FreeAligned {
+    void operator()(char* p) const;
+  };
 
   // Offset just past the first line feed in buf_[from, from + n), counted
   // from `from`, or 0 when there is none.  Most lines end within three words
   // of lfbits_, which are looked at with no branch to mispredict.
-  static std::size_t pastlf(std::size_t from, std::size_t n) {
+  std::size_t pastlf(std::size_t from, std::size_t n) const {
+    const std::uint64_t* const lf = lfbits_.get();
     const std::size_t w = from / 64, shift = from % 64;
-    const std::uint64_t first = lfbits_[w] >> shift, second = lfbits_[w + 1], third = lfbits_[w + 2];
+    const std::uint64_t first = lf[w] >> shift, second = lf[w + 1], third = lf[w + 2];
     const std::size_t inthird = 128 - shift + static_cast<std::size_t>(std::countr_zero(third));
     const std::size_t insecond = 64 - shift + static_cast<std::size_t>(std::countr_zero(second));
     const std::size_t later = second != 0 ? insecond : inthird;
@@ -68,21 +78,24 @@ class BlockReader {
     if (at < 192 - shift) return at < n ? at + 1 : 0;
     return pastlffar(from, n);
   }
-  static std::size_t pastlffar(std::size_t from, std::size_t n);
+  std::size_t pastlffar(std::size_t from, std::size_t n) const;
   Read nextslow(const char** rec, std::size_t* len);
   Read refill();
-  static std::size_t dropcr(char* p, std::size_t n);
+  std::size_t dropcr(char* p, std::size_t n);
+
+  const std::size_t block_;    // bytes per read
+  const std::size_t bufsize_;  // a carried partial record and a block, in whole groups of 64
+  // The buffer, with room for reads past the last record.
+  std::unique_ptr<char[], FreeAligned> buf_;
+  // Bit i of lfbits_[w] is set when buf_[64 w + i] is a line feed.  Exact
+  // for the bytes in use; the bits past them may hold anything.
+  std::unique_ptr<std::uint64_t[]> lfbits_;
+  std::unique_ptr<char[]> side_;  // dropcr's copy of the bytes it moves
 
   int fd_ = -1;
   std::size_t cur_ = 0, end_ = 0;  // unread records are buf_[cur_, end_)
   bool final_ = false;             // end of file or 0x1A seen: no further read
   unsigned long long consumed_ = 0;
-
-  // One buffer for the process, with room for reads past the last record.
-  alignas(64) static char buf_[kBufSize + kRecordSlack];
-  // Bit i of lfbits_[w] is set when buf_[64 w + i] is a line feed.  Exact
-  // for the bytes in use; the bits past them may hold anything.
-  static std::uint64_t lfbits_[kBufSize / 64 + 3];
 };
 
 // The plain reader: byte by byte into a line buffer, the rules above spelt
@@ -93,6 +106,8 @@ class ByteReader {
   void attach(int fd);
   // Reads the next record into line[0..len) and zero-terminates it.
   Read next(char line[kMaxRecord + 1], std::size_t* len);
+  // Bytes of the file read so far.
+  unsigned long long consumed() const { return consumed_; }
 
  private:
   int getbyte();  // next raw byte, -1 at end, -2 on error

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,7 @@
 namespace engine {
 
 bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[], KeyPlan& plan) {
-  if (nkeys < 0 || nkeys > kMaxKeys) return false;
+  if (nkeys < 0 || nkeys > SEQ_MAX_KEYS) return false;
   if (nkeys > 0 && (keyptr == nullptr || attr == nullptr || order == nullptr)) return false;
   plan.nkeys = nkeys;
   plan.need = nkeys;
@@ -21,7 +22,7 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
   for (int& w : plan.want) w = -1;
   for (int k = 0; k < nkeys; ++k) {
     const int f = keyptr[k];
-    if (f < 0 || f >= kMaxFields) return false;
+    if (f < 0 || f >= SEQ_MAX_FIELDS) return false;
     plan.field[k] = f;
     plan.numeric[k] = attr[k] > 0;
     plan.order[k] = order[k];
@@ -33,6 +34,16 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
   plan.commas = plan.last + 1 > plan.need - 1 ? plan.last + 1 : plan.need - 1;
   plan.finish = false;
   for (int k = 0; k < nkeys; ++k) plan.finish = plan.finish || plan.numeric[k] || plan.same[k] >= 0;
+  // The plan agrees with itself: every key's field is wanted by it or by an
+  // earlier key on the same field, and cutting stops only past the last key
+  // field and past the fields a record must have.
+  assert(plan.need >= plan.nkeys && plan.need <= SEQ_MAX_FIELDS);
+  assert(plan.nkeys == 0 || (plan.commas > plan.last && plan.commas >= plan.need - 1));
+  for (int k = 0; k < nkeys; ++k) {
+    assert(plan.field[k] <= plan.last && plan.field[k] < plan.need);
+    assert(plan.same[k] < k);
+    assert(plan.want[plan.field[k]] == (plan.same[k] >= 0 ? plan.same[k] : k));
+  }
   return true;
 }
 
@@ -57,7 +68,7 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
     const int run = stop == 0 ? 16 : std::countr_zero(stop);
     if (dst != nullptr) {
       store16(dst + j, v);  // the slot has room for 16 bytes past any j <= 99
-      j = std::min(j + run, kFieldSize - 1);
+      j = std::min(j + run, SEQ_FIELD_SIZE - 1);
     }
     p += run;
     if (stop == 0) continue;
@@ -65,9 +76,9 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
     const char b = *p++;
     if (b == ',' && !quoted) {
       if (dst != nullptr) { dst[j] = '\0'; out.len[k] = static_cast<unsigned char>(j); }
-      if (++field == kMaxFields) break;
+      if (++field == SEQ_MAX_FIELDS) break;
       // Every key field is cut and the record has enough fields: done.
-      if (field > plan.last && field >= plan.need - 1) {
+      if (allcut(plan, field)) {
         finishkeys(plan, out, nullptr);
         return field + 1;
       }
@@ -76,13 +87,13 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
       j = 0;
     } else if (b == '"') {
       quoted = !quoted;
-    } else if (b == ',' && dst != nullptr && j < kFieldSize - 1) {
+    } else if (b == ',' && dst != nullptr && j < SEQ_FIELD_SIZE - 1) {
       dst[j++] = b;  // a quoted comma is text
     }
     // blanks and line feeds are dropped
   }
-  int n = kMaxFields;  // the comma after the last field that is kept
-  if (field < kMaxFields) {
+  int n = SEQ_MAX_FIELDS;  // the comma after the last field that is kept
+  if (field < SEQ_MAX_FIELDS) {
     if (dst != nullptr) { dst[j] = '\0'; out.len[k] = static_cast<unsigned char>(j); }
     n = field + 1;
   }
@@ -91,9 +102,9 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
   return n;
 }
 
-int cutkeysplain(char* line, char fields[][kFieldSize], const KeyPlan& plan, KeySet& out) {
+int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out) {
   delspace(line);
-  const int n = splitcsv(kMaxFields, line, fields);
+  const int n = splitcsv(SEQ_MAX_FIELDS, line, fields);
   if (n < plan.need) return n;
   for (int k = 0; k < plan.nkeys; ++k) {
     const char* f = fields[plan.field[k]];

@@ -10,38 +10,45 @@
 #include "bytes16.h"
 #include "numconv.h"
 #include "reader.h"
+#include "seqcheck.h"
 
 namespace engine {
-
-constexpr int kMaxKeys = 10;
-constexpr int kMaxFields = 100;
-constexpr int kFieldSize = 100;  // 99 bytes of text and the terminating zero
 
 // A key slot holds 99 bytes of text and its terminating zero, with room
 // behind them for the 16-byte stores of the fast cutter.
 constexpr int kKeySlot = 128;
+// The general cutter stores 16 bytes at any write position up to 99.
+static_assert(kKeySlot >= (SEQ_FIELD_SIZE - 1) + 16, "a key slot holds a 16-byte store at its last text byte");
+// Scans load 16 bytes at any place inside a record; plaindecimal() reads 24
+// bytes from the start of a key's text, which may be the record's last byte.
+static_assert(kRecordSlack >= 24, "a record is followed by room for the widest load from inside it");
 
 // The key values of one record.  text[k] is zero-terminated; num[k] is its
 // number, filled for NUMERIC keys only.
 struct KeySet {
-  char text[kMaxKeys][kKeySlot];
-  unsigned char len[kMaxKeys];
-  double num[kMaxKeys];
+  char text[SEQ_MAX_KEYS][kKeySlot];
+  unsigned char len[SEQ_MAX_KEYS];
+  double num[SEQ_MAX_KEYS];
 };
 
 // A key table prepared for cutting: what each field is wanted for.
 struct KeyPlan {
   int nkeys = 0;
-  int field[kMaxKeys] = {};    // the 0-based field of key k
-  bool numeric[kMaxKeys] = {};
-  int order[kMaxKeys] = {};
-  int want[kMaxFields];        // first key on field i, or -1
-  int same[kMaxKeys];          // an earlier key on the same field, or -1
+  int field[SEQ_MAX_KEYS] = {};    // the 0-based field of key k
+  bool numeric[SEQ_MAX_KEYS] = {};
+  int order[SEQ_MAX_KEYS] = {};
+  int want[SEQ_MAX_FIELDS];        // first key on field i, or -1
+  int same[SEQ_MAX_KEYS];          // an earlier key on the same field, or -1
   int need = 0;                // fields a record must have: max(nkeys, last key field + 1)
   int last = -1;               // highest key field
   int commas = 0;              // commas after which every key is cut and `need` is met
   bool finish = false;         // some key is NUMERIC or shares its field: finishkeys() has work
 };
+
+// True when a record's cutting may stop after its `commas`-th comma: every
+// key field has been cut and the record has the fields that `need` asks for.
+// The one test of this for both cutters.
+inline bool allcut(const KeyPlan& plan, int commas) { return commas >= plan.commas; }
 
 // Fills `plan` from a key table; false when the table cannot be used
 // (nkeys outside 0..10, a field outside 0..99, null arrays).
@@ -61,7 +68,7 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
 // Plain path: `line` (zero-terminated, changed in place) through delspace
 // and splitcsv into `fields`, then the key values copied out.  Same contract
 // as cutkeys.
-int cutkeysplain(char* line, char fields[][kFieldSize], const KeyPlan& plan, KeySet& out);
+int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out);
 
 // Fills what the cutters leave: keys that share a field, and numbers.
 // from[k], when given, is where the text of key k was cut from, for each
@@ -72,7 +79,7 @@ inline void finishkeys(const KeyPlan& plan, KeySet& out, const char* const from[
   for (int k = 0; k < plan.nkeys; ++k) {
     const int first = plan.same[k] >= 0 ? plan.same[k] : k;
     if (first != k) {
-      std::memcpy(out.text[k], out.text[first], kFieldSize);
+      std::memcpy(out.text[k], out.text[first], SEQ_FIELD_SIZE);
       out.len[k] = out.len[first];
     }
     if (plan.numeric[k]) {
@@ -92,7 +99,7 @@ inline void finishkeys(const KeyPlan& plan, KeySet& out, const char* const from[
 inline int cutwindow(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
   std::uint64_t stops = 0, drops = 0;  // bytes seen so far
   int field = 0, start = 0;            // the field being looked for and where it starts
-  const char* from[kMaxKeys];
+  const char* from[SEQ_MAX_KEYS];
   for (int g = 0; g < 64 && static_cast<std::size_t>(g) < len; g += 16) {
     const Bytes16 v = load16(rec + g);
     unsigned commas = eqmask(v, ',');
@@ -111,7 +118,7 @@ inline int cutwindow(const char* rec, std::size_t len, const KeyPlan& plan, KeyS
         out.len[k] = static_cast<unsigned char>(comma - start);
       }
       start = comma + 1;
-      if (++field == plan.commas) {
+      if (allcut(plan, ++field)) {
         if ((stops & ((std::uint64_t{1} << comma) - 1)) != 0) return 0;
         finishkeys(plan, out, from);
         return field + 1;

@@ -13,6 +13,28 @@ enum : int {
   SEQ_BAD_KEYS = 5,    // the key table (or the mode) cannot be used
 };
 
+// Modes of seqcheck().
+enum : int {
+  SEQ_START = 1,     // start a check of a file from its first record
+  SEQ_CONTINUE = 2,  // go on after the record at which the check stopped
+};
+
+// Limits of a check.
+enum : int {
+  SEQ_MAX_KEYS = 10,     // keys in a key table
+  SEQ_MAX_FIELDS = 100,  // fields of a record that are kept; key fields are 0..99
+  SEQ_FIELD_SIZE = 100,  // bytes of a field buffer: 99 of text and the terminating zero
+};
+
+// What one call of a check answers: a result code above, and the `records`
+// and `position` that seqcheck() writes for it.
+struct SeqResult {
+  int code;
+  long long records;
+  int position;
+  friend bool operator==(const SeqResult&, const SeqResult&) = default;
+};
+
 // Removes every blank (0x20) from the zero-terminated `line`, in place.
 // Tabs and every other byte stay.  Returns `line`.
 char* delspace(char* line);

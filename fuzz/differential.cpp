@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "check.h"
+#include "checker.h"
 #include "input.h"
 #include "reader.h"
 
 using engine::Path;
-using fuzz::Answer;
 
 namespace {
 
@@ -31,32 +30,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each block read moves the unfinished record to the front, so tiny blocks
   // cost time that grows with the square of a long line; long inputs get
   // blocks of at least 1/256 of their size, which still cut them anywhere.
-  engine::BlockReader::setblock(std::max(block, in.left() / 256));
+  engine::Checker fast(Path::Fast, std::max(block, in.left() / 256)), plain(Path::Plain);
   file.set(in.rest(), in.left());
   const long long total = fuzz::countrecords(in.rest(), in.left());
 
-  const auto call = [&](Path path, int mode) {
-    Answer a{-1, -1, -1};
-    a.code = engine::seqcheckpath(path, file.path(), mode, keys.nkeys, keys.keyptr.get(),
-                                  keys.attr.get(), keys.order.get(), &a.records, &a.position);
-    return a;
+  const auto call = [&](engine::Checker& checker, int mode) {
+    return checker.run(file.path(), mode, keys.nkeys, keys.keyptr.get(), keys.attr.get(), keys.order.get());
   };
   const auto both = [&](int mode, int callno) {
-    const Answer fast = call(Path::Fast, mode), plain = call(Path::Plain, mode);
-    if (!(fast == plain))
-      std::fprintf(stderr, "call %d: fast {%d, %lld, %d}, plain {%d, %lld, %d}\n", callno,
-                   fast.code, fast.records, fast.position, plain.code, plain.records,
-                   plain.position);
-    fuzz::require(fast == plain, "the fast and the plain path answer alike");
-    return fast.code;
+    const SeqResult f = call(fast, mode), p = call(plain, mode);
+    if (!(f == p))
+      std::fprintf(stderr, "call %d: fast {%d, %lld, %d}, plain {%d, %lld, %d}\n", callno, f.code,
+                   f.records, f.position, p.code, p.records, p.position);
+    fuzz::require(f == p, "the fast and the plain path answer alike");
+    return f.code;
   };
 
   int callno = 1;
-  int code = both(fuzz::kStart, callno);
-  while (code == 2 || code == 3) {
+  int code = both(SEQ_START, callno);
+  while (code == SEQ_SHORT || code == SEQ_ORDER) {
     fuzz::require(callno <= total, "every stop is at a later record");
-    code = both(fuzz::kContinue, ++callno);
+    code = both(SEQ_CONTINUE, ++callno);
   }
-  both(fuzz::kContinue, ++callno);  // after the end, or with nothing to continue
+  both(SEQ_CONTINUE, ++callno);  // after the end, or with nothing to continue
   return 0;
 }

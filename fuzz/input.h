@@ -14,6 +14,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "seqcheck.h"
+
 namespace fuzz {
 
 // A broken invariant: say which, and abort so that the fuzzer keeps the input.
@@ -38,50 +40,41 @@ class Input {
 
 // A key table as a caller holds it, with arrays of exactly the entries it
 // has, so that any read past them is an overrun the sanitizer sees.
-//   byte 1:     nkeys: low four bits 0..10 as they are; 11..15 out of range
-//   3 bytes for each entry (nkeys of them, at most 10):
-//     keyptr:   low seven bits 0..99 as they are; 100..127 out of range
+//   byte 1:     nkeys: low four bits 0..SEQ_MAX_KEYS as they are; above, out of range
+//   3 bytes for each entry (nkeys of them, at most SEQ_MAX_KEYS):
+//     keyptr:   low seven bits 0..SEQ_MAX_FIELDS-1 as they are; above, out of range
 //     attr:     the byte as a signed value (above 0 is NUMERIC)
 //     order:    low two bits 0 ascending, 1 descending, 2 zero, 3 the signed byte
 struct KeyTable {
   int nkeys = 0;
   std::unique_ptr<int[]> keyptr, attr, order;
-  bool valid = true;  // nkeys 0..10 and every key's field 0..99
+  bool valid = true;  // nkeys 0..SEQ_MAX_KEYS and every key's field below SEQ_MAX_FIELDS
   int need = 0;       // fields a record must have: max(nkeys, highest key field + 1)
 
   explicit KeyTable(Input& in) {
     static constexpr int badcount[] = {-1, 11, INT_MIN, INT_MAX, 1000};
     static constexpr int badfield[] = {-1, 100, 101, INT_MIN, INT_MAX, -100, 1000};
     const int n = in.byte() & 15;
-    nkeys = n <= 10 ? n : badcount[n - 11];
-    valid = nkeys >= 0 && nkeys <= 10;
-    const int entries = std::clamp(nkeys, 0, 10);
+    static_assert(SEQ_MAX_KEYS + std::size(badcount) == 16 && SEQ_MAX_FIELDS + std::size(badfield) <= 128);
+    nkeys = n <= SEQ_MAX_KEYS ? n : badcount[n - SEQ_MAX_KEYS - 1];
+    valid = nkeys >= 0 && nkeys <= SEQ_MAX_KEYS;
+    const int entries = std::clamp(nkeys, 0, SEQ_MAX_KEYS);
     keyptr = std::make_unique<int[]>(entries);
     attr = std::make_unique<int[]>(entries);
     order = std::make_unique<int[]>(entries);
     need = std::max(nkeys, 0);
     for (int k = 0; k < entries; ++k) {
       const int f = in.byte() & 127;
-      keyptr[k] = f < 100 ? f : badfield[(f - 100) % 7];
+      keyptr[k] = f < SEQ_MAX_FIELDS ? f : badfield[(f - SEQ_MAX_FIELDS) % std::size(badfield)];
       attr[k] = static_cast<std::int8_t>(in.byte());
       const std::uint8_t o = in.byte();
       static constexpr int orders[] = {1, -1, 0};
       order[k] = (o & 3) < 3 ? orders[o & 3] : static_cast<std::int8_t>(o);
-      if (keyptr[k] < 0 || keyptr[k] > 99) valid = false;
+      if (keyptr[k] < 0 || keyptr[k] >= SEQ_MAX_FIELDS) valid = false;
       else need = std::max(need, keyptr[k] + 1);
     }
   }
 };
-
-// What one call of the engine answers.
-struct Answer {
-  int code;
-  long long records;
-  int position;
-  bool operator==(const Answer&) const = default;
-};
-
-constexpr int kStart = 1, kContinue = 2;
 
 // A file in memory (memfd) that the engine opens as /proc/self/fd/N: a
 // regular file, with no disk behind it.

@@ -20,6 +20,8 @@
 #include "record.h"
 
 using engine::Verdict;
+using engine::keynum;
+using engine::keynumof;
 using fuzz::require;
 
 namespace {
@@ -138,7 +140,7 @@ double inslot(const std::string& text) {
 
 void checktext(const std::string& text, const Decimal& ref) {
   checkvalue("keynum", text, keynum(text.c_str()), ref);
-  if (text.size() <= 99) checkvalue("keynumof", text, inslot(text), ref);
+  if (text.size() < SEQ_FIELD_SIZE) checkvalue("keynumof", text, inslot(text), ref);
 }
 
 }  // namespace

@@ -59,16 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // so that a write past them is an overrun the sanitizer sees.
   const std::vector<std::string> model = modelfields(noblanks);
   const std::size_t room = maxfields < 1 ? 0 : std::min<std::size_t>(maxfields, model.size());
-  const auto fields = std::unique_ptr<char[][100]>(new char[room][100]);
-  std::memset(fields.get(), kUntouched, room * 100);
+  const auto fields = std::unique_ptr<char[][SEQ_FIELD_SIZE]>(new char[room][SEQ_FIELD_SIZE]);
+  std::memset(fields.get(), kUntouched, room * SEQ_FIELD_SIZE);
 
   const int n = splitcsv(maxfields, line.get(), fields.get());
   fuzz::require(n == static_cast<int>(room), "field count is min(fields in the line, maxfields)");
   for (std::size_t i = 0; i < room; ++i) {
     const char* f = fields[i];
-    const std::size_t flen = strnlen(f, 100);
-    fuzz::require(flen <= 99, "a field is zero-terminated within 99 bytes");
-    fuzz::require(std::string(f, flen) == model[i].substr(0, 99), "field text is the model's, cut to 99");
+    const std::size_t flen = strnlen(f, SEQ_FIELD_SIZE);
+    fuzz::require(flen < SEQ_FIELD_SIZE, "a field is zero-terminated within its buffer");
+    fuzz::require(std::string(f, flen) == model[i].substr(0, SEQ_FIELD_SIZE - 1), "field text is the model's, cut to 99");
   }
   return 0;
 }

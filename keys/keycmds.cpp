@@ -18,7 +18,7 @@ KeyView enterkey(int keyno, int position, int attritem, int orderitem) {
   if (keyidx >= keyctr) keyidx = keyctr - 1;
   if (keyidx < 0) keyidx = 0;
 
-  if (position < 1 || position > 100) {
+  if (position < 1 || position > SEQ_MAX_FIELDS) {
     view.message = "Key Position must be 1 to 100";
     return view;
   }
@@ -39,7 +39,7 @@ KeyView enterkey(int keyno, int position, int attritem, int orderitem) {
 
 KeyView addkey() {
   KeyView view;
-  if (keyctr >= kKeySlots) {
+  if (keyctr >= SEQ_MAX_KEYS) {
     view.message = "No more than 10 keys";
     return view;
   }

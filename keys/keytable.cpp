@@ -4,14 +4,14 @@
 
 int keyctr = 0;
 int keyidx = 0;
-int keyptr[kKeySlots];
-int attr[kKeySlots];
-int order[kKeySlots];
+int keyptr[SEQ_MAX_KEYS];
+int attr[SEQ_MAX_KEYS];
+int order[SEQ_MAX_KEYS];
 
 void keyinit() {
   keyctr = 1;
   keyidx = 0;
-  for (int k = 0; k < kKeySlots; ++k) {
+  for (int k = 0; k < SEQ_MAX_KEYS; ++k) {
     keyptr[k] = 0;
     attr[k] = 0;
     order[k] = 1;

@@ -3,13 +3,13 @@
 
 #include <string>
 
-constexpr int kKeySlots = 10;
+#include "seqcheck.h"
 
 extern int keyctr;               // number of defined keys; keys 1..keyctr live in slots 0..keyctr-1
 extern int keyidx;               // slot of the key that the last key command worked on
-extern int keyptr[kKeySlots];    // per slot: 0-based field index (key position - 1)
-extern int attr[kKeySlots];      // per slot: 0 CHARACTER, 1 NUMERIC
-extern int order[kKeySlots];     // per slot: 1 ascending, -1 descending
+extern int keyptr[SEQ_MAX_KEYS];    // per slot: 0-based field index (key position - 1)
+extern int attr[SEQ_MAX_KEYS];      // per slot: 0 CHARACTER, 1 NUMERIC
+extern int order[SEQ_MAX_KEYS];     // per slot: 1 ascending, -1 descending
 
 // Initial state: one key, every slot on field 1, CHARACTER, ascending.
 void keyinit();

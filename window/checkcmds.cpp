@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kStart = 1, kContinue = 2;
-
 // printf-style formatting into a fixed buffer, as every message here is short.
 template <class... Args>
 std::string format(const char* fmt, Args... args) {
@@ -48,7 +46,7 @@ void runcheck(TForm1& form, int mode) {
   const int code = seqcheck(in.c_str(), mode, keyctr, keyptr, attr, order, &records, &position);
   QGuiApplication::restoreOverrideCursor();
   form.Label3->SetCaption(format("RECORDS=%lld", records));
-  ShowMessage(mode == kStart ? startmessage(code, records, position)
+  ShowMessage(mode == SEQ_START ? startmessage(code, records, position)
                              : continuemessage(code, records, position));
 }
 
@@ -60,6 +58,6 @@ void TForm1::Button2Click(TObject*) {
   if (OpenDialog1->Execute()) Label1->SetCaption(OpenDialog1->FileName());
 }
 
-void TForm1::Button4Click(TObject*) { runcheck(*this, kStart); }
+void TForm1::Button4Click(TObject*) { runcheck(*this, SEQ_START); }
 
-void TForm1::Button3Click(TObject*) { runcheck(*this, kContinue); }
+void TForm1::Button3Click(TObject*) { runcheck(*this, SEQ_CONTINUE); }

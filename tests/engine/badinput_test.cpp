@@ -1,4 +1,4 @@
-// Hostile input through seqcheck: files and paths that a user may hand the
+// Hostile input through a check: files and paths that a user may hand the
 // checker by mistake or by malice, each with the answers it must give.  None
 // may crash, hang or read outside a buffer, and none may end with result 0
 // unless the file was read to its end.  Each row runs in a child process under
@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "checker.h"
+#include "keytables.h"
 #include "seqcheck.h"
 #include "tempfiles.h"
 
@@ -25,21 +27,8 @@ namespace {
 using testing_support::tempdir;
 using testing_support::writefile;
 
-struct Keys {
-  int n = 0;
-  int ptr[10] = {}, attr[10] = {}, order[10] = {};
-  // Ascending CHARACTER keys on these 1-based positions.
-  Keys(std::initializer_list<int> positions) {
-    for (const int p : positions) ptr[n++] = p - 1;
-    for (int& o : order) o = 1;
-  }
-};
-
-struct Answer {
-  int code;
-  long long records;
-  int position;
-};
+using testing_support::Table;
+using Answer = SeqResult;
 
 // An expected answer; with `upto` set, records may be anything from
 // `records` to `upto` (how far a reader had read ahead is its own business).
@@ -54,9 +43,6 @@ struct Want {
   }
 };
 
-std::ostream& operator<<(std::ostream& os, const Answer& a) {
-  return os << "{code " << a.code << ", records " << a.records << ", position " << a.position << "}";
-}
 std::ostream& operator<<(std::ostream& os, const Want& w) {
   os << "{code " << w.code << ", records " << w.records;
   if (w.upto >= 0) os << ".." << w.upto;
@@ -66,7 +52,7 @@ std::ostream& operator<<(std::ostream& os, const Want& w) {
 struct BadInput {
   const char* name;
   std::function<std::string()> make;  // makes the input, returns its path
-  Keys keys;
+  Table keys;
   std::vector<Want> answers;          // of the start and each continue after it
   std::function<void(const std::string&)> between = nullptr;  // after the start
   bool asnobody = false;              // run the check as user nobody
@@ -99,11 +85,11 @@ std::vector<Answer> answersinchild(const BadInput& row, const std::string& path,
       (void)!::write(fds[1], &cannot, sizeof cannot);
       ::_exit(0);
     }
+    engine::Checker checker;
     for (std::size_t i = 0; i < row.answers.size(); ++i) {
       if (i == 1 && row.between) row.between(path);
-      Answer a{-1, -1, -1};
-      a.code = seqcheck(path.c_str(), i == 0 ? 1 : 2, row.keys.n, row.keys.ptr, row.keys.attr,
-                        row.keys.order, &a.records, &a.position);
+      const Answer a = checker.run(path.c_str(), i == 0 ? SEQ_START : SEQ_CONTINUE, row.keys.n,
+                                   row.keys.ptr, row.keys.attr, row.keys.order);
       if (::write(fds[1], &a, sizeof a) != sizeof a) ::_exit(3);
     }
     ::_exit(0);

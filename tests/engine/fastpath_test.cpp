@@ -14,6 +14,9 @@
 
 namespace {
 
+using engine::keynum;
+using engine::plaindecimal;
+
 // Records built from fields that hold quotes, blanks, quoted commas, zero
 // bytes, line feeds, numbers and long texts, of lengths that straddle the
 // group boundaries.
@@ -70,7 +73,7 @@ TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
       for (std::size_t i = 0; i < engine::kRecordSlack; ++i) buf += ",\" \n\0"[i % 5];
       engine::KeySet plain, fast[2], scratch;
       std::string line = rec;
-      static char fields[engine::kMaxFields][engine::kFieldSize];
+      static char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
       const int nplain = engine::cutkeysplain(line.data(), fields, plan, plain);
       const int nfast[2] = {engine::cutkeys(buf.data(), rec.size(), plan, fast[0]),
                             engine::cutgeneral(buf.data(), rec.size(), plan, fast[1])};

@@ -9,6 +9,8 @@
 
 namespace {
 
+using engine::keynum;
+
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 

@@ -37,15 +37,13 @@ Records readall(const std::string& path, std::size_t block) {
     while ((got = r.next(line, &len)) == Read::Record) out.emplace_back(line, len);
     if (got == Read::Error) out.emplace_back("<error>");
   } else {
-    engine::BlockReader::setblock(block);
-    engine::BlockReader r;
+    engine::BlockReader r(block);
     r.attach(fd);
     const char* rec = nullptr;
     std::size_t len = 0;
     Read got;
     while ((got = r.next(&rec, &len)) == Read::Record) out.emplace_back(rec, len);
     if (got == Read::Error) out.emplace_back("<error>");
-    engine::BlockReader::setblock(1 << 20);
   }
   ::close(fd);
   return out;

@@ -1,61 +1,34 @@
 // The sort-order check: comparisons, counts, and the start/continue state
 // machine, on fixture files, through both the fast and the plain path.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "check.h"
+#include "checker.h"
+#include "keytables.h"
 #include "seqcheck.h"
 #include "tempfiles.h"
 
 namespace {
 
 using engine::Path;
+using testing_support::CHAR1;
+using testing_support::NUM1;
+using testing_support::NUM1DESC;
+using testing_support::Table;
 
-// One key as a user defines it: 1-based position, attribute, order.
-struct Key {
-  int position;
-  bool numeric = false;
-  bool descending = false;
-};
+constexpr int START = SEQ_START, CONTINUE = SEQ_CONTINUE;
+using Answer = SeqResult;
 
-struct Table {
-  int n = 0;
-  int ptr[10] = {}, attr[10] = {}, order[10] = {};
-  Table(std::initializer_list<Key> keys) {
-    for (const Key& k : keys) {
-      ptr[n] = k.position - 1;
-      attr[n] = k.numeric ? 1 : 0;
-      order[n] = k.descending ? -1 : 1;
-      ++n;
-    }
-  }
-};
-
-const Key CHAR1{1}, NUM1{1, true}, NUM1DESC{1, true, true};
-
-// What one call answers.
-struct Answer {
-  int code;
-  long long records;
-  int position;
-  bool operator==(const Answer&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Answer& a) {
-  return os << "{code " << a.code << ", records " << a.records << ", position " << a.position << "}";
-}
-
-constexpr int START = 1, CONTINUE = 2;
-
+// A fresh check state on one path, as a program just started has.
 struct Engine {
-  Path path;
-  Answer call(const std::string& file, int mode, const Table& t) const {
-    Answer a{-1, -1, -1};
-    a.code = engine::seqcheckpath(path, file.c_str(), mode, t.n, t.ptr, t.attr, t.order, &a.records,
-                                  &a.position);
-    return a;
+  explicit Engine(Path path) : checker(path) {}
+  engine::Checker checker;
+  Answer call(const std::string& file, int mode, const Table& t) {
+    return checker.run(file.c_str(), mode, t.n, t.ptr, t.attr, t.order);
   }
 };
 
@@ -73,7 +46,7 @@ class Check : public testing::TestWithParam<std::tuple<CheckCase, Path>> {};
 
 TEST_P(Check, AnswersInTurn) {
   const auto& [c, path] = GetParam();
-  const Engine e{path};
+  Engine e{path};
   const std::string file = testing_support::writefile(std::string("check-") + c.name, c.bytes);
   for (std::size_t i = 0; i < c.answers.size(); ++i)
     EXPECT_EQ(e.call(file, i == 0 ? START : CONTINUE, c.keys), c.answers[i]) << "call " << i + 1;
@@ -154,9 +127,7 @@ class States : public testing::TestWithParam<Path> {
 };
 
 TEST_P(States, ContinueBeforeAnyStartIsNoSuccess) {
-  // A fresh process, so that no earlier test has started a check.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(e.call("", CONTINUE, one) == Answer{1, 0, 0} ? 0 : 1), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(e.call("", CONTINUE, one), (Answer{1, 0, 0}));
 }
 
 TEST_P(States, ContinueAfterAFailedOpenIsNoSuccess) {
@@ -200,10 +171,8 @@ TEST_P(States, UnusableKeyTablesAreRefusedAndLeaveTheCheckAlone) {
     EXPECT_EQ(e.call(f, START, *t), (Answer{5, 0, 0}));
     EXPECT_EQ(e.call(f, CONTINUE, *t), (Answer{5, 0, 0}));
   }
-  long long records = -1;
-  int position = -1;
-  EXPECT_EQ(engine::seqcheckpath(GetParam(), f.c_str(), 3, 1, one.ptr, one.attr, one.order, &records, &position), 5);
-  EXPECT_EQ(engine::seqcheckpath(GetParam(), f.c_str(), 1, 1, nullptr, one.attr, one.order, &records, &position), 5);
+  EXPECT_EQ(e.checker.run(f.c_str(), 3, 1, one.ptr, one.attr, one.order), (Answer{5, 0, 0}));
+  EXPECT_EQ(e.checker.run(f.c_str(), START, 1, nullptr, one.attr, one.order), (Answer{5, 0, 0}));
   EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{0, 3, 0}));  // the check went on untouched
 }
 
@@ -230,14 +199,42 @@ TEST_P(States, ADeletedFileIsReadToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(Path::Fast, Path::Plain),
                          [](const auto& row) { return row.param == Path::Fast ? "fast" : "plain"; });
 
-TEST(SeqCheck, IsTheFastPath) {
-  const std::string f = testing_support::writefile("public", "a\nc\nb\n");
+TEST(SeqCheck, IsTheProgramsFastChecker) {
+  const std::string f = testing_support::writefile("public", "a\nc\nb\nd\n");
   const Table t{CHAR1};
+  engine::programchecker().reset();
   long long records = 0;
   int position = 0;
-  EXPECT_EQ(seqcheck(f.c_str(), 1, t.n, t.ptr, t.attr, t.order, &records, &position), 3);
+  EXPECT_EQ(seqcheck(f.c_str(), START, t.n, t.ptr, t.attr, t.order, &records, &position), 3);
   EXPECT_EQ(records, 3);
   EXPECT_EQ(position, 1);
+  // The check it stopped is the program checker's, and a reset forgets it.
+  EXPECT_EQ(engine::programchecker().run("", CONTINUE, t.n, t.ptr, t.attr, t.order), (Answer{0, 4, 0}));
+  engine::programchecker().reset();
+  EXPECT_EQ(seqcheck("", CONTINUE, t.n, t.ptr, t.attr, t.order, &records, &position), 1);
+}
+
+TEST_P(States, TwoCheckersInterleavedAnswerAsEachAlone) {
+  const std::string a = file("alone-a", "1\n3\n2\n5\n4\n6\n");
+  const std::string b = file("alone-b", "b,9\na,8\nc\nd,1\nd,2\ne,0\n");
+  const Table ka{NUM1}, kb{CHAR1, {2, true, true}};
+  const auto alone = [&](const std::string& f, const Table& k) {
+    Engine solo{GetParam()};
+    std::vector<Answer> out{solo.call(f, START, k)};
+    while (out.back().code == 2 || out.back().code == 3) out.push_back(solo.call(f, CONTINUE, k));
+    return out;
+  };
+  const std::vector<Answer> wanta = alone(a, ka), wantb = alone(b, kb);
+  ASSERT_EQ(wanta.size(), 3u);
+  ASSERT_EQ(wantb.size(), 4u);
+  Engine other{GetParam()};
+  std::vector<Answer> gota{e.call(a, START, ka)}, gotb{other.call(b, START, kb)};
+  for (std::size_t i = 1; i < std::max(wanta.size(), wantb.size()); ++i) {
+    if (i < wanta.size()) gota.push_back(e.call(b, CONTINUE, ka));  // the path is the other's: ignored
+    if (i < wantb.size()) gotb.push_back(other.call(a, CONTINUE, kb));
+  }
+  EXPECT_EQ(gota, wanta);
+  EXPECT_EQ(gotb, wantb);
 }
 
 }  // namespace

@@ -112,9 +112,9 @@ TEST_F(KeyCommands, AddKeyShowsTheNewNumberReadOnlyAndKeepsTheSlot) {
 }
 
 TEST_F(KeyCommands, AddKeyStopsAtTen) {
-  while (keyctr < 10) addkey();
+  while (keyctr < SEQ_MAX_KEYS) addkey();
   const KeyView v = addkey();
-  EXPECT_EQ(keyctr, 10);
+  EXPECT_EQ(keyctr, SEQ_MAX_KEYS);
   EXPECT_EQ(v.message, "No more than 10 keys");
   EXPECT_EQ(v.edit1, Edit1::Keep);
   EXPECT_EQ(v.edit1text, "");

@@ -10,7 +10,7 @@ TEST(KeyTable, InitialStateIsOneKeyOnFieldOneCharacterAscending) {
   keyinit();
   EXPECT_EQ(keyctr, 1);
   EXPECT_EQ(keyidx, 0);
-  for (int k = 0; k < kKeySlots; ++k) {
+  for (int k = 0; k < SEQ_MAX_KEYS; ++k) {
     EXPECT_EQ(keyptr[k], 0) << "slot " << k;
     EXPECT_EQ(attr[k], 0) << "slot " << k;
     EXPECT_EQ(order[k], 1) << "slot " << k;

@@ -226,7 +226,7 @@ void WindowTest::keyTableInitialState() {
   TForm1 fresh(Application);
   QCOMPARE(keyctr, 1);
   QCOMPARE(keyidx, 0);
-  for (int slot = 0; slot < kKeySlots; ++slot) {
+  for (int slot = 0; slot < SEQ_MAX_KEYS; ++slot) {
     QCOMPARE(keyptr[slot], 0);
     QCOMPARE(attr[slot], 0);
     QCOMPARE(order[slot], 1);

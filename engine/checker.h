@@ -1,0 +1,61 @@
+// One check as an object: everything a check keeps between its calls, and
+// every buffer it reads and cuts with.  Two Checkers in one process are fully
+// independent; seqcheck() is the program's single one.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+#include "seqcheck.h"
+
+namespace engine {
+
+// The two ways a Checker can read and cut records.  Both give the same answers;
+// the plain path is the reference that the fast one is held to.
+enum class Path {
+  Fast,   // block reads, keys cut straight from the block
+  Plain,  // byte-wise reads into a line buffer, delspace and splitcsv
+};
+
+// How far the check under way has come, published while it runs so that
+// another thread may read it.  Updated every few thousand records and
+// whenever a call returns, not for each record.
+struct Progress {
+  std::atomic<long long> records{0};           // records read since the start
+  std::atomic<unsigned long long> bytes{0};    // bytes of the file read since the start
+  std::atomic<unsigned long long> size{0};     // the file's size at the start; 0 when unknown
+};
+
+class Checker {
+ public:
+  static constexpr std::size_t kDefaultBlock = 256 * 1024;
+
+  // Allocates every buffer of the check; nothing more is allocated per call
+  // or per record.  `block` is the size of one read on the fast path, clamped
+  // to 1..kDefaultBlock (tests use tiny blocks to hit every boundary).
+  explicit Checker(Path path = Path::Fast, std::size_t block = kDefaultBlock);
+  ~Checker();
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  // seqcheck() on this Checker's state: the same arguments, modes and
+  // outcomes, with `records` and `position` returned in the result.
+  SeqResult run(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
+                const int order[]);
+
+  // Back to the state of a new Checker: a check under way is closed, and a
+  // continue answers as before any start.
+  void reset();
+
+  const Progress& progress() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> st_;
+};
+
+// The Checker behind seqcheck(): the program's single check state.
+Checker& programchecker();
+
+}  // namespace engine
