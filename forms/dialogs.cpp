@@ -5,14 +5,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "forms.h"
+#include "sysutils.h"
 #include "text.h"
 
 namespace {
 
+std::string boxtitle;  // see SetBoxTitle
+
 // A modal box with one OK button, captioned with the application title.
 void Box(QMessageBox::Icon icon, const std::string& text) {
-  QMessageBox box(icon, qtext(Application->Title()), qtext(text), QMessageBox::Ok);
+  QMessageBox box(icon, qtext(boxtitle), qtext(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
@@ -20,6 +22,8 @@ void Box(QMessageBox::Icon icon, const std::string& text) {
 }
 
 }  // namespace
+
+void SetBoxTitle(const std::string& title) { boxtitle = title; }
 
 void ShowMessage(const std::string& text) { Box(QMessageBox::NoIcon, text); }
 
@@ -29,6 +33,16 @@ std::string ErrorText(const std::string& message) {
 }
 
 void ErrorBox(const std::string& message) { Box(QMessageBox::Critical, ErrorText(message)); }
+
+void Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Exception& e) {
+    ErrorBox(e.Message());
+  } catch (...) {
+    ErrorBox("");
+  }
+}
 
 TOpenDialog::TOpenDialog(QObject* owner) : QObject(owner) {}
 

@@ -147,16 +147,6 @@ void TForm::FitFrame() {
   move(outer_.topLeft());
 }
 
-void Dispatch(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const Exception& e) {
-    Application->ShowException(e);
-  } catch (...) {
-    Application->ShowException(Exception(""));
-  }
-}
-
 QString TitleFromPath(const QString& path) {
   QString name = path.mid(path.lastIndexOf(u'/') + 1);
   name = name.left(name.indexOf(u'.'));
@@ -169,6 +159,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   Application = this;
   setStyle(QStyleFactory::create("Windows"));
   title_ = stdtext(TitleFromPath(applicationFilePath()));
+  SetBoxTitle(title_);
   if (QFile::exists(":/MAINICON")) setWindowIcon(QIcon(":/MAINICON"));
 }
 

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <functional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -96,10 +95,6 @@ void TForm::Build(F& self, const FormDesc<F>& form) {
   }
   Finish();
 }
-
-// Runs `handler`.  An exception that leaves it is shown in the error box: an
-// Exception with its message, anything else with an empty text.
-void Dispatch(const std::function<void()>& handler);
 
 // The application title for an executable path: what follows the last '/',
 // cut at its first '.', every character after the first in lower case.

@@ -1,9 +1,10 @@
 #include "stdctrls.h"
 
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <algorithm>
 
-#include "forms.h"
+#include "dialogs.h"
 #include "text.h"
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {

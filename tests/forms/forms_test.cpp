@@ -6,7 +6,7 @@
 
 #include "boxes.h"
 #include "forms.h"
-#include "testmain.h"
+#include "qttestmain.h"
 
 namespace {
 

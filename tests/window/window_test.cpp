@@ -9,7 +9,7 @@
 #include "form1.h"
 #include "boxes.h"
 #include "keytable.h"
-#include "testmain.h"
+#include "qttestmain.h"
 
 class WindowTest : public QObject {
   Q_OBJECT

@@ -12,7 +12,7 @@
 #include "form1.h"
 #include "boxes.h"
 #include "keytable.h"
-#include "testmain.h"
+#include "qttestmain.h"
 
 // One thing the user does, and what it must show.
 struct Step {
@@ -62,7 +62,7 @@ const QString kLong = [] {
 
 }  // namespace
 
-class CheckCmdsTest : public QObject {
+class CheckButtonsTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -81,17 +81,16 @@ class CheckCmdsTest : public QObject {
   QTemporaryDir dir;
   QString oldcwd;
   TForm1* form = nullptr;
-  bool engineUsed = false;  // a check has run in this process
 };
 
-void CheckCmdsTest::write(const QString& name, const QByteArray& bytes) {
+void CheckButtonsTest::write(const QString& name, const QByteArray& bytes) {
   QVERIFY(QDir(dir.path()).mkpath(QFileInfo(path(name)).path()));
   QFile f(path(name));
   QVERIFY(f.open(QIODevice::WriteOnly));
   QCOMPARE(f.write(bytes), bytes.size());
 }
 
-void CheckCmdsTest::initTestCase() {
+void CheckButtonsTest::initTestCase() {
   QVERIFY(dir.isValid());
   write("empty.csv", "");
   // Two keys: record 4 is out of order at key 2; record 5 becomes the new
@@ -111,20 +110,20 @@ void CheckCmdsTest::initTestCase() {
   QVERIFY(QDir::setCurrent(path("cwd")));
 }
 
-void CheckCmdsTest::cleanupTestCase() { QDir::setCurrent(oldcwd); }
+void CheckButtonsTest::cleanupTestCase() { QDir::setCurrent(oldcwd); }
 
-void CheckCmdsTest::init() {
+void CheckButtonsTest::init() {
   form = NewForm1();
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form));
 }
 
-void CheckCmdsTest::cleanup() {
+void CheckButtonsTest::cleanup() {
   DeleteForm1();
   form = nullptr;
 }
 
-void CheckCmdsTest::sequences_data() {
+void CheckButtonsTest::sequences_data() {
   QTest::addColumn<int>("keys");  // CHARACTER ascending keys on fields 1, 2, ...
   QTest::addColumn<Steps>("steps");
   const QString openError = "Input-FIle open error";
@@ -133,9 +132,7 @@ void CheckCmdsTest::sequences_data() {
   const QString noCheck = "ERROR CODE=1 RECORD=0 ERROR position=0";
   const QString fault4 = "ERROR: RECORD=4 key-position=2";
 
-  // The engine's check state lives for the whole process, and what CONTINUE
-  // answers with no check ever started can only be seen before the first
-  // check: this row stays first, and is skipped when another ran before it.
+  // Every row starts in a window just opened, with no check ever started.
   QTest::newRow("CONTINUE before any EXECUTE has no check to go on with")
       << 2 << Steps{cont(0, noCheck)};
   QTest::newRow("EXECUTE with no file chosen and none named input fails to open, and CONTINUE has no check")
@@ -170,7 +167,7 @@ void CheckCmdsTest::sequences_data() {
 }
 
 // Does `step` and checks what the window shows afterwards.
-void CheckCmdsTest::run(const Step& step) {
+void CheckButtonsTest::run(const Step& step) {
   const QString label1 = caption(form->Label1), label3 = caption(form->Label3);
   switch (step.kind) {
     case Step::Choose:
@@ -189,7 +186,6 @@ void CheckCmdsTest::run(const Step& step) {
       break;
     case Step::Execute:
     case Step::Continue: {
-      engineUsed = true;
       TButton* button = step.kind == Step::Execute ? form->Button4 : form->Button3;
       QStringList label3AtBox;
       bool busyAtBox = false;
@@ -212,10 +208,9 @@ void CheckCmdsTest::run(const Step& step) {
   }
 }
 
-void CheckCmdsTest::sequences() {
+void CheckButtonsTest::sequences() {
   QFETCH(int, keys);
   QFETCH(Steps, steps);
-  if (steps.front().kind == Step::Continue && engineUsed) QSKIP("needs a process in which no check has run yet");
   QCOMPARE(caption(form->Label1), QString("input"));
   keyctr = keys;
   for (int k = 0; k < keys; ++k) keyptr[k] = k;
@@ -226,5 +221,5 @@ void CheckCmdsTest::sequences() {
   }
 }
 
-QUERNLOW_TEST_MAIN(CheckCmdsTest)
-#include "checkcmds_test.moc"
+QUERNLOW_TEST_MAIN(CheckButtonsTest)
+#include "checkbuttons_test.moc"

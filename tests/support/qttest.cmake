@@ -3,7 +3,7 @@
 # fails after a minute; LeakSanitizer ignores leaks inside Qt's own libraries.
 function(quernlow_qt_test target)
   target_link_libraries(${target} PRIVATE Qt6::Test)
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/window)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_SOURCE_DIR})
   quernlow_warnings(${target})
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES TIMEOUT 300 ENVIRONMENT

@@ -9,9 +9,9 @@
 #include "form1.h"
 #include "boxes.h"
 #include "keytable.h"
-#include "testmain.h"
+#include "qttestmain.h"
 
-class KeyCmdsTest : public QObject {
+class KeyButtonsTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -58,24 +58,24 @@ QString definedKeys() {
 
 }  // namespace
 
-void KeyCmdsTest::init() {
+void KeyButtonsTest::init() {
   form = NewForm1();
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form));
 }
 
-void KeyCmdsTest::cleanup() {
+void KeyButtonsTest::cleanup() {
   DeleteForm1();
   form = nullptr;
 }
 
 // Edit1's text, with " read-only" behind it when the user cannot change it.
-QString KeyCmdsTest::edit1() const {
+QString KeyButtonsTest::edit1() const {
   return QString::fromStdString(form->Edit1->Text()) + (form->Edit1->ReadOnly() ? " read-only" : "");
 }
 
 // The key labels that show a text, each as "Label1n text".
-QStringList KeyCmdsTest::labels() const {
+QStringList KeyButtonsTest::labels() const {
   const TLabel* all[] = {form->Label10, form->Label11, form->Label12, form->Label13, form->Label14,
                          form->Label15, form->Label16, form->Label17, form->Label18, form->Label19};
   QStringList shownLabels;
@@ -89,7 +89,7 @@ QStringList KeyCmdsTest::labels() const {
 // into Edit1 and Edit2 (t may be empty), CHARACTER, NUMERIC, ASCENDING and
 // DECENDING click that radio item, ENTER, ADD and DEL press that button; a
 // word followed by "*n" is done n times.  Returns the boxes that opened.
-QStringList KeyCmdsTest::perform(const QString& script) {
+QStringList KeyButtonsTest::perform(const QString& script) {
   QStringList boxes;
   for (const QString& word : script.split(' ', Qt::SkipEmptyParts)) {
     const QString action = word.section('*', 0, 0);
@@ -111,7 +111,7 @@ QStringList KeyCmdsTest::perform(const QString& script) {
   return boxes;
 }
 
-void KeyCmdsTest::scripts_data() {
+void KeyButtonsTest::scripts_data() {
   QTest::addColumn<QString>("script");
   QTest::addColumn<QStringList>("boxes");
   QTest::addColumn<QString>("edit1");
@@ -182,7 +182,7 @@ void KeyCmdsTest::scripts_data() {
       << QString("1C+ ").repeated(9) + "100N-" << L{"Label19 Key10=100 NUMERIC   DECENDING"};
 }
 
-void KeyCmdsTest::scripts() {
+void KeyButtonsTest::scripts() {
   QFETCH(QString, script);
   QFETCH(QStringList, boxes);
   QFETCH(QString, edit1);
@@ -196,7 +196,7 @@ void KeyCmdsTest::scripts() {
 
 // Key 1 set through the window to field 2, NUMERIC, descending: only under
 // that key is the third record of the file the first one out of order.
-void KeyCmdsTest::editedKeysAreWhatExecuteChecks() {
+void KeyButtonsTest::editedKeysAreWhatExecuteChecks() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString file = dir.filePath("keys.csv");
@@ -213,5 +213,5 @@ void KeyCmdsTest::editedKeysAreWhatExecuteChecks() {
   QCOMPARE(QString::fromStdString(form->Label3->Caption()), QString("RECORDS=3"));
 }
 
-QUERNLOW_TEST_MAIN(KeyCmdsTest)
-#include "keycmds_test.moc"
+QUERNLOW_TEST_MAIN(KeyButtonsTest)
+#include "keybuttons_test.moc"
