@@ -27,6 +27,7 @@ struct Checker::State {
   long long reccnt = 0;
   bool firstrec = true;            // the next record becomes the base
   Progress progress;
+  ReadFn read = readfile;
 
   void closeinput() {
     if (infile >= 0) ::close(infile);
@@ -58,6 +59,8 @@ void Checker::reset() {
   st_->progress.size = 0;
 }
 
+void Checker::setread(ReadFn read) { st_->read = read ? std::move(read) : ReadFn(readfile); }
+
 const Progress& Checker::progress() const { return st_->progress; }
 
 SeqResult Checker::run(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
@@ -77,8 +80,8 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
     std::memset(fields, 0, sizeof fields);
     infile = openregular(filename);
     if (infile < 0) return {SEQ_OPEN_ERROR, 0, 0};
-    block.attach(infile);
-    bytes.attach(infile);
+    block.attach(infile, read);
+    bytes.attach(infile, read);
     reccnt = 0;
     progress.size.store(filesize(infile), std::memory_order_relaxed);
     publish();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "seqcheck.h"
@@ -43,6 +44,11 @@ class Checker {
   // outcomes, with `records` and `position` returned in the result.
   SeqResult run(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
                 const int order[]);
+
+  // Reads through `read` in place of read(2) from now on, in the check under
+  // way too: a way for tests to make reading fail at a chosen place.  An
+  // empty function restores read(2).
+  void setread(std::function<long(int fd, void* into, std::size_t n)> read);
 
   // Back to the state of a new Checker: a check under way is closed, and a
   // continue answers as before any start.

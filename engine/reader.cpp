@@ -54,15 +54,14 @@ std::size_t marklines(const char* buf, std::uint64_t* lfbits, std::size_t w, std
   return w;
 }
 
-// read() that retries on EINTR.  Returns bytes read, 0 at end, -1 on error.
-long readsome(int fd, void* into, std::size_t n) {
+}  // namespace
+
+long readfile(int fd, void* into, std::size_t n) {
   for (;;) {
     const ssize_t got = ::read(fd, into, n);
     if (got >= 0 || errno != EINTR) return static_cast<long>(got);
   }
 }
-
-}  // namespace
 
 int openregular(const char* path) {
   if (path == nullptr || *path == '\0') return -1;
@@ -101,8 +100,10 @@ BlockReader::BlockReader(std::size_t block)
   std::memset(buf_.get(), 0, bufsize_ + kRecordSlack);
 }
 
-void BlockReader::attach(int fd) {
+void BlockReader::attach(int fd, const ReadFn& read) {
   fd_ = fd;
+  read_ = &read;
+  sized_ = filesize(fd) > 0;
   cur_ = end_ = 0;
   final_ = false;
   consumed_ = 0;
@@ -180,10 +181,10 @@ Read BlockReader::refill() {
   end_ = carry;
   assert(carry < kMaxRecord && carry + block_ <= bufsize_);
   char* fresh = buf + carry;
-  const long got = readsome(fd_, fresh, block_);
+  const long got = (*read_)(fd_, fresh, block_);
   if (got < 0) return Read::Error;
   if (got == 0) {
-    if (shrunk(fd_, consumed_)) return Read::Error;
+    if (sized_ && shrunk(fd_, consumed_)) return Read::Error;
     final_ = true;
   }
   consumed_ += static_cast<unsigned long long>(got);
@@ -204,8 +205,10 @@ Read BlockReader::refill() {
   return Read::Record;
 }
 
-void ByteReader::attach(int fd) {
+void ByteReader::attach(int fd, const ReadFn& read) {
   fd_ = fd;
+  read_ = &read;
+  sized_ = filesize(fd) > 0;
   pos_ = have_ = 0;
   final_ = false;
   consumed_ = 0;
@@ -213,9 +216,9 @@ void ByteReader::attach(int fd) {
 
 int ByteReader::getbyte() {
   if (pos_ == have_) {
-    const long got = readsome(fd_, buf_, sizeof buf_);
+    const long got = (*read_)(fd_, buf_, sizeof buf_);
     if (got < 0) return -2;
-    if (got == 0) return shrunk(fd_, consumed_) ? -2 : -1;
+    if (got == 0) return sized_ && shrunk(fd_, consumed_) ? -2 : -1;
     consumed_ += static_cast<unsigned long long>(got);
     pos_ = 0;
     have_ = static_cast<std::size_t>(got);

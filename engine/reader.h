@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -32,8 +33,17 @@ int openregular(const char* path);
 unsigned long long filesize(int fd);
 
 // True when the file behind `fd` is now shorter than `consumed` bytes: it was
-// truncated while it was being read, so its end was never reached.
+// truncated while it was being read, so its end was never reached.  Asked
+// only of files that reported a size above zero when the check started:
+// files that report none (those under /proc) are judged on what was read.
 bool shrunk(int fd, unsigned long long consumed);
+
+// How the readers take bytes from their file: the bytes read into `into`
+// (at most n), 0 at the end of the file, -1 when reading failed.
+using ReadFn = std::function<long(int fd, void* into, std::size_t n)>;
+
+// read(2), retried when a signal interrupts it.  The default ReadFn.
+long readfile(int fd, void* into, std::size_t n);
 
 // The fast reader: large blocks into one buffer of its own, allocated once;
 // records are handed out as views into it, valid until the next call, each
@@ -46,7 +56,9 @@ class BlockReader {
 
   // `block`: bytes per read, clamped to 1..kBlockMax.
   explicit BlockReader(std::size_t block);
-  void attach(int fd);
+  // Starts reading `fd` through `read`, which must outlive the reading.
+  void attach(int fd, const ReadFn& read);
+  void attach(int fd, const ReadFn&& read) = delete;  // a temporary would not
   Read next(const char** rec, std::size_t* len) {
     const std::size_t avail = end_ - cur_;
     const std::size_t take = pastlf(cur_, avail < kMaxRecord ? avail : kMaxRecord);
@@ -93,6 +105,8 @@ class BlockReader {
   std::unique_ptr<char[]> side_;  // dropcr's copy of the bytes it moves
 
   int fd_ = -1;
+  const ReadFn* read_ = nullptr;
+  bool sized_ = false;             // the file reported a size above zero at attach()
   std::size_t cur_ = 0, end_ = 0;  // unread records are buf_[cur_, end_)
   bool final_ = false;             // end of file or 0x1A seen: no further read
   unsigned long long consumed_ = 0;
@@ -103,7 +117,9 @@ class BlockReader {
 // tested against.
 class ByteReader {
  public:
-  void attach(int fd);
+  // Starts reading `fd` through `read`, which must outlive the reading.
+  void attach(int fd, const ReadFn& read);
+  void attach(int fd, const ReadFn&& read) = delete;  // a temporary would not
   // Reads the next record into line[0..len) and zero-terminates it.
   Read next(char line[kMaxRecord + 1], std::size_t* len);
   // Bytes of the file read so far.
@@ -112,6 +128,8 @@ class ByteReader {
  private:
   int getbyte();  // next raw byte, -1 at end, -2 on error
   int fd_ = -1;
+  const ReadFn* read_ = nullptr;
+  bool sized_ = false;  // the file reported a size above zero at attach()
   unsigned char buf_[4096];
   std::size_t pos_ = 0, have_ = 0;
   bool final_ = false;

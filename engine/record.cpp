@@ -23,6 +23,7 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
   for (int k = 0; k < nkeys; ++k) {
     const int f = keyptr[k];
     if (f < 0 || f >= SEQ_MAX_FIELDS) return false;
+    if ((attr[k] != 0 && attr[k] != 1) || (order[k] != 1 && order[k] != -1)) return false;
     plan.field[k] = f;
     plan.numeric[k] = attr[k] > 0;
     plan.order[k] = order[k];

@@ -51,7 +51,8 @@ struct KeyPlan {
 inline bool allcut(const KeyPlan& plan, int commas) { return commas >= plan.commas; }
 
 // Fills `plan` from a key table; false when the table cannot be used
-// (nkeys outside 0..10, a field outside 0..99, null arrays).
+// (nkeys outside 0..SEQ_MAX_KEYS, a field outside 0..SEQ_MAX_FIELDS-1, an
+// attribute other than 0 and 1, an order other than 1 and -1, null arrays).
 bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[], KeyPlan& plan);
 
 // Fast path: cuts the key values straight out of the record bytes

@@ -14,17 +14,13 @@ enum : int {
 };
 
 // Modes of seqcheck().
-enum : int {
-  SEQ_START = 1,     // start a check of a file from its first record
-  SEQ_CONTINUE = 2,  // go on after the record at which the check stopped
-};
+inline constexpr int SEQ_START = 1;     // start a check of a file from its first record
+inline constexpr int SEQ_CONTINUE = 2;  // go on after the record at which the check stopped
 
 // Limits of a check.
-enum : int {
-  SEQ_MAX_KEYS = 10,     // keys in a key table
-  SEQ_MAX_FIELDS = 100,  // fields of a record that are kept; key fields are 0..99
-  SEQ_FIELD_SIZE = 100,  // bytes of a field buffer: 99 of text and the terminating zero
-};
+inline constexpr int SEQ_MAX_KEYS = 10;     // keys in a key table
+inline constexpr int SEQ_MAX_FIELDS = 100;  // fields of a record that are kept; key fields are 0..99
+inline constexpr int SEQ_FIELD_SIZE = 100;  // bytes of a field buffer: 99 of text and the terminating zero
 
 // What one call of a check answers: a result code above, and the `records`
 // and `position` that seqcheck() writes for it.
@@ -56,8 +52,8 @@ int splitcsv(int maxfields, const char* line, char fields[][100]);
 // still open is ended first); mode 2 continues the check under way after the
 // record at which it stopped, taking the next record as the new comparison
 // base (`path` is ignored).  Key k (0 <= k < nkeys) is field keyptr[k]
-// (0-based), compared as text byte by byte (attr[k] <= 0) or as a decimal
-// number (attr[k] > 0), ascending (order[k] == 1) or descending (order[k] == -1).
+// (0-based), compared as text byte by byte (attr[k] == 0) or as a decimal
+// number (attr[k] == 1), ascending (order[k] == 1) or descending (order[k] == -1).
 // Records equal in every key are in order.
 //
 // Outcomes; `records` counts the records read since the start, 64-bit:
@@ -76,11 +72,13 @@ int splitcsv(int maxfields, const char* line, char fields[][100]);
 //                      position = the 1-based number of the deciding key.
 //                      The check stays open.
 //   4  SEQ_READ_ERROR  reading failed, or the file became shorter than what
-//                      was already read.  records = records read so far,
+//                      was already read (asked only of a file that reported
+//                      a size above zero at the start).  records = records read so far,
 //                      position = 0.  The file is closed; nothing to continue.
-//   5  SEQ_BAD_KEYS    nkeys outside 0..10, a keyptr[k] outside 0..99, a
-//                      null array, or a mode other than 1 and 2.  records = 0,
-//                      position = 0.  Nothing is opened or read, and a check
-//                      under way is left as it was.
+//   5  SEQ_BAD_KEYS    nkeys outside 0..10, a keyptr[k] outside 0..99, an
+//                      attr[k] other than 0 and 1, an order[k] other than 1
+//                      and -1, a null array, or a mode other than 1 and 2.
+//                      records = 0, position = 0.  Nothing is opened or
+//                      read, and a check under way is left as it was.
 int seqcheck(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
              const int order[], long long* records, int* position);

@@ -43,8 +43,8 @@ class Input {
 //   byte 1:     nkeys: low four bits 0..SEQ_MAX_KEYS as they are; above, out of range
 //   3 bytes for each entry (nkeys of them, at most SEQ_MAX_KEYS):
 //     keyptr:   low seven bits 0..SEQ_MAX_FIELDS-1 as they are; above, out of range
-//     attr:     the byte as a signed value (above 0 is NUMERIC)
-//     order:    low two bits 0 ascending, 1 descending, 2 zero, 3 the signed byte
+//     attr:     below 0xF0 its low bit (0 CHARACTER, 1 NUMERIC); else out of range
+//     order:    below 0xF0 its low bit (0 ascending, 1 descending); else out of range
 struct KeyTable {
   int nkeys = 0;
   std::unique_ptr<int[]> keyptr, attr, order;
@@ -55,7 +55,7 @@ struct KeyTable {
     static constexpr int badcount[] = {-1, 11, INT_MIN, INT_MAX, 1000};
     static constexpr int badfield[] = {-1, 100, 101, INT_MIN, INT_MAX, -100, 1000};
     const int n = in.byte() & 15;
-    static_assert(SEQ_MAX_KEYS + std::size(badcount) == 16 && SEQ_MAX_FIELDS + std::size(badfield) <= 128);
+    static_assert(SEQ_MAX_KEYS + 1 + std::size(badcount) == 16 && SEQ_MAX_FIELDS + std::size(badfield) <= 128);
     nkeys = n <= SEQ_MAX_KEYS ? n : badcount[n - SEQ_MAX_KEYS - 1];
     valid = nkeys >= 0 && nkeys <= SEQ_MAX_KEYS;
     const int entries = std::clamp(nkeys, 0, SEQ_MAX_KEYS);
@@ -66,10 +66,12 @@ struct KeyTable {
     for (int k = 0; k < entries; ++k) {
       const int f = in.byte() & 127;
       keyptr[k] = f < SEQ_MAX_FIELDS ? f : badfield[(f - SEQ_MAX_FIELDS) % std::size(badfield)];
-      attr[k] = static_cast<std::int8_t>(in.byte());
-      const std::uint8_t o = in.byte();
-      static constexpr int orders[] = {1, -1, 0};
-      order[k] = (o & 3) < 3 ? orders[o & 3] : static_cast<std::int8_t>(o);
+      static constexpr int badattr[] = {-1, 2, 255, INT_MIN, INT_MAX};
+      static constexpr int badorder[] = {0, 2, -2, INT_MIN, INT_MAX};
+      const std::uint8_t a = in.byte(), o = in.byte();
+      attr[k] = a < 0xF0 ? a & 1 : badattr[a % std::size(badattr)];
+      order[k] = o < 0xF0 ? ((o & 1) != 0 ? -1 : 1) : badorder[o % std::size(badorder)];
+      if (a >= 0xF0 || o >= 0xF0) valid = false;
       if (keyptr[k] < 0 || keyptr[k] >= SEQ_MAX_FIELDS) valid = false;
       else need = std::max(need, keyptr[k] + 1);
     }

@@ -25,12 +25,13 @@ struct ReadCase {
 
 // Reads a whole file as records; "<error>" marks a read error.
 Records readall(const std::string& path, std::size_t block) {
+  static const engine::ReadFn read = engine::readfile;
   const int fd = engine::openregular(path.c_str());
   EXPECT_GE(fd, 0);
   Records out;
   if (block == 0) {
     engine::ByteReader r;
-    r.attach(fd);
+    r.attach(fd, read);
     static char line[engine::kMaxRecord + 1];
     std::size_t len = 0;
     Read got;
@@ -38,7 +39,7 @@ Records readall(const std::string& path, std::size_t block) {
     if (got == Read::Error) out.emplace_back("<error>");
   } else {
     engine::BlockReader r(block);
-    r.attach(fd);
+    r.attach(fd, read);
     const char* rec = nullptr;
     std::size_t len = 0;
     Read got;

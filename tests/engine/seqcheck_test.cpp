@@ -2,6 +2,7 @@
 // machine, on fixture files, through both the fast and the plain path.
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,12 @@ TEST_P(States, UnusableKeyTablesAreRefusedAndLeaveTheCheckAlone) {
   Table past100{{101}};
   Table before1{{0}};
   Table badsecond{CHAR1, {101}};
-  for (const Table* t : {&eleven, &negative, &past100, &before1, &badsecond}) {
+  Table order0{CHAR1}, order2{CHAR1}, attr2{CHAR1}, attrminus{NUM1};
+  order0.order[0] = 0;  // would make a CHARACTER key ignored and a NUMERIC one descending
+  order2.order[0] = 2;
+  attr2.attr[0] = 2;
+  attrminus.attr[0] = -1;
+  for (const Table* t : {&eleven, &negative, &past100, &before1, &badsecond, &order0, &order2, &attr2, &attrminus}) {
     EXPECT_EQ(e.call(f, START, *t), (Answer{5, 0, 0}));
     EXPECT_EQ(e.call(f, CONTINUE, *t), (Answer{5, 0, 0}));
   }
@@ -187,6 +193,40 @@ TEST_P(States, AFileThatShrinksUnderTheCheckIsAReadError) {
   EXPECT_EQ(a.position, 0);
   EXPECT_GE(a.records, 12);
   EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{1, 0, 0}));  // nothing left to continue
+}
+
+TEST_P(States, AFileThatReportsNoSizeIsReadToItsEnd) {
+  // Files under /proc report a size of 0 whatever they hold.
+  EXPECT_EQ(e.call("/proc/version", START, {}), (Answer{0, 1, 0}));
+  const Answer a = e.call("/proc/self/mountinfo", START, {});
+  EXPECT_EQ(a.code, 0);
+  EXPECT_GT(a.records, 1);
+}
+
+// A read that fails at offset `good` of the file, as a failing disk does.
+engine::Checker& failat(engine::Checker& checker, off_t good) {
+  checker.setread([good](int fd, void* into, std::size_t n) -> long {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= good) return -1;
+    return ::read(fd, into, std::min(n, static_cast<std::size_t>(good - at)));
+  });
+  return checker;
+}
+
+TEST_P(States, AReadThatFailsEndsTheCheckWithTheRecordsReadSoFar) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += std::to_string(1000000 + i) + "\n";  // 8 bytes a record
+  const std::string f = file("failing", bytes);
+  // Under a start: the records wholly read before the failure count.
+  failat(e.checker, 8 * 50000 + 3);
+  EXPECT_EQ(e.call(f, START, one), (Answer{4, 50000, 0}));
+  EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{1, 0, 0}));  // nothing left to continue
+  // Under a continue: the check stops at a fault, then reading fails.
+  const std::string g = file("failing-later", "2\n1\n" + bytes);
+  e.checker.setread(nullptr);
+  EXPECT_EQ(e.call(g, START, one), (Answer{3, 2, 1}));
+  failat(e.checker, 4 + 8 * 70000);
+  EXPECT_EQ(e.call(g, CONTINUE, one), (Answer{4, 70002, 0}));
 }
 
 TEST_P(States, ADeletedFileIsReadToItsEnd) {
