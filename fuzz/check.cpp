@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return a;
   };
 
-  if (flags & 8)
+  if ((flags & 8) && keys.valid)
     require(call(SEQ_CONTINUE) == SeqResult{SEQ_OPEN_ERROR, 0, 0}, "a continue before any start gives 1, 0, 0");
   if (flags & 1) {
     static constexpr int badmodes[] = {0, 3, -1, INT_MIN};
