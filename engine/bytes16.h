@@ -11,6 +11,11 @@
 
 namespace engine {
 
+// 16 bytes of 0xFF, then 16 zero bytes: load16(kFirstBytes + 16 - n) keeps
+// the first n bytes (0 to 16) of a group, ANDed with it.
+alignas(32) inline constexpr unsigned char kFirstBytes[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 #if defined(__SSE2__)
 
 using Bytes16 = __m128i;
@@ -22,6 +27,7 @@ inline void store16(char* p, Bytes16 v) { _mm_storeu_si128(reinterpret_cast<__m1
 // 0xFF where v holds c, 0 elsewhere.
 inline Bytes16 eqbytes(Bytes16 v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 inline Bytes16 orbytes(Bytes16 a, Bytes16 b) { return _mm_or_si128(a, b); }
+inline Bytes16 andbytes(Bytes16 a, Bytes16 b) { return _mm_and_si128(a, b); }
 // The top bit of each byte.
 inline unsigned topbits(Bytes16 v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
 inline unsigned eqmask(Bytes16 v, char c) { return topbits(eqbytes(v, c)); }
@@ -53,6 +59,10 @@ inline Bytes16 eqbytes(Bytes16 v, char c) {
 }
 inline Bytes16 orbytes(Bytes16 a, Bytes16 b) {
   for (int i = 0; i < 16; ++i) a.b[i] = static_cast<char>(a.b[i] | b.b[i]);
+  return a;
+}
+inline Bytes16 andbytes(Bytes16 a, Bytes16 b) {
+  for (int i = 0; i < 16; ++i) a.b[i] = static_cast<char>(a.b[i] & b.b[i]);
   return a;
 }
 inline unsigned topbits(Bytes16 v) {

@@ -1,11 +1,11 @@
 #include "checker.h"
 
-#include <cassert>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 #include <utility>
 
+#include "fastpath.h"
 #include "reader.h"
 #include "record.h"
 
@@ -14,9 +14,12 @@ namespace engine {
 // The state of one check, with every buffer it uses: fixed sizes, allocated
 // once with the Checker.
 struct Checker::State {
-  State(Path p, std::size_t blocksize) : path(p), block(blocksize) { line.reserve(4096); }
+  State(Path p, std::size_t blocksize, Simd simd) : path(p), fast(fastpath(simd)), block(blocksize, simd) {
+    line.reserve(4096);
+  }
 
   const Path path;
+  const FastPath& fast;            // fast path: its code for the processor
   int infile = -1;                 // open input, or -1
   bool completed = false;          // the last check reached the end of its input
   BlockReader block;               // fast path
@@ -45,10 +48,10 @@ struct Checker::State {
   }
   SeqResult run(const char* filename, int mode, int nkeys, const int keyptr[], const int attr[],
                 const int order[]);
-  Read cutparts(const char* rec, std::size_t len, const KeyPlan& plan, int* n);
+  LoopStop plainrecords(const KeyPlan& plan);
 };
 
-Checker::Checker(Path path, std::size_t block) : st_(std::make_unique<State>(path, block)) {}
+Checker::Checker(Path path, std::size_t block, Simd simd) : st_(std::make_unique<State>(path, block, simd)) {}
 
 Checker::~Checker() { st_->closeinput(); }
 
@@ -95,71 +98,38 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
   }
   firstrec = true;  // every call takes a new base
 
-  for (;;) {
-    int n = 0;
-    Read r;
-    if (path == Path::Fast) {
-      const char* rec = nullptr;
-      std::size_t len = 0;
-      r = block.next(&rec, &len);
-      if (r == Read::Record) n = cutkeys(rec, len, plan, *curkey);
-      else if (r == Read::Part) r = cutparts(rec, len, plan, &n);
-    } else {
-      r = bytes.next(line);
-      if (r == Read::Record) n = cutkeysplain(line.data(), fields, plan, *curkey);
-    }
-    if (r != Read::Record) {
-      closeinput();
-      completed = r == Read::End;
-      publish();
-      return {r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, reccnt, 0};
-    }
-    ++reccnt;
-    if ((reccnt & 0xFFF) == 0) publish();
-
-    if (n < plan.need) {
-      firstrec = true;
-      publish();
-      return {SEQ_SHORT, reccnt, n};
-    }
-    if (firstrec) {
-      std::swap(prevkey, curkey);
-      firstrec = false;
-      continue;
-    }
-    if (plan.nkeys > 0) {
-      // Key by key while equal; the count is tested first, so that the last
-      // key's answer takes no branch until it is known to be a fault.
-      int k = 0;
-      Verdict v = comparekey(plan, 0, *prevkey, *curkey);
-      while (k + 1 < plan.nkeys && v == Verdict::Equal) v = comparekey(plan, ++k, *prevkey, *curkey);
-      if (v == Verdict::OutOfOrder) {
-        firstrec = true;
-        publish();
-        return {SEQ_ORDER, reccnt, k + 1};
-      }
-    }
-    std::swap(prevkey, curkey);  // this record is the next base
+  LoopStop stop;
+  if (path == Path::Fast) {
+    RecordLoop loop{block, plan, prevkey, curkey, reccnt, firstrec, progress};
+    stop = fast.check(loop);
+    prevkey = loop.prev;
+    curkey = loop.cur;
+    reccnt = loop.records;
+    firstrec = loop.first;
+  } else {
+    stop = plainrecords(plan);
   }
+  if (stop.code == SEQ_COMPLETED || stop.code == SEQ_READ_ERROR) {
+    closeinput();
+    completed = stop.code == SEQ_COMPLETED;
+  }
+  publish();
+  return {stop.code, reccnt, stop.position};
 }
 
-// A record longer than the fast reader keeps at once, from its first part
-// `rec` to its last: its keys cut part by part, into *n as cutkeys() would
-// answer.  Returns how the record ended: Record, or Error when reading failed.
-Read Checker::State::cutparts(const char* rec, std::size_t len, const KeyPlan& plan, int* n) {
-  PartCutter cut(plan, *curkey);
-  Read r = Read::Part;
-  while (r == Read::Part) {
-    if (!cut.done()) cut.feed(rec, len);
-    publish();  // once a block: a long line is no long silence
-    r = block.next(&rec, &len);
+// The plain path's record loop: the fast one's contract (fastpath.h), a
+// byte at a time.
+LoopStop Checker::State::plainrecords(const KeyPlan& plan) {
+  for (;;) {
+    const Read r = bytes.next(line);
+    if (r != Read::Record) return {r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
+    const int n = cutkeysplain(line.data(), fields, plan, *curkey);
+    ++reccnt;
+    if ((reccnt & 0xFFF) == 0) publish();
+    int position = 0;
+    if (const Step s = step(plan, n, prevkey, curkey, firstrec, &position); s != Step::Next)
+      return {s == Step::Short ? SEQ_SHORT : SEQ_ORDER, position};
   }
-  assert(r != Read::End);  // the last part comes as a Record
-  if (r == Read::Record) {
-    cut.feed(rec, len);
-    *n = cut.finish();
-  }
-  return r;
 }
 
 Checker& programchecker() {

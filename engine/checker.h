@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "seqcheck.h"
+#include "simd.h"
 
 namespace engine {
 
@@ -33,9 +34,12 @@ class Checker {
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
 
   // Allocates every buffer of the check; nothing more is allocated per call
-  // or per record.  `block` is the size of one read on the fast path, clamped
-  // to 1..kDefaultBlock (tests use tiny blocks to hit every boundary).
-  explicit Checker(Path path = Path::Fast, std::size_t block = kDefaultBlock);
+  // or per record, but for the plain path's line, which grows to the
+  // longest line.  `block` is the size of one read on the fast path,
+  // clamped to 1..kDefaultBlock (tests use tiny blocks to hit every
+  // boundary); `simd` the fast path's instruction set, taken only if the
+  // processor has it.
+  explicit Checker(Path path = Path::Fast, std::size_t block = kDefaultBlock, Simd simd = bestsimd());
   ~Checker();
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;

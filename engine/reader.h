@@ -1,12 +1,14 @@
 // Reading an input file as records.
 //
 // Reading rules, the same on every platform:
-//   - every carriage return (0x0D) is dropped wherever it stands;
+//   - every carriage return (0x0D) is dropped wherever it stands (the fast
+//     reader leaves that to whoever reads its records' text, as with blanks);
 //   - a record is one whole line, of any length: it ends after a line feed
 //     (0x0A), which belongs to it;
 //   - the first 0x1A ends the input for good: it and all after it are never read;
 //   - the last line needs no line feed; every line, an empty one too, is a
-//     record, so record numbers are line numbers.
+//     record, so record numbers are line numbers; but a last line of
+//     nothing but carriage returns is nothing.
 // Zero bytes are delivered as they stand; the record's text ends at the first one.
 #pragma once
 
@@ -16,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "simd.h"
 
 namespace engine {
 
@@ -27,7 +31,8 @@ constexpr std::size_t kRecordSlack = 128;
 enum class Read {
   Record,  // a whole record, or the last part of one that came in parts
   Part,    // the first or a further part of a record that goes on: its
-           // next part (Part or Record) follows; never empty
+           // next part (Part or Record) follows; never empty, nor only
+           // carriage returns
   End,     // the input is at its end: no record is unfinished
   Error,   // reading failed; a record in parts is left unfinished
 };
@@ -55,9 +60,10 @@ long readfile(int fd, void* into, std::size_t n);
 // The fast reader: blocks into one buffer of its own, allocated once, so
 // that its memory is the same whatever the file and its line lengths.
 // Records are handed out as views into it, valid until the next call, each
-// followed by at least kRecordSlack readable bytes.  Where the lines end is
-// marked in a bit map as each block comes in, so that handing out a record
-// is a look at a few words of it.
+// followed by at least kRecordSlack readable bytes, with their carriage
+// returns still in them.  Where the lines end is marked in a bit map in the
+// one pass over each block that also looks for 0x1A, so that handing out a
+// record is a look at a few words of it.
 //
 // A line still unfinished at the end of the bytes at hand is carried to the
 // front of the buffer for the next read while it is shorter than one block;
@@ -67,8 +73,9 @@ class BlockReader {
  public:
   static constexpr std::size_t kBlockMax = 256 * 1024;
 
-  // `block`: bytes per read, clamped to 1..kBlockMax.
-  explicit BlockReader(std::size_t block);
+  // `block`: bytes per read, clamped to 1..kBlockMax; `simd`: the
+  // instruction set of the pass over each block, taken if the processor has it.
+  explicit BlockReader(std::size_t block, Simd simd = bestsimd());
   // Starts reading `fd` through `read`, which must outlive the reading.
   void attach(int fd, const ReadFn& read);
   void attach(int fd, const ReadFn&& read) = delete;  // a temporary would not
@@ -76,13 +83,40 @@ class BlockReader {
   // parts is its Parts in order and then its Record (which may then be
   // empty, when the input ends right after a part).
   Read next(const char** rec, std::size_t* len) {
-    const std::size_t take = pastlf(cur_, end_ - cur_);
+    const std::size_t take = pastlf(lfbits_.get(), cur_, end_ - cur_);
     if (take == 0) return nextslow(rec, len);
     *rec = buf_.get() + cur_;
     *len = take;
     cur_ += take;
     return Read::Record;
   }
+
+  // The whole lines at hand, as a cursor that a record loop keeps in its
+  // own variables, where its stores into key slots cannot touch them, and
+  // hands back with skip().  next() gives the records that the reader's
+  // next() would, while they end with a line feed at hand, then false.
+  class Lines {
+   public:
+    bool next(const char*& rec, std::size_t& len) {
+      const std::size_t take = pastlf(lf_, cur_, end_ - cur_);
+      rec = buf_ + cur_;
+      len = take;
+      cur_ += take;
+      return take != 0;
+    }
+
+   private:
+    friend class BlockReader;
+    Lines(const char* buf, const std::uint64_t* lf, std::size_t cur, std::size_t end)
+        : buf_(buf), lf_(lf), cur_(cur), end_(end) {}
+    const char* buf_;
+    const std::uint64_t* lf_;
+    std::size_t cur_, end_;
+  };
+  Lines lines() const { return {buf_.get(), lfbits_.get(), cur_, end_}; }
+  // Goes on after the records that `lines` has given.
+  void skip(const Lines& lines) { cur_ = lines.cur_; }
+
   // Bytes of the file read so far.
   unsigned long long consumed() const { return consumed_; }
 
@@ -91,11 +125,11 @@ class BlockReader {
     void operator()(char* p) const;
   };
 
-  // Offset just past the first line feed in buf_[from, from + n), counted
-  // from `from`, or 0 when there is none.  Most lines end within three words
-  // of lfbits_, which are looked at with no branch to mispredict.
-  std::size_t pastlf(std::size_t from, std::size_t n) const {
-    const std::uint64_t* const lf = lfbits_.get();
+  // Offset just past the first line feed in buf[from, from + n), counted
+  // from `from`, or 0 when there is none; bit i of lf[w] marks a line feed
+  // at 64 w + i.  Most lines end within three words of the map, which are
+  // looked at with no branch to mispredict.
+  static std::size_t pastlf(const std::uint64_t* lf, std::size_t from, std::size_t n) {
     const std::size_t w = from / 64, shift = from % 64;
     const std::uint64_t first = lf[w] >> shift, second = lf[w + 1], third = lf[w + 2];
     const std::size_t inthird = 128 - shift + static_cast<std::size_t>(std::countr_zero(third));
@@ -103,12 +137,12 @@ class BlockReader {
     const std::size_t later = second != 0 ? insecond : inthird;
     const std::size_t at = first != 0 ? static_cast<std::size_t>(std::countr_zero(first)) : later;
     if (at < 192 - shift) return at < n ? at + 1 : 0;
-    return pastlffar(from, n);
+    return pastlffar(lf, from, n);
   }
-  std::size_t pastlffar(std::size_t from, std::size_t n) const;
+  static std::size_t pastlffar(const std::uint64_t* lf, std::size_t from, std::size_t n);
   Read nextslow(const char** rec, std::size_t* len);
   Read refill();
-  std::size_t dropcr(char* p, std::size_t n);
+  bool onlycr(std::size_t from, std::size_t n) const;
 
   const std::size_t block_;    // bytes per read; also the bound of a carried line
   const std::size_t bufsize_;  // a carried unfinished line and a block, in whole groups of 64
@@ -117,7 +151,8 @@ class BlockReader {
   // Bit i of lfbits_[w] is set when buf_[64 w + i] is a line feed.  Exact
   // for the bytes in use; the bits past them may hold anything.
   std::unique_ptr<std::uint64_t[]> lfbits_;
-  std::unique_ptr<char[]> side_;  // dropcr's copy of the bytes it moves: at most a block
+  // The pass that marks lfbits_ (FastPath::marklines).
+  std::size_t (*marklines_)(const char* buf, std::uint64_t* lfbits, std::size_t w, std::size_t end, bool check);
 
   int fd_ = -1;
   const ReadFn* read_ = nullptr;

@@ -35,12 +35,34 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
   plan.commas = plan.last + 1 > plan.need - 1 ? plan.last + 1 : plan.need - 1;
   plan.finish = false;
   for (int k = 0; k < nkeys; ++k) plan.finish = plan.finish || plan.numeric[k] || plan.same[k] >= 0;
+
+  // The separators to find: around each key field, and the last one needed.
+  bool stop[SEQ_MAX_FIELDS] = {};
+  for (int k = 0; k < nkeys; ++k) {
+    if (plan.field[k] > 0) stop[plan.field[k] - 1] = true;
+    stop[plan.field[k]] = true;
+  }
+  if (nkeys > 0) stop[plan.commas - 1] = true;
+  int index[SEQ_MAX_FIELDS];
+  plan.nstops = 0;
+  for (int i = 0; i < SEQ_MAX_FIELDS; ++i)
+    if (stop[i]) {
+      index[i] = plan.nstops;
+      plan.stops[plan.nstops++] = i;
+    }
+  for (int k = 0; k < nkeys; ++k) {
+    plan.before[k] = plan.field[k] > 0 ? index[plan.field[k] - 1] : -1;
+    plan.after[k] = index[plan.field[k]];
+  }
   // The plan agrees with itself: every key's field is wanted by it or by an
   // earlier key on the same field, and cutting stops only past the last key
   // field and past the fields a record must have.
   assert(plan.need >= plan.nkeys && plan.need <= SEQ_MAX_FIELDS);
   assert(plan.nkeys == 0 || (plan.commas > plan.last && plan.commas >= plan.need - 1));
+  assert(plan.nstops <= KeyPlan::kMaxStops && (nkeys == 0 || plan.stops[plan.nstops - 1] == plan.commas - 1));
   for (int k = 0; k < nkeys; ++k) {
+    assert(plan.stops[plan.after[k]] == plan.field[k]);
+    assert(plan.before[k] < 0 ? plan.field[k] == 0 : plan.stops[plan.before[k]] == plan.field[k] - 1);
     assert(plan.field[k] <= plan.last && plan.field[k] < plan.need);
     assert(plan.same[k] < k);
     assert(plan.want[plan.field[k]] == (plan.same[k] >= 0 ? plan.same[k] : k));
@@ -63,13 +85,14 @@ void PartCutter::feed(const char* p, std::size_t len) {
   char* dst = k >= 0 ? out_.text[k] : nullptr;  // where field's text goes, if it is a key
   for (;;) {
     // Sixteen bytes at a time, up to the first one that matters: in a key
-    // field a comma, quote, blank, line feed or zero byte; elsewhere only a
-    // comma, quote or zero byte.  The end of the part stops the run too.
+    // field a comma, quote, blank, carriage return, line feed or zero byte;
+    // elsewhere only a comma, quote or zero byte.  The end of the part stops
+    // the run too.
     const std::size_t avail = static_cast<std::size_t>(end - p);
     if (avail == 0) break;
     const Bytes16 v = load16(p);  // past the end of the part too: masked below
     unsigned stop = eqmask(v, ',') | eqmask(v, '"') | eqmask(v, '\0');
-    if (dst != nullptr) stop |= eqmask(v, ' ') | eqmask(v, '\n');
+    if (dst != nullptr) stop |= eqmask(v, ' ') | eqmask(v, '\r') | eqmask(v, '\n');
     if (avail < 16) stop |= 1u << avail;
     const int run = stop == 0 ? 16 : std::countr_zero(stop);
     if (dst != nullptr) {
@@ -92,7 +115,7 @@ void PartCutter::feed(const char* p, std::size_t len) {
       }
       // Every key field is cut and the record has enough fields: done.
       if (allcut(plan_, field)) {
-        finishkeys(plan_, out_, nullptr);
+        finishkeys(plan_, out_);
         state_ = State::Cut;
         n_ = field + 1;
         break;
@@ -105,7 +128,7 @@ void PartCutter::feed(const char* p, std::size_t len) {
     } else if (b == ',' && dst != nullptr && j < SEQ_FIELD_SIZE - 1) {
       dst[j++] = b;  // a quoted comma is text
     }
-    // blanks and line feeds are dropped
+    // blanks, carriage returns and line feeds are dropped
   }
   field_ = field;
   j_ = j;
@@ -126,7 +149,7 @@ int PartCutter::finish() {
   }
   state_ = State::Cut;
   n_ = n;
-  if (n >= plan_.need) finishkeys(plan_, out_, nullptr);
+  if (n >= plan_.need) finishkeys(plan_, out_);
   return n;
 }
 
@@ -145,8 +168,10 @@ int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan,
     const std::size_t flen = std::strlen(f);
     std::memcpy(out.text[k], f, flen + 1);
     out.len[k] = static_cast<unsigned char>(flen);
+    out.shape[k] = 0;
     if (plan.numeric[k]) out.num[k] = keynum(out.text[k]);
   }
+  out.numbered = ~0u;
   return n;
 }
 

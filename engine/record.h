@@ -1,4 +1,4 @@
-// Turning one record into the values of its keys.
+// Turning one record into the values of its keys, and comparing them.
 #pragma once
 
 #include <bit>
@@ -6,33 +6,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "bytes16.h"
 #include "numconv.h"
 #include "reader.h"
 #include "seqcheck.h"
+#include "simd.h"
 
 namespace engine {
 
 // A key slot holds 99 bytes of text and its terminating zero, with room
-// behind them for the 16-byte stores of the fast cutter.
+// behind them for the 16-byte stores of the fast cutters.
 constexpr int kKeySlot = 128;
-// The general cutter stores 16 bytes at any write position up to 99.
+// The cutters store 16 bytes at any write position up to 98.
 static_assert(kKeySlot >= (SEQ_FIELD_SIZE - 1) + 16, "a key slot holds a 16-byte store at its last text byte");
-// Scans load 16 bytes at any place inside a record; plaindecimal() reads 24
-// bytes from the start of a key's text, which may be the record's last byte.
-static_assert(kRecordSlack >= 24, "a record is followed by room for the widest load from inside it");
+// The cutters load 32 bytes at any place inside a record, and 16 bytes at
+// up to 15 bytes past a run of key text that ends at the record's end.
+static_assert(kRecordSlack >= 32, "a record is followed by room for the widest load from inside it");
 
-// The key values of one record.  text[k] is zero-terminated; num[k] is its
-// number, filled for NUMERIC keys only.
+// The key values of one record.  text[k] is zero-terminated.  For a NUMERIC
+// key, shape[k] tells whether the text is a plain decimal (keyshape()); its
+// number num[k] is worked out only when a comparison needs it, and bit k of
+// `numbered` says that it has been.
 struct KeySet {
   char text[SEQ_MAX_KEYS][kKeySlot];
   unsigned char len[SEQ_MAX_KEYS];
+  std::uint16_t shape[SEQ_MAX_KEYS];
+  unsigned numbered;
   double num[SEQ_MAX_KEYS];
 };
 
 // A key table prepared for cutting: what each field is wanted for.
 struct KeyPlan {
+  static constexpr int kMaxStops = 2 * SEQ_MAX_KEYS + 1;
   int nkeys = 0;
   int field[SEQ_MAX_KEYS] = {};    // the 0-based field of key k
   bool numeric[SEQ_MAX_KEYS] = {};
@@ -43,6 +50,13 @@ struct KeyPlan {
   int last = -1;               // highest key field
   int commas = 0;              // commas after which every key is cut and `need` is met
   bool finish = false;         // some key is NUMERIC or shares its field: finishkeys() has work
+  // The field separators (commas outside quotes, counted from 0) that the
+  // bit-mask cutter looks for, ascending: the one before and the one after
+  // each key field, and the last one that `need` asks for (commas - 1).
+  int nstops = 0;
+  int stops[kMaxStops] = {};
+  int before[SEQ_MAX_KEYS] = {};   // the stop before key k's field, or -1 for field 0
+  int after[SEQ_MAX_KEYS] = {};    // the stop after key k's field
 };
 
 // True when a record's cutting may stop after its `commas`-th comma: every
@@ -55,13 +69,94 @@ inline bool allcut(const KeyPlan& plan, int commas) { return commas >= plan.comm
 // attribute other than 0 and 1, an order other than 1 and -1, null arrays).
 bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[], KeyPlan& plan);
 
+// The shape of a plain decimal key text: the whole of text[0, len) is
+// [-]digits[.digits] (a point may also stand first or last) in at most 16
+// bytes.  Two texts of the same shape have their sign, digits and point in
+// the same places, and at most 15 digits, so their bytes compare as their
+// values do (the other way round when negative), keynum()'s rounding
+// included: each is then an integer below 2^53 divided by the same power of
+// ten, and two such values never round to one double.  0 for any other text.
+// Reads the 16 bytes at `text`.
+constexpr std::uint16_t kShapeNegative = 1u << 10;
+[[gnu::always_inline]] inline std::uint16_t keyshape(const char* text, unsigned len) {
+  if (len == 0 || len > 16) return 0;
+  const Bytes16 v = load16(text);
+  const unsigned negative = text[0] == '-';
+  const unsigned body = ((1u << len) - 1) & ~negative;
+  const unsigned digits = digitmask(v) & body;
+  const unsigned points = eqmask(v, '.') & body;
+  if ((digits | points) != body || digits == 0 || (points & (points - 1)) != 0) return 0;
+  if (len - negative - (points != 0) > 15) return 0;
+  const unsigned point = points != 0 ? static_cast<unsigned>(std::countr_zero(points)) + 1 : 0;
+  return static_cast<std::uint16_t>(0x8000u | len | point << 5 | negative << 10);
+}
+
+// Fills what the fast cutters leave: keys that share a field, and the
+// shapes of NUMERIC keys; no key has its number yet.
+[[gnu::always_inline]] inline void finishkeys(const KeyPlan& plan, KeySet& out) {
+  out.numbered = 0;
+  if (!plan.finish) return;
+  for (int k = 0; k < plan.nkeys; ++k) {
+    const int first = plan.same[k] >= 0 ? plan.same[k] : k;
+    if (first != k) {
+      std::memcpy(out.text[k], out.text[first], SEQ_FIELD_SIZE);
+      out.len[k] = out.len[first];
+    }
+    if (plan.numeric[k]) out.shape[k] = keyshape(out.text[k], out.len[k]);
+  }
+}
+
+// Copies the text of one key field, from[0, n), into `slot`: blanks, quotes
+// and carriage returns dropped (no line feed or zero byte stands in a
+// field's bytes by then), at most its first 99 bytes kept, zero-terminated.
+// A run of 16 bytes with nothing to drop is one copy.  Returns the length.
+// Reads 16-byte groups from `from`, up to 31 bytes past n.
+[[gnu::always_inline]] inline unsigned char copykey(const char* from, std::size_t n, char* slot) {
+  if (n < 16) {
+    // The usual key: one store of the text with its zero byte, so that the
+    // comparison's load of the group right after finds it whole.
+    const Bytes16 v = load16(from);
+    if ((topbits(orbytes(orbytes(eqbytes(v, ' '), eqbytes(v, '"')), eqbytes(v, '\r'))) & ((1u << n) - 1)) == 0) {
+      store16(slot, andbytes(v, load16(reinterpret_cast<const char*>(kFirstBytes) + 16 - n)));
+      return static_cast<unsigned char>(n);
+    }
+  }
+  std::size_t i = 0;
+  int j = 0;
+  while (i < n && j < SEQ_FIELD_SIZE - 1) {
+    const Bytes16 v = load16(from + i);
+    const std::size_t left = n - i;
+    const unsigned valid = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+    const unsigned drop = topbits(orbytes(orbytes(eqbytes(v, ' '), eqbytes(v, '"')), eqbytes(v, '\r'))) & valid;
+    if (drop == 0) {
+      store16(slot + j, v);  // j <= 98: within the slot
+      j += left >= 16 ? 16 : static_cast<int>(left);
+    } else {
+      // The runs of bytes kept, each stored as a group and the next one
+      // written over its tail.
+      for (unsigned keep = ~drop & valid; keep != 0 && j < SEQ_FIELD_SIZE - 1;) {
+        const int at = std::countr_zero(keep);
+        const int run = std::countr_one(keep >> at);
+        store16(slot + j, load16(from + i + static_cast<std::size_t>(at)));
+        j += run;
+        keep &= ~(((1u << run) - 1) << at);
+      }
+    }
+    i += 16;
+  }
+  if (j > SEQ_FIELD_SIZE - 1) j = SEQ_FIELD_SIZE - 1;
+  slot[j] = '\0';
+  return static_cast<unsigned char>(j);
+}
+
 // Fast path: cuts the key values straight out of the record bytes
-// rec[0..len) in one pass, stopping once every key field is cut and enough
-// fields are seen.  Reads whole groups of bytes: rec[len, len + kRecordSlack)
-// must be readable too, as behind every record of BlockReader.  Returns the
-// record's field count when it is below plan.need (a short record; `out` is
-// then undefined), otherwise some count of at least plan.need.
-inline int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
+// rec[0..len), stopping once every key field is cut and enough fields are
+// seen, with the code for `simd` (fastpath.h).  Reads whole groups of
+// bytes: rec[len, len + kRecordSlack) must be readable too, as behind every
+// record of BlockReader.  Returns the record's field count when it is below
+// plan.need (a short record; `out` is then undefined), otherwise some count
+// of at least plan.need.
+int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out, Simd simd);
 
 // Cuts the key values of one record that comes in parts, any number of
 // them, each cut where the reader's buffer ended: feed() takes the parts in
@@ -89,81 +184,18 @@ class PartCutter {
   int field_ = 0;        // the field being read
   bool quoted_ = false;  // a quote is open
   int j_ = 0;            // bytes of the field's text written, when it is a key field
-  int n_ = 0;            // the answer, once state_ is not Cutting
+  int n_ = 0;            // the answer, once state_ is Cut
 };
 
-// The general cutter behind cutkeys(), for any whole record: one PartCutter
-// fed the record as its only part.
+// The general cutter, for any whole record: one PartCutter fed the record
+// as its only part.
 int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
 
-// Plain path: `line` (a whole record, zero-terminated, changed in place)
-// through delspace and splitcsv into `fields`, then the key values copied
-// out.  Same contract as cutkeys.
+// Plain path: `line` (a whole record with no carriage return,
+// zero-terminated, changed in place) through delspace and splitcsv into
+// `fields`, then the key values copied out and every NUMERIC key's number
+// read by keynum(), with no shape.  Same contract as cutkeys.
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out);
-
-// Fills what the cutters leave: keys that share a field, and numbers.
-// from[k], when given, is where the text of key k was cut from, for each
-// key that is the first on its field (bytes that were not just written are
-// quicker to read back); else the slots are read.
-inline void finishkeys(const KeyPlan& plan, KeySet& out, const char* const from[]) {
-  if (!plan.finish) return;
-  for (int k = 0; k < plan.nkeys; ++k) {
-    const int first = plan.same[k] >= 0 ? plan.same[k] : k;
-    if (first != k) {
-      std::memcpy(out.text[k], out.text[first], SEQ_FIELD_SIZE);
-      out.len[k] = out.len[first];
-    }
-    if (plan.numeric[k]) {
-      const char* text = from != nullptr ? from[first] : out.text[first];
-      out.num[k] = keynumof(text, out.len[k], out.text[k]);
-    }
-  }
-}
-
-// The usual record: the commas that plan.commas asks for all lie in the
-// first 64 bytes, with no quote or zero byte before the last of them and no
-// blank or line feed inside a key field.  Then the commas alone say where
-// each field lies, and each key is one copy.  Looks at 16 bytes at a time
-// and only as far as the last comma needed.  Returns 0 when the record is
-// not like that, having perhaps written some keys; the general cutter then
-// writes them all again.
-inline int cutwindow(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
-  std::uint64_t stops = 0, drops = 0;  // bytes seen so far
-  int field = 0, start = 0;            // the field being looked for and where it starts
-  const char* from[SEQ_MAX_KEYS];
-  for (int g = 0; g < 64 && static_cast<std::size_t>(g) < len; g += 16) {
-    const Bytes16 v = load16(rec + g);
-    unsigned commas = eqmask(v, ',');
-    if (len - static_cast<std::size_t>(g) < 16) commas &= (1u << (len - static_cast<std::size_t>(g))) - 1;
-    stops |= std::uint64_t{eqmask(v, '"') | eqmask(v, '\0')} << g;
-    drops |= std::uint64_t{eqmask(v, ' ') | eqmask(v, '\n')} << g;
-    for (; commas != 0; commas &= commas - 1) {
-      const int comma = g + std::countr_zero(commas);
-      if (const int k = plan.want[field]; k >= 0) {
-        const std::uint64_t inside = ((std::uint64_t{1} << comma) - 1) & ~((std::uint64_t{1} << start) - 1);
-        if ((drops & inside) != 0) return 0;
-        from[k] = rec + start;
-        char* dst = out.text[k];
-        for (int o = 0; o < comma - start; o += 16) store16(dst + o, load16(rec + start + o));
-        dst[comma - start] = '\0';
-        out.len[k] = static_cast<unsigned char>(comma - start);
-      }
-      start = comma + 1;
-      if (allcut(plan, ++field)) {
-        if ((stops & ((std::uint64_t{1} << comma) - 1)) != 0) return 0;
-        finishkeys(plan, out, from);
-        return field + 1;
-      }
-    }
-  }
-  return 0;
-}
-
-inline int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
-  if (plan.nkeys == 0) return 0;
-  if (const int n = cutwindow(rec, len, plan, out); n > 0) return n;
-  return cutgeneral(rec, len, plan, out);
-}
 
 // How a record's key values stand against the base's.
 enum class Verdict { InOrder, Equal, OutOfOrder };
@@ -172,7 +204,7 @@ enum class Verdict { InOrder, Equal, OutOfOrder };
 // zero when a[0, la) comes first, zero when equal, above zero when b[0, lb)
 // does.  Both are key slots: reads 16 bytes at a time, past the texts, in
 // the groups the cutter writes them in.
-inline int comparetext(const char* a, int la, const char* b, int lb) {
+[[gnu::always_inline]] inline int comparetext(const char* a, int la, const char* b, int lb) {
   const int n = la < lb ? la : lb;
   int i = 0;
   unsigned differ = ~eqmask16(load16(a), load16(b)) & 0xFFFF;
@@ -187,20 +219,64 @@ inline int comparetext(const char* a, int la, const char* b, int lb) {
   return at < n ? bytes : la - lb;
 }
 
-// Compares key k of `cur` with key k of the base `prev`.
-inline Verdict comparekey(const KeyPlan& plan, int k, const KeySet& prev, const KeySet& cur) {
-  const int order = plan.order[k];
-  if (plan.numeric[k]) {
-    const double p = prev.num[k], q = cur.num[k];
-    if (std::isnan(p) || std::isnan(q)) return Verdict::InOrder;
-    if (p == q) return Verdict::Equal;
-    const bool before = order > 0 ? p < q : p > q;
-    return before ? Verdict::InOrder : Verdict::OutOfOrder;
+// The number of NUMERIC key k, read the first time it is asked for.
+inline double numberof(KeySet& keys, int k) {
+  if ((keys.numbered >> k & 1) == 0) {
+    keys.num[k] = keynumof(keys.text[k], keys.len[k], keys.text[k]);
+    keys.numbered |= 1u << k;
   }
-  const int c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
+  return keys.num[k];
+}
+
+// Compares key k of `cur` with key k of the base `prev`.  Two NUMERIC texts
+// of one shape compare by their bytes; any others by their numbers.
+[[gnu::always_inline]] inline Verdict comparekey(const KeyPlan& plan, int k, KeySet& prev, KeySet& cur) {
+  const int order = plan.order[k];
+  int c;
+  if (plan.numeric[k]) {
+    const unsigned shape = cur.shape[k];
+    if (shape == 0 || shape != prev.shape[k]) {
+      const double p = numberof(prev, k), q = numberof(cur, k);
+      if (std::isnan(p) || std::isnan(q)) return Verdict::InOrder;
+      if (p == q) return Verdict::Equal;
+      const bool before = order > 0 ? p < q : p > q;
+      return before ? Verdict::InOrder : Verdict::OutOfOrder;
+    }
+    c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
+    if ((shape & kShapeNegative) != 0) c = -c;
+  } else {
+    c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
+  }
   const int s = ((c > 0) - (c < 0)) * ((order > 0) - (order < 0));
   if (s == 0) return Verdict::Equal;
   return s < 0 ? Verdict::InOrder : Verdict::OutOfOrder;
+}
+
+// What one record, once cut into `cur` with `n` fields counted, does to the
+// check: too short, or the first of a call (it only becomes the base), or
+// compared with the base `prev` key by key while equal.
+enum class Step { Next, Short, Order };
+[[gnu::always_inline]] inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
+  if (n < plan.need) {
+    first = true;
+    *position = n;
+    return Step::Short;
+  }
+  if (!first && plan.nkeys > 0) {
+    // Key by key while equal; the count is tested first, so that the last
+    // key's answer takes no branch until it is known to be a fault.
+    int k = 0;
+    Verdict v = comparekey(plan, 0, *prev, *cur);
+    while (k + 1 < plan.nkeys && v == Verdict::Equal) v = comparekey(plan, ++k, *prev, *cur);
+    if (v == Verdict::OutOfOrder) {
+      first = true;
+      *position = k + 1;
+      return Step::Order;
+    }
+  }
+  first = false;
+  std::swap(prev, cur);  // this record is the next base
+  return Step::Next;
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
-// The fast path (block reads, keys cut from the block) against the plain
-// path (byte-wise reads, delspace, splitcsv): the same answer on every call
-// of a whole check.  The block size comes from the input, tiny ones included,
-// so that every record and field boundary meets a block boundary.
+// The fast path (block reads, keys cut from the block), built for each
+// instruction set, against the plain path (byte-wise reads, delspace,
+// splitcsv): the same answer on every call of a whole check.  The block size
+// comes from the input, tiny ones included, so that every record and field
+// boundary meets a block boundary.
 // Input: a block-size byte, the key table (input.h), then the file's bytes.
 #include <algorithm>
 #include <cstdint>
@@ -30,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each block is a read of its own, so tiny blocks of a long input cost
   // many system calls; long inputs get blocks of at least 1/256 of their
   // size, which still cut its lines into parts anywhere.
-  engine::Checker fast(Path::Fast, std::max(block, in.left() / 256)), plain(Path::Plain);
+  const std::size_t fastblock = std::max(block, in.left() / 256);
+  engine::Checker wide(Path::Fast, fastblock, engine::Simd::Avx2), narrow(Path::Fast, fastblock, engine::Simd::Sse2),
+      plain(Path::Plain);
   file.set(in.rest(), in.left());
   const long long total = fuzz::countrecords(in.rest(), in.left());
 
@@ -38,12 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return checker.run(file.path(), mode, keys.nkeys, keys.keyptr.get(), keys.attr.get(), keys.order.get());
   };
   const auto both = [&](int mode, int callno) {
-    const SeqResult f = call(fast, mode), p = call(plain, mode);
-    if (!(f == p))
-      std::fprintf(stderr, "call %d: fast {%d, %lld, %d}, plain {%d, %lld, %d}\n", callno, f.code,
-                   f.records, f.position, p.code, p.records, p.position);
-    fuzz::require(f == p, "the fast and the plain path answer alike");
-    return f.code;
+    const SeqResult p = call(plain, mode);
+    for (engine::Checker* fast : {&wide, &narrow}) {
+      const SeqResult f = call(*fast, mode);
+      if (!(f == p))
+        std::fprintf(stderr, "call %d: fast (%s) {%d, %lld, %d}, plain {%d, %lld, %d}\n", callno,
+                     fast == &wide ? "32 bytes at a time" : "16 bytes at a time", f.code, f.records, f.position,
+                     p.code, p.records, p.position);
+      fuzz::require(f == p, "the fast and the plain path answer alike");
+    }
+    return p.code;
   };
 
   int callno = 1;

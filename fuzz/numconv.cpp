@@ -3,7 +3,9 @@
 // exact order of two such decimals, and their correctly rounded doubles.
 // keynum, and keynumof on a text as it stands in a key slot, must give the
 // rounded value of the reference decimal, and the engine's NUMERIC
-// comparison must order two texts as the reference does.
+// comparison must order two texts as the reference does, both from numbers
+// and from key texts as the fast cutters leave them (by their bytes when
+// the two have one shape).
 // Input: text A, a zero byte, text B (B is empty without a zero byte).
 #include <algorithm>
 #include <cmath>
@@ -109,14 +111,28 @@ Verdict expected(const Decimal& a, const Decimal& b, int order) {
   return (exact < 0) == (order > 0) ? Verdict::InOrder : Verdict::OutOfOrder;
 }
 
-Verdict engineverdict(double a, double b, int order) {
+// The engine's verdict on texts a then b, with the keys as the plain path
+// holds them (numbers read by keynum) or, when the texts fit a key slot, as
+// the fast cutters do (texts with their shapes, which decide by the bytes
+// when alike, numbers read only when asked for).
+Verdict engineverdict(const std::string& a, const std::string& b, int order, bool fast) {
   static const int keyptr[] = {0}, attr[] = {1};
   const int orders[] = {order};
   engine::KeyPlan plan;
   require(engine::makeplan(1, keyptr, attr, orders, plan), "one NUMERIC key is a usable table");
   static engine::KeySet base, current;
-  base.num[0] = a;
-  current.num[0] = b;
+  for (auto [keys, text] : {std::pair{&base, &a}, std::pair{&current, &b}}) {
+    if (fast) {
+      std::memset(keys->text[0], '7', engine::kKeySlot);  // digits left from an earlier, longer value
+      std::memcpy(keys->text[0], text->c_str(), text->size() + 1);
+      keys->len[0] = static_cast<unsigned char>(text->size());
+      engine::finishkeys(plan, *keys);
+    } else {
+      keys->shape[0] = 0;
+      keys->num[0] = keynum(text->c_str());
+      keys->numbered = ~0u;
+    }
+  }
   return engine::comparekey(plan, 0, base, current);
 }
 
@@ -154,9 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Decimal da = parse(a.c_str()), db = parse(b.c_str());
   checktext(a, da);
   checktext(b, db);
-  const double va = keynum(a.c_str()), vb = keynum(b.c_str());
-  for (const int order : {1, -1})
-    require(engineverdict(va, vb, order) == expected(da, db, order),
+  for (const int order : {1, -1}) {
+    require(engineverdict(a, b, order, false) == expected(da, db, order),
             "the NUMERIC comparison orders two texts as the reference does");
+    if (a.size() < SEQ_FIELD_SIZE && b.size() < SEQ_FIELD_SIZE)
+      require(engineverdict(a, b, order, true) == expected(da, db, order),
+              "the NUMERIC comparison of key texts as cut orders them as the reference does");
+  }
   return 0;
 }

@@ -87,6 +87,31 @@ for b in 00:block1 02:block3 3f:block64; do
   { printf "\x${b%%:*}"; tail -c +2 check/long_quoted_key; } >"differential/long_quoted_key_${b#*:}"
 done
 cp check/long_line differential/long_line_block64
+# The record shapes of the benchmark layouts, each with its keys, read in
+# blocks of 1, 3, 64 bytes and 256 KiB.
+layout() {  # layout NAME KEYS FORMAT
+  for b in 00:block1 02:block3 3f:block64 ff:block256k; do
+    printf -- "\x${b%%:*}$2$3" >"differential/$1_${b#*:}"
+  done
+}
+KEYSFIRST='\x02\x00\x00\x00\x02\x01\x01'  # field 1, field 3 NUMERIC descending
+layout keys_first "$KEYSFIRST" \
+  'AC0000001005,2016-07-12,1234.56,"Hartley, Mona",EUR,"paid in full, thanks"\nAC0000001005,2021-01-02,203.68,"de Vries, Ana",USD,"see ticket"\nAC0000001007,2020-02-29,-12.50,"van Dam, Ivo",SEK,"rent"\n'
+layout keys_first_crlf "$KEYSFIRST" \
+  'AC0000001005,2016-07-12,1234.56,"Hartley, Mona",EUR,"paid"\r\nAC0000001005,2021-01-02,1234.5,"Berg, Lea",USD,"fee"\r\nAC0000001006,2020-02-29,-0.00,"Novak, Otto",SEK,"rent"\r\n'
+layout quoted '\x02\x00\x00\x00\x02\x01\x00' \
+  'AC0000001002,"Moreau, Greta",1262.72,2018-12-02,EUR,"paid paid refund"\nAC0000001002,"Lindqvist, Ana",1262.720,2021-05-21,CHF,"rent, in order"\nAC0000001005,"Novak,  Ines ",99.5,2024-08-20,EUR,"full"\n'
+layout wide '\x02\x13\x01\x00\x18\x00\x00' \
+  '0000000001,2016-07-12,"Achterberg, Ivo",EUR,18096.28,"fee",BR090,  442,Y,16:31,"Moreau, Tomas",0.0368,,DE,   20500,INV-851746,sent,"ticket",98,     1002,N,"van Dam", 287,66,SKU-000277,2022-02-25,thanks,GBP,1993,sent\n0000000002,2024-06-19,"Achterberg, Marek",GBP,9445.35,"full, order standing",BR956,  336,Y,02:53,"Novak, Greta",0.0531,,FR,   21306,INV-797715,held,"rent, in",33,     1002,N,"Berg", 408,82,SKU-000308,2023-06-14,paid,GBP,3350,closed\n0000000003,2020-02-10,"Achterberg, Mona",EUR,10783.34,"transfer",BR666,  139,Y,08:54,"Kowalski, Noor",0.0103,,CH,   23770,INV-733095,closed,"waived",1,     1005,Y,"Berg", 1,2,SKU-000001,2023-06-14,paid,GBP,3350,closed\n'
+# A quoted field across the 64-byte group boundary before the key, blanks
+# and carriage returns inside a quoted key, and a key on field 100.
+layout quote_across_64 '\x01\x02\x00\x00' \
+  'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcd,"x, y, z, w",k1\nabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabc,"x, y, z, w",k2\nabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcde,"x,y",k3\n'
+layout blanks_in_quoted_key '\x01\x01\x00\x00' \
+  'a," k\r, 1 "\r\nb,"k,\r1"\nc,  "k, 2"  \r\n'
+{ for r in 1 2; do for i in $(seq 1 99); do printf 'f%d,' "$i"; done; printf 'k%d\n' "$r"; done; } >/tmp/quernlow-seed-fields
+layout key_at_field_100 '\x01\x63\x00\x00' "$(cat /tmp/quernlow-seed-fields)\n"
+rm -f /tmp/quernlow-seed-fields
 printf '\xf3' | dd of=differential/long_line_block64 bs=1 count=1 conv=notrunc status=none
 # Unusable tables and modes (check only).
 seed check/eleven_keys '\x00\x0b'

@@ -1,6 +1,6 @@
-// The fast key cutter, text comparison and number reader against plain
-// ones, on inputs that put every special byte at every position of the 16-
-// and 64-byte groups the fast ones look at.
+// The fast key cutters, text and number comparison and number reader
+// against plain ones, on inputs that put every special byte at every
+// position of the 16- and 32-byte groups the fast ones look at.
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -17,8 +17,9 @@ namespace {
 using engine::keynum;
 using engine::plaindecimal;
 
-// Records built from fields that hold quotes, blanks, quoted commas, zero
-// bytes, line feeds, numbers and long texts, of lengths that straddle the
+// Records as the fast reader hands them out (a line feed only at the end),
+// built from fields that hold quotes, blanks, carriage returns, quoted
+// commas, zero bytes, numbers and long texts, of lengths that straddle the
 // group boundaries.
 std::vector<std::string> trickyrecords(int count) {
   const std::vector<std::string> pieces = {
@@ -26,7 +27,8 @@ std::vector<std::string> trickyrecords(int count) {
       "\"in, quotes\"", "1234.56", "-0.50", "007", "1e3", "+NAN", "\t", std::string("z\0y", 3),
       "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq", std::string(63, 'm'),
       std::string(64, 'n'), std::string(99, 'p'), std::string(100, 'q'), std::string(150, 'r'),
-      "2023-07-14", "\"Hartley, Mona\"", "12345678.12345678", "9\n"};
+      "2023-07-14", "\"Hartley, Mona\"", "12345678.12345678", "9\r", "\r1\r0\r", "    1002",
+      "\" \"\"" + std::string(40, ' ') + "x\"", std::string(33, ' ') + "-12.5" + std::string(30, ' ')};
   std::mt19937 rng(20240611);
   std::vector<std::string> out;
   for (int r = 0; r < count; ++r) {
@@ -36,7 +38,9 @@ std::vector<std::string> trickyrecords(int count) {
       if (f > 0) rec += rng() % 8 == 0 ? " , " : ",";
       rec += pieces[rng() % pieces.size()];
     }
-    if (rng() % 4 != 0) rec += '\n';
+    if (const auto end = rng() % 8; end < 4) rec += "\n";
+    else if (end < 6) rec += "\r\n";
+    else if (end < 7) rec += "\r";
     out.push_back(rec);
   }
   return out;
@@ -81,13 +85,15 @@ struct Plain {
 Plain plaincut(const engine::KeyPlan& plan, const std::string& rec) {
   Plain p;
   std::string line = rec;
+  std::erase(line, '\r');  // as the byte reader drops them
   static char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
   p.n = engine::cutkeysplain(line.data(), fields, plan, p.keys);
   return p;
 }
 
-// A fast cutter's answer `n` and keys `got` against the plain path's.
-void expectplain(const engine::KeyPlan& plan, const Plain& plain, int n, const engine::KeySet& got) {
+// A fast cutter's answer `n` and keys `got` against the plain path's; its
+// numbers as they are read when a comparison asks for them.
+void expectplain(const engine::KeyPlan& plan, const Plain& plain, int n, engine::KeySet& got) {
   if (plain.n < plan.need) {
     EXPECT_EQ(n, plain.n);
     return;
@@ -97,34 +103,33 @@ void expectplain(const engine::KeyPlan& plan, const Plain& plain, int n, const e
     EXPECT_EQ(std::string(got.text[k], got.len[k]), std::string(plain.keys.text[k], plain.keys.len[k])) << "key " << k;
     EXPECT_EQ(std::strlen(got.text[k]), got.len[k]) << "key " << k;
     if (plan.numeric[k]) {
-      EXPECT_EQ(std::memcmp(&got.num[k], &plain.keys.num[k], sizeof(double)), 0) << "key " << k;
+      const double number = engine::numberof(got, k);
+      EXPECT_EQ(std::memcmp(&number, &plain.keys.num[k], sizeof(double)), 0) << "key " << k;
+      EXPECT_EQ(got.shape[k], engine::keyshape(got.text[k], got.len[k])) << "key " << k;
     }
   }
 }
 
 TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
   const auto records = trickyrecords(4000);
-  int windowed = 0, general = 0;  // records the short way took, and those it left
   for (const PlanCase& pc : plans) {
     const engine::KeyPlan plan = makeplan(pc);
     for (const std::string& rec : records) {
-      // The fast cutter may read past the record: fill that with bytes that
-      // would change the answer if they were taken for part of it.
+      // The fast cutters may read past the record: fill that with bytes
+      // that would change the answer if they were taken for part of it.
       const std::string buf = withslack(rec);
       const Plain plain = plaincut(plan, rec);
-      engine::KeySet fast[2], scratch;
-      const int nfast[2] = {engine::cutkeys(buf.data(), rec.size(), plan, fast[0]),
-                            engine::cutgeneral(buf.data(), rec.size(), plan, fast[1])};
-      ++(engine::cutwindow(buf.data(), rec.size(), plan, scratch) > 0 ? windowed : general);
-      for (int way = 0; way < 2; ++way) {
-        SCOPED_TRACE(std::string(pc.name) + (way == 0 ? ", cutkeys" : ", cutgeneral") + ", record: " + rec);
+      engine::KeySet fast[3];
+      const int nfast[3] = {engine::cutkeys(buf.data(), rec.size(), plan, fast[0], engine::Simd::Sse2),
+                            engine::cutkeys(buf.data(), rec.size(), plan, fast[1], engine::Simd::Avx2),
+                            engine::cutgeneral(buf.data(), rec.size(), plan, fast[2])};
+      static const char* const names[] = {", cutkeys sse2", ", cutkeys avx2", ", cutgeneral"};
+      for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(std::string(pc.name) + names[way] + ", record: " + rec);
         expectplain(plan, plain, nfast[way], fast[way]);
       }
     }
   }
-  // Both ways must have had their share, or the table tests less than it seems.
-  EXPECT_GT(windowed, 1000);
-  EXPECT_GT(general, 1000);
 }
 
 // A record in parts, each in a buffer of its own, so that a cutter that
@@ -192,6 +197,70 @@ TEST(CompareText, OrdersLikeAnUnsignedByteWiseComparison) {
       }
     }
   }
+}
+
+// Key sets holding one NUMERIC key `text`: as the fast cutters leave it
+// (text and shape, the number read on demand) and as the plain path does
+// (the number only).
+void fastnumber(const engine::KeyPlan& plan, const std::string& text, engine::KeySet& keys) {
+  std::memset(keys.text[0], '7', engine::kKeySlot);  // digits of an earlier, longer value
+  std::memcpy(keys.text[0], text.c_str(), text.size() + 1);
+  keys.len[0] = static_cast<unsigned char>(text.size());
+  engine::finishkeys(plan, keys);
+}
+void plainnumber(const std::string& text, engine::KeySet& keys) {
+  fastnumber(engine::KeyPlan{}, text, keys);
+  keys.shape[0] = 0;
+  keys.num[0] = keynum(text.c_str());
+  keys.numbered = ~0u;
+}
+
+TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
+  // Pairs of plain decimals of up to 17 digits, most of one shape and
+  // alike but for a digit or two, so that the bytes decide; the verdict
+  // must be the plain path's, both ways round and in both orders.
+  std::mt19937 rng(12);
+  const auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d += static_cast<char>('0' + (rng() % 3 == 0 ? 0 : rng() % 10));
+    return d;
+  };
+  std::vector<std::pair<std::string, std::string>> pairs = {
+      {"-0.00", "0.00"}, {"-0.00", "-0.01"}, {"1.50", "1.5"}, {"007", "7"}, {".5", "0.5"}, {"5.", "5"},
+      {"-.5", "-.7"}, {"123456789012345", "123456789012344"}, {"9007199254740993", "9007199254740992"},
+      {"1234567.12345678", "1234567.12345677"}, {"-99999999.9999999", "-99999999.9999998"}};
+  for (int i = 0; i < 200000; ++i) {
+    const int frac = static_cast<int>(rng() % 9), whole = static_cast<int>(rng() % 10) + (frac == 0);
+    const bool point = frac > 0 || rng() % 4 == 0;
+    std::string a = (rng() % 3 == 0 ? "-" : "") + digits(whole) + (point ? "." : "") + digits(frac);
+    std::string b = a;
+    for (int changes = 1 + static_cast<int>(rng() % 2); changes > 0; --changes) {
+      const std::size_t at = rng() % b.size();
+      if (b[at] >= '0' && b[at] <= '9') b[at] = static_cast<char>('0' + rng() % 10);
+    }
+    if (rng() % 16 == 0) b = digits(1 + static_cast<int>(rng() % 16));  // another shape
+    pairs.emplace_back(a, b);
+  }
+  int sameshape = 0;
+  for (const int order : {1, -1}) {
+    static const int field[] = {0}, attr[] = {1};
+    const int orders[] = {order};
+    engine::KeyPlan plan;
+    ASSERT_TRUE(engine::makeplan(1, field, attr, orders, plan));
+    for (const auto& [a, b] : pairs) {
+      for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+        engine::KeySet fx, fy, px, py;
+        fastnumber(plan, x, fx);
+        fastnumber(plan, y, fy);
+        plainnumber(x, px);
+        plainnumber(y, py);
+        sameshape += fx.shape[0] != 0 && fx.shape[0] == fy.shape[0];
+        EXPECT_EQ(engine::comparekey(plan, 0, fx, fy), engine::comparekey(plan, 0, px, py))
+            << "'" << x << "' then '" << y << "', order " << order;
+      }
+    }
+  }
+  EXPECT_GT(sameshape, 500000);  // the bytes decided most of them
 }
 
 // Where plaindecimal() takes a text, it must give keynum()'s bits, the sign

@@ -25,42 +25,57 @@ struct ReadCase {
 
 // Reads a whole file as records, each record that came in parts joined;
 // "<error>" marks a read error.  Block 0 is the byte reader.  The block
-// reader must keep to its contract on the way: no empty part, no end of
-// input inside a record, and no piece longer than its buffer of two blocks,
-// however long the line.
+// reader leaves carriage returns in its records for the cutters to drop:
+// they are dropped here.  It must keep to its contract on the way: no part
+// that is empty or only carriage returns, no end of input inside a record,
+// and no piece longer than its buffer of two blocks, however long the line.
+Records readblocks(int fd, std::size_t block, engine::Simd simd) {
+  static const engine::ReadFn read = engine::readfile;
+  ::lseek(fd, 0, SEEK_SET);
+  engine::BlockReader r(block, simd);
+  r.attach(fd, read);
+  Records out;
+  const char* rec = nullptr;
+  std::size_t len = 0;
+  std::string parts;  // of the record under way
+  bool inparts = false;
+  Read got;
+  while ((got = r.next(&rec, &len)) == Read::Record || got == Read::Part) {
+    EXPECT_LE(len, 2 * block) << "a piece of " << len << " bytes";
+    const std::string piece(rec, len);
+    parts += piece;
+    if (got == Read::Part) {
+      EXPECT_NE(piece.find_first_not_of('\r'), std::string::npos) << "a part of carriage returns alone, or empty";
+      inparts = true;
+      continue;
+    }
+    std::erase(parts, '\r');
+    out.push_back(parts);
+    parts.clear();
+    inparts = false;
+  }
+  EXPECT_FALSE(inparts && got == Read::End) << "the input ended inside a record in parts";
+  if (got == Read::Error) out.emplace_back("<error>");
+  return out;
+}
+
 Records readall(const std::string& path, std::size_t block) {
   static const engine::ReadFn read = engine::readfile;
   const int fd = engine::openregular(path.c_str());
   EXPECT_GE(fd, 0);
   Records out;
-  Read got;
   if (block == 0) {
     engine::ByteReader r;
     r.attach(fd, read);
     std::string line;
+    Read got;
     while ((got = r.next(line)) == Read::Record) out.push_back(line);
+    if (got == Read::Error) out.emplace_back("<error>");
   } else {
-    engine::BlockReader r(block);
-    r.attach(fd, read);
-    const char* rec = nullptr;
-    std::size_t len = 0;
-    std::string parts;  // of the record under way
-    bool inparts = false;
-    while ((got = r.next(&rec, &len)) == Read::Record || got == Read::Part) {
-      EXPECT_LE(len, 2 * block) << "a piece of " << len << " bytes";
-      parts.append(rec, len);
-      if (got == Read::Part) {
-        EXPECT_GT(len, 0u) << "an empty part";
-        inparts = true;
-        continue;
-      }
-      out.push_back(parts);
-      parts.clear();
-      inparts = false;
-    }
-    EXPECT_FALSE(inparts && got == Read::End) << "the input ended inside a record in parts";
+    // Both instruction sets of the pass over each block.
+    out = readblocks(fd, block, engine::Simd::Avx2);
+    EXPECT_EQ(readblocks(fd, block, engine::Simd::Sse2), out) << "block " << block << ", 16 bytes at a time";
   }
-  if (got == Read::Error) out.emplace_back("<error>");
   ::close(fd);
   return out;
 }
@@ -115,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                      Records{nocr(line(10003, 9996, "\r\r\r\r\r")), "\n"}},
             ReadCase{"line_of_only_crs_past_9999_bytes_is_empty", std::string(12000, '\r') + "\nz",
                      Records{"\n", "z"}},
+            ReadCase{"last_line_of_only_crs_longer_than_a_block_is_nothing", "a\n" + std::string(300000, '\r'),
+                     Records{"a\n"}},
+            ReadCase{"crs_longer_than_a_block_then_text_are_one_record", "a\n" + std::string(300000, '\r') + "b",
+                     Records{"a\n", "b"}},
             ReadCase{"sub_just_past_byte_9999_ends_the_input", std::string(9999, 'L') + "\x1A\n",
                      Records{std::string(9999, 'L')}},
             ReadCase{"sub_after_20000_bytes_ends_the_last_line", "a\n" + std::string(20000, 'L') + "\x1A" "b\n",

@@ -24,9 +24,25 @@ using testing_support::Table;
 constexpr int START = SEQ_START, CONTINUE = SEQ_CONTINUE;
 using Answer = SeqResult;
 
+// How a Checker reads and cuts: its path, the fast path's block size and
+// instruction set.
+struct Way {
+  Path path;
+  std::size_t block = engine::Checker::kDefaultBlock;
+  engine::Simd simd = engine::Simd::Avx2;
+  std::string name() const {
+    if (path == Path::Plain) return "plain";
+    return std::string(simd == engine::Simd::Avx2 ? "fast" : "fast_sse2") +
+           (block == engine::Checker::kDefaultBlock ? "" : "_block" + std::to_string(block));
+  }
+};
+void PrintTo(const Way& w, std::ostream* os) { *os << w.name(); }
+const Way kFast{Path::Fast}, kFastSse2{Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Sse2},
+    kPlain{Path::Plain};
+
 // A fresh check state on one path, as a program just started has.
 struct Engine {
-  explicit Engine(Path path) : checker(path) {}
+  explicit Engine(const Way& way) : checker(way.path, way.block, way.simd) {}
   engine::Checker checker;
   Answer call(const std::string& file, int mode, const Table& t) {
     return checker.run(file.c_str(), mode, t.n, t.ptr, t.attr, t.order);
@@ -43,11 +59,11 @@ struct CheckCase {
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
-class Check : public testing::TestWithParam<std::tuple<CheckCase, Path>> {};
+class Check : public testing::TestWithParam<std::tuple<CheckCase, Way>> {};
 
 TEST_P(Check, AnswersInTurn) {
-  const auto& [c, path] = GetParam();
-  Engine e{path};
+  const auto& [c, way] = GetParam();
+  Engine e{way};
   const std::string file = testing_support::writefile(std::string("check-") + c.name, c.bytes);
   for (std::size_t i = 0; i < c.answers.size(); ++i)
     EXPECT_EQ(e.call(file, i == 0 ? START : CONTINUE, c.keys), c.answers[i]) << "call " << i + 1;
@@ -84,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"nan_is_in_order_both_ways", "5\n+NAN\n1\n-NAN\n0\n", {NUM1}, A{{0, 5, 0}}},
             CheckCase{"nan_is_in_order_descending_too", "1\n+NAN\n5\n", {NUM1DESC}, A{{0, 3, 0}}},
             CheckCase{"inf_after_every_number_and_equal_to_itself", "1e300\n+INF\n+INF\n5\n", {NUM1}, A{{3, 4, 1}}},
+            CheckCase{"negative_numbers_of_one_shape", "-12.50\n-12.05\n-02.05\n-00.00\n00.00\n-0.00\n", {NUM1},
+                      A{{0, 6, 0}}},
+            CheckCase{"negative_numbers_of_one_shape_out_of_order", "-1.05\n-1.50\n", {NUM1}, A{{3, 2, 1}}},
+            CheckCase{"one_number_written_two_ways", "1.50\n1.5\n 1 . 5 0 \n01.5\n", {NUM1DESC}, A{{0, 4, 0}}},
+            CheckCase{"fifteen_digits_all_count", "123456789012345\n123456789012344\n", {NUM1}, A{{3, 2, 1}}},
+            CheckCase{"sixteen_digits_round_to_one_double", "9007199254740993\n9007199254740992\n", {NUM1},
+                      A{{0, 2, 0}}},
             // Several keys
             CheckCase{"second_key_descending_in_order", "A,5\nA,3\nB,9\n", {CHAR1, {2, false, true}}, A{{0, 3, 0}}},
             CheckCase{"second_key_descending_fault_at_key_2", "A,3\nA,5\n", {CHAR1, {2, false, true}}, A{{3, 2, 2}}},
@@ -104,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"first_record_without_the_key_field", "1,1\n", {{3}}, A{{2, 1, 2}, {0, 1, 0}}},
             // Records as read
             CheckCase{"crlf_file_checks_like_lf", "a\r\nb\r\na\r\n", {CHAR1}, A{{3, 3, 1}}},
+            CheckCase{"carriage_returns_inside_keys_vanish", "x,a\rb\r\r\nx,\rab\ny\r,1\r0\ny,\r9\r\n",
+                      {CHAR1, {2}}, A{{0, 4, 0}}},
+            CheckCase{"carriage_returns_inside_numbers_vanish", "x,1\r0\r\nx,\r9\r\n", {{2, true}}, A{{3, 2, 1}}},
+            CheckCase{"last_line_of_carriage_returns_is_no_record", "a\nb\n\r\r\r", {CHAR1}, A{{0, 2, 0}}},
             CheckCase{"sub_ends_the_check", "a\nb\nc\x1A" "a\n", {CHAR1}, A{{0, 3, 0}}},
             CheckCase{"line_of_10000_bytes_is_one_record", std::string(10000, 'b') + "\nc\n", {CHAR1},
                       A{{0, 2, 0}}},
@@ -112,10 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"more_than_100_fields_are_fine", std::string(300, ',') + "\n" + std::string(300, ',') + "\n",
                       {{100}}, A{{0, 2, 0}}},
             CheckCase{"zero_byte_ends_the_text", std::string("b\0a\nb\n", 6), {CHAR1}, A{{0, 2, 0}}}),
-        testing::Values(Path::Fast, Path::Plain)),
+        testing::Values(kFast, kFastSse2, kPlain)),
     [](const auto& row) {
-      return std::string(std::get<0>(row.param).name) +
-             (std::get<1>(row.param) == Path::Fast ? "_fast" : "_plain");
+      return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
     });
 
 // Lines far longer than a read: each is one record, however the reads cut
@@ -150,22 +176,15 @@ const std::string numberkey = "f,1000.5,z\n";                        // key 2 is
 const std::string numbermiddle = ",\" 1 000.50\",";                  // the same number
 const std::size_t edge = 262144 - quotedkey.size();                  // the default block's end, in a long line
 
-struct Way {
-  Path path;
-  std::size_t block;
-};
-void PrintTo(const Way& w, std::ostream* os) { *os << (w.path == Path::Plain ? "plain" : "fast, block ") << w.block; }
 
 class LongLines : public testing::TestWithParam<std::tuple<CheckCase, Way>> {};
 
 TEST_P(LongLines, AreOneRecordEach) {
   const auto& [c, way] = GetParam();
-  engine::Checker checker(way.path, way.block);
+  Engine e{way};
   const std::string file = testing_support::writefile(std::string("long-") + c.name, c.bytes);
   for (std::size_t i = 0; i < c.answers.size(); ++i)
-    EXPECT_EQ(checker.run(file.c_str(), i == 0 ? START : CONTINUE, c.keys.n, c.keys.ptr, c.keys.attr, c.keys.order),
-              c.answers[i])
-        << "call " << i + 1;
+    EXPECT_EQ(e.call(file, i == 0 ? START : CONTINUE, c.keys), c.answers[i]) << "call " << i + 1;
 }
 
 const Table key2{{2}}, number2{{2, true}};
@@ -209,15 +228,11 @@ INSTANTIATE_TEST_SUITE_P(
                       A{{3, 3, 1}, {0, 4, 0}}},
             CheckCase{"long_line_lacking_the_key_field_is_short", "a,b,c\n" + line(20000, 10000, ",") + "a,b,d\n",
                       {{3}}, A{{2, 2, 2}, {0, 3, 0}}}),
-        testing::Values(Way{Path::Plain, 0}, Way{Path::Fast, 1}, Way{Path::Fast, 3}, Way{Path::Fast, 64},
-                        Way{Path::Fast, 4096}, Way{Path::Fast, engine::Checker::kDefaultBlock})),
-    [](const auto& row) {
-      const Way& way = std::get<1>(row.param);
-      return std::string(std::get<0>(row.param).name) +
-             (way.path == Path::Plain ? "_plain" : "_fast_block" + std::to_string(way.block));
-    });
+        testing::Values(kPlain, Way{Path::Fast, 1}, Way{Path::Fast, 3}, Way{Path::Fast, 64},
+                        Way{Path::Fast, 4096}, kFast, Way{Path::Fast, 64, engine::Simd::Sse2}, kFastSse2)),
+    [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name(); });
 
-class States : public testing::TestWithParam<Path> {
+class States : public testing::TestWithParam<Way> {
  protected:
   Engine e{GetParam()};
   const Table one{CHAR1};
@@ -335,8 +350,8 @@ TEST_P(States, ADeletedFileIsReadToItsEnd) {
   EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{0, 4, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(Path::Fast, Path::Plain),
-                         [](const auto& row) { return row.param == Path::Fast ? "fast" : "plain"; });
+INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(kFast, kFastSse2, kPlain),
+                         [](const auto& row) { return row.param.name(); });
 
 TEST(SeqCheck, IsTheProgramsFastChecker) {
   const std::string f = testing_support::writefile("public", "a\nc\nb\nd\n");

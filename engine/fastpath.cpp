@@ -1,0 +1,152 @@
+#include "fastpath.h"
+
+#include <atomic>
+#include <cassert>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "bytes16.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUERNLOW_X86 1
+#endif
+
+namespace engine {
+
+namespace sse2 {
+
+// Sixteen bytes at a time, with what every x86-64 has (or plain loops elsewhere).
+struct Group {
+  static constexpr int kBytes = 16;
+  using Mask = std::uint32_t;
+  static constexpr Mask kAll = 0xFFFF;
+  struct Bytes {
+    Bytes16 v;
+  };
+  static Bytes load(const char* p) { return {load16(p)}; }
+  static Mask eq(Bytes b, char c) { return eqmask(b.v, c); }
+  static Mask either(Bytes b, char c, char d) { return topbits(orbytes(eqbytes(b.v, c), eqbytes(b.v, d))); }
+  static int count(Mask m) {  // no popcount instruction in the baseline set
+    m = m - ((m >> 1) & 0x5555);
+    m = (m & 0x3333) + ((m >> 2) & 0x3333);
+    m = (m + (m >> 4)) & 0x0F0F;
+    return static_cast<int>((m + (m >> 8)) & 0x1F);
+  }
+  static Mask prefixxor(Mask m) {
+    m ^= m << 1;
+    m ^= m << 2;
+    m ^= m << 4;
+    m ^= m << 8;
+    return m & kAll;
+  }
+  static std::uint64_t lines64(const char* p, bool* sub) {
+    const Bytes16 a = load16(p), b = load16(p + 16), c = load16(p + 32), d = load16(p + 48);
+    const Bytes16 subs = orbytes(orbytes(eqbytes(a, 0x1A), eqbytes(b, 0x1A)), orbytes(eqbytes(c, 0x1A), eqbytes(d, 0x1A)));
+    *sub = topbits(subs) != 0;
+    return std::uint64_t{eqmask(a, '\n')} | std::uint64_t{eqmask(b, '\n')} << 16 |
+           std::uint64_t{eqmask(c, '\n')} << 32 | std::uint64_t{eqmask(d, '\n')} << 48;
+  }
+};
+
+#include "scan.inc"
+
+}  // namespace sse2
+
+#if QUERNLOW_X86
+// Thirty-two bytes at a time, with the instructions of processors since
+// about 2013: AVX2, and POPCNT, TZCNT and PCLMULQDQ for the masks.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,popcnt,pclmul"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,popcnt,pclmul")
+#endif
+namespace avx2 {
+
+struct Group {
+  static constexpr int kBytes = 32;
+  using Mask = std::uint32_t;
+  static constexpr Mask kAll = 0xFFFFFFFF;
+  struct Bytes {
+    __m256i v;
+  };
+  static Bytes load(const char* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
+  static Mask eq(Bytes b, char c) {
+    return static_cast<Mask>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b.v, _mm256_set1_epi8(c))));
+  }
+  static Mask either(Bytes b, char c, char d) {
+    return static_cast<Mask>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(b.v, _mm256_set1_epi8(c)), _mm256_cmpeq_epi8(b.v, _mm256_set1_epi8(d)))));
+  }
+  static int count(Mask m) { return std::popcount(m); }
+  static Mask prefixxor(Mask m) {  // a carry-less product with all ones
+    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(m)), _mm_set1_epi8(-1), 0);
+    return static_cast<Mask>(_mm_cvtsi128_si32(product));
+  }
+  static std::uint64_t lines64(const char* p, bool* sub) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i lf = _mm256_set1_epi8('\n'), eof = _mm256_set1_epi8(0x1A);
+    *sub = !_mm256_testz_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, eof), _mm256_cmpeq_epi8(b, eof)),
+                               _mm256_set1_epi8(-1));
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)))} << 32;
+  }
+};
+
+#include "scan.inc"
+
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif  // QUERNLOW_X86
+
+Simd bestsimd() {
+#if QUERNLOW_X86
+  static const Simd best = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                   __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul")
+                               ? Simd::Avx2
+                               : Simd::Sse2;
+  return best;
+#else
+  return Simd::Sse2;
+#endif
+}
+
+const FastPath& fastpath(Simd simd) {
+  static const FastPath base{sse2::marklines, sse2::cutkeys, sse2::check};
+#if QUERNLOW_X86
+  static const FastPath wide{avx2::marklines, avx2::cutkeys, avx2::check};
+  if (simd == Simd::Avx2 && bestsimd() == Simd::Avx2) return wide;
+#endif
+  return base;
+}
+
+int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out, Simd simd) {
+  return fastpath(simd).cutkeys(rec, len, plan, out);
+}
+
+Read cutparts(RecordLoop& loop, const char* rec, std::size_t len, int* n) {
+  PartCutter cut(loop.plan, *loop.cur);
+  Read r = Read::Part;
+  while (r == Read::Part) {
+    if (!cut.done()) cut.feed(rec, len);
+    // Once a block: a long line is no long silence.
+    loop.progress.records.store(loop.records, std::memory_order_relaxed);
+    loop.progress.bytes.store(loop.block.consumed(), std::memory_order_relaxed);
+    r = loop.block.next(&rec, &len);
+  }
+  assert(r != Read::End);  // the last part comes as a Record
+  if (r == Read::Record) {
+    cut.feed(rec, len);
+    *n = cut.finish();
+  }
+  return r;
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+// The fast path's code for each instruction set it is built for, and the
+// record loop that a Checker runs on it.  Everything here gives the same
+// answers as the plain path; only the speed differs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "checker.h"
+#include "reader.h"
+#include "record.h"
+
+namespace engine {
+
+// The state of a check that the fast record loop reads and updates.
+struct RecordLoop {
+  BlockReader& block;
+  const KeyPlan& plan;
+  KeySet* prev;       // the comparison base
+  KeySet* cur;        // the record being cut
+  long long records;  // read since the start
+  bool first;         // the next record only becomes the base
+  Progress& progress;
+};
+
+// Where the record loop stopped: SEQ_COMPLETED, SEQ_READ_ERROR, or
+// SEQ_SHORT and SEQ_ORDER with the position seqcheck() reports.
+struct LoopStop {
+  int code;
+  int position;
+};
+
+// The fast path built for one instruction set.
+struct FastPath {
+  // Marks the line feeds of buf[64 w, end) in lfbits, 64 bytes to a word,
+  // while they stand in groups of 64 bytes without 0x1A (with `check`
+  // false it does not look for 0x1A).  Returns the first group with one,
+  // or the number of groups.  The last group may be partly in use.
+  std::size_t (*marklines)(const char* buf, std::uint64_t* lfbits, std::size_t w, std::size_t end, bool check);
+  // cutkeys() (record.h).
+  int (*cutkeys)(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
+  // Reads, cuts and compares records until one is short or out of order,
+  // or the input ends; publishes progress every 4096 records and once a
+  // block in a long line.
+  LoopStop (*check)(RecordLoop& loop);
+};
+
+const FastPath& fastpath(Simd simd);
+
+// A record that comes in parts, from its first part rec[0, len) to its
+// last: its keys cut part by part (PartCutter), into *n as cutkeys() would
+// answer.  Returns how the record ended: Record, or Error when reading failed.
+Read cutparts(RecordLoop& loop, const char* rec, std::size_t len, int* n);
+
+}  // namespace engine
