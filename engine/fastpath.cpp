@@ -26,8 +26,10 @@ struct Group {
     Bytes16 v;
   };
   static Bytes load(const char* p) { return {load16(p)}; }
-  static Mask eq(Bytes b, char c) { return eqmask(b.v, c); }
-  static Mask either(Bytes b, char c, char d) { return topbits(orbytes(eqbytes(b.v, c), eqbytes(b.v, d))); }
+  Mask commas(Bytes b) const { return eqmask(b.v, ','); }
+  Mask quotes(Bytes b) const { return eqmask(b.v, '"'); }
+  Mask zeros(Bytes b) const { return eqmask(b.v, '\0'); }
+  Mask quotesorzeros(Bytes b) const { return topbits(orbytes(eqbytes(b.v, '"'), eqbytes(b.v, '\0'))); }
   static int count(Mask m) {  // no popcount instruction in the baseline set
     m = m - ((m >> 1) & 0x5555);
     m = (m & 0x3333) + ((m >> 2) & 0x3333);
@@ -41,13 +43,14 @@ struct Group {
     m ^= m << 8;
     return m & kAll;
   }
-  static std::uint64_t lines64(const char* p, bool* sub) {
+  std::uint64_t lines64(const char* p, bool* sub) const {
     const Bytes16 a = load16(p), b = load16(p + 16), c = load16(p + 32), d = load16(p + 48);
     const Bytes16 subs = orbytes(orbytes(eqbytes(a, 0x1A), eqbytes(b, 0x1A)), orbytes(eqbytes(c, 0x1A), eqbytes(d, 0x1A)));
     *sub = topbits(subs) != 0;
     return std::uint64_t{eqmask(a, '\n')} | std::uint64_t{eqmask(b, '\n')} << 16 |
            std::uint64_t{eqmask(c, '\n')} << 32 | std::uint64_t{eqmask(d, '\n')} << 48;
   }
+  Bytes16 drops(Bytes16 v) const { return orbytes(orbytes(eqbytes(v, ' '), eqbytes(v, '"')), eqbytes(v, '\r')); }
 };
 
 #include "scan.inc"
@@ -72,27 +75,50 @@ struct Group {
   struct Bytes {
     __m256i v;
   };
-  static Bytes load(const char* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
-  static Mask eq(Bytes b, char c) {
-    return static_cast<Mask>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b.v, _mm256_set1_epi8(c))));
+  // The constants of the comparisons, hidden from the optimiser, which
+  // would otherwise build each again in registers at every use.
+  Group()
+      : comma(opaque(_mm256_set1_epi8(','))),
+        quote(opaque(_mm256_set1_epi8('"'))),
+        zero(opaque(_mm256_setzero_si256())),
+        lf(opaque(_mm256_set1_epi8('\n'))),
+        sub(opaque(_mm256_set1_epi8(0x1A))),
+        blank16(opaque(_mm_set1_epi8(' '))),
+        quote16(opaque(_mm_set1_epi8('"'))),
+        cr16(opaque(_mm_set1_epi8('\r'))) {}
+  __m256i comma, quote, zero, lf, sub;
+  __m128i blank16, quote16, cr16;
+  static __m256i opaque(__m256i v) {
+    asm("" : "+x"(v));
+    return v;
   }
-  static Mask either(Bytes b, char c, char d) {
-    return static_cast<Mask>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(b.v, _mm256_set1_epi8(c)), _mm256_cmpeq_epi8(b.v, _mm256_set1_epi8(d)))));
+  static __m128i opaque(__m128i v) {
+    asm("" : "+x"(v));
+    return v;
+  }
+
+  static Bytes load(const char* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
+  static Mask mask(__m256i eq) { return static_cast<Mask>(_mm256_movemask_epi8(eq)); }
+  Mask commas(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, comma)); }
+  Mask quotes(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, quote)); }
+  Mask zeros(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, zero)); }
+  Mask quotesorzeros(Bytes b) const {
+    return mask(_mm256_or_si256(_mm256_cmpeq_epi8(b.v, quote), _mm256_cmpeq_epi8(b.v, zero)));
   }
   static int count(Mask m) { return std::popcount(m); }
   static Mask prefixxor(Mask m) {  // a carry-less product with all ones
     const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(m)), _mm_set1_epi8(-1), 0);
     return static_cast<Mask>(_mm_cvtsi128_si32(product));
   }
-  static std::uint64_t lines64(const char* p, bool* sub) {
+  std::uint64_t lines64(const char* p, bool* found) const {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i lf = _mm256_set1_epi8('\n'), eof = _mm256_set1_epi8(0x1A);
-    *sub = !_mm256_testz_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, eof), _mm256_cmpeq_epi8(b, eof)),
-                               _mm256_set1_epi8(-1));
-    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)))} |
-           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)))} << 32;
+    *found = !_mm256_testz_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, sub), _mm256_cmpeq_epi8(b, sub)),
+                                 _mm256_set1_epi8(-1));
+    return std::uint64_t{mask(_mm256_cmpeq_epi8(a, lf))} | std::uint64_t{mask(_mm256_cmpeq_epi8(b, lf))} << 32;
+  }
+  Bytes16 drops(Bytes16 v) const {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank16), _mm_cmpeq_epi8(v, quote16)), _mm_cmpeq_epi8(v, cr16));
   }
 };
 

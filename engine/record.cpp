@@ -50,9 +50,11 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
       index[i] = plan.nstops;
       plan.stops[plan.nstops++] = i;
     }
+  plan.ncut = 0;
   for (int k = 0; k < nkeys; ++k) {
     plan.before[k] = plan.field[k] > 0 ? index[plan.field[k] - 1] : -1;
     plan.after[k] = index[plan.field[k]];
+    if (plan.same[k] < 0) plan.cut[plan.ncut++] = k;
   }
   // The plan agrees with itself: every key's field is wanted by it or by an
   // earlier key on the same field, and cutting stops only past the last key

@@ -57,6 +57,8 @@ struct KeyPlan {
   int stops[kMaxStops] = {};
   int before[SEQ_MAX_KEYS] = {};   // the stop before key k's field, or -1 for field 0
   int after[SEQ_MAX_KEYS] = {};    // the stop after key k's field
+  int ncut = 0;                    // keys that are the first on their field
+  int cut[SEQ_MAX_KEYS] = {};      // which they are
 };
 
 // True when a record's cutting may stop after its `commas`-th comma: every
@@ -94,8 +96,8 @@ constexpr std::uint16_t kShapeNegative = 1u << 10;
 // Fills what the fast cutters leave: keys that share a field, and the
 // shapes of NUMERIC keys; no key has its number yet.
 [[gnu::always_inline]] inline void finishkeys(const KeyPlan& plan, KeySet& out) {
-  out.numbered = 0;
   if (!plan.finish) return;
+  out.numbered = 0;
   for (int k = 0; k < plan.nkeys; ++k) {
     const int first = plan.same[k] >= 0 ? plan.same[k] : k;
     if (first != k) {
@@ -104,49 +106,6 @@ constexpr std::uint16_t kShapeNegative = 1u << 10;
     }
     if (plan.numeric[k]) out.shape[k] = keyshape(out.text[k], out.len[k]);
   }
-}
-
-// Copies the text of one key field, from[0, n), into `slot`: blanks, quotes
-// and carriage returns dropped (no line feed or zero byte stands in a
-// field's bytes by then), at most its first 99 bytes kept, zero-terminated.
-// A run of 16 bytes with nothing to drop is one copy.  Returns the length.
-// Reads 16-byte groups from `from`, up to 31 bytes past n.
-[[gnu::always_inline]] inline unsigned char copykey(const char* from, std::size_t n, char* slot) {
-  if (n < 16) {
-    // The usual key: one store of the text with its zero byte, so that the
-    // comparison's load of the group right after finds it whole.
-    const Bytes16 v = load16(from);
-    if ((topbits(orbytes(orbytes(eqbytes(v, ' '), eqbytes(v, '"')), eqbytes(v, '\r'))) & ((1u << n) - 1)) == 0) {
-      store16(slot, andbytes(v, load16(reinterpret_cast<const char*>(kFirstBytes) + 16 - n)));
-      return static_cast<unsigned char>(n);
-    }
-  }
-  std::size_t i = 0;
-  int j = 0;
-  while (i < n && j < SEQ_FIELD_SIZE - 1) {
-    const Bytes16 v = load16(from + i);
-    const std::size_t left = n - i;
-    const unsigned valid = left >= 16 ? 0xFFFFu : (1u << left) - 1;
-    const unsigned drop = topbits(orbytes(orbytes(eqbytes(v, ' '), eqbytes(v, '"')), eqbytes(v, '\r'))) & valid;
-    if (drop == 0) {
-      store16(slot + j, v);  // j <= 98: within the slot
-      j += left >= 16 ? 16 : static_cast<int>(left);
-    } else {
-      // The runs of bytes kept, each stored as a group and the next one
-      // written over its tail.
-      for (unsigned keep = ~drop & valid; keep != 0 && j < SEQ_FIELD_SIZE - 1;) {
-        const int at = std::countr_zero(keep);
-        const int run = std::countr_one(keep >> at);
-        store16(slot + j, load16(from + i + static_cast<std::size_t>(at)));
-        j += run;
-        keep &= ~(((1u << run) - 1) << at);
-      }
-    }
-    i += 16;
-  }
-  if (j > SEQ_FIELD_SIZE - 1) j = SEQ_FIELD_SIZE - 1;
-  slot[j] = '\0';
-  return static_cast<unsigned char>(j);
 }
 
 // Fast path: cuts the key values straight out of the record bytes
@@ -247,9 +206,8 @@ inline double numberof(KeySet& keys, int k) {
   } else {
     c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
   }
-  const int s = ((c > 0) - (c < 0)) * ((order > 0) - (order < 0));
-  if (s == 0) return Verdict::Equal;
-  return s < 0 ? Verdict::InOrder : Verdict::OutOfOrder;
+  if (c == 0) return Verdict::Equal;
+  return (c < 0) == (order > 0) ? Verdict::InOrder : Verdict::OutOfOrder;
 }
 
 // What one record, once cut into `cur` with `n` fields counted, does to the
