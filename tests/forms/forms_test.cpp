@@ -63,6 +63,7 @@ class FormsTest : public QObject {
   void foreignExceptionShowsEmptyErrorBox();
   void enterAndSpacePressFocusedButton();
   void labelIsPlainTextSizedToIt();
+  void labelCaptionKeepsEveryByte();
   void editSelectsAllOnTabEntry();
   void editReadOnly();
   void radioGroupTabStopsOnlySelectedItem();
@@ -270,6 +271,20 @@ void FormsTest::labelIsPlainTextSizedToIt() {
   }
   form.Label->SetCaption("");
   QCOMPARE(form.Label->width(), 0);
+}
+
+void FormsTest::labelCaptionKeepsEveryByte() {
+  TTestForm form(Application);
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  for (const std::string& bytes : {std::string("caf\xE9.csv"), std::string("\xFF\xFE.csv"), every}) {
+    form.Label->SetCaption(bytes);
+    QCOMPARE(form.Label->Caption(), bytes);
+  }
+  form.Label->SetCaption("/tmp/caf\xE9.csv");
+  QCOMPARE(form.Label->text(), QString::fromUtf8("/tmp/caf\uFFFD.csv"));  // shown as Qt reads it
+  form.Label->setText("set through Qt");
+  QCOMPARE(form.Label->Caption(), std::string("set through Qt"));
 }
 
 void FormsTest::editSelectsAllOnTabEntry() {
