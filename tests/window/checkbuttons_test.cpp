@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 #include "Unit1.h"
 #include "form1.h"
@@ -59,6 +60,10 @@ const QString kLong = [] {
   for (char c : {'d', 'e', 'e', 'p'}) p += QString(60, QChar(c)) + '/';
   return p + "records.csv";
 }();
+// Names that are not UTF-8, as the file system holds them and as Qt reads
+// them (U+FFFD for each bad sequence): the user types what Qt shows.
+const QByteArray kLatin1Bytes = "caf\xE9.csv", kFFFEBytes = "\xFF\xFE.csv";
+const QString kLatin1 = QFile::decodeName(kLatin1Bytes), kFFFE = QFile::decodeName(kFFFEBytes);
 
 }  // namespace
 
@@ -104,13 +109,28 @@ void CheckButtonsTest::initTestCase() {
   write(kNonAscii, "a,1\nb,1\nc,1\nd,1\ne,1\n");
   write(kLong, "a,1\nb,1\nc,1\nd,1\ne,1\nf,1\ng,1\n");
   QVERIFY(path(kLong).size() > 259);
+  // QFile would write to the UTF-8 spelling of these names: write the bytes.
+  const auto writeraw = [&](const QByteArray& name, const char* bytes) {
+    std::FILE* f = std::fopen((QFile::encodeName(dir.path()) + '/' + name).constData(), "wb");
+    QVERIFY(f != nullptr);
+    std::fputs(bytes, f);
+    std::fclose(f);
+  };
+  writeraw(kLatin1Bytes, "a,1\nb,1\na,2\nc,1\n");
+  writeraw(kFFFEBytes, "a,1\nb,1\nc,1\nd,1\ne,1\nf,1\n");
   // An empty current directory: no file named input.
   QVERIFY(QDir(dir.path()).mkdir("cwd"));
   oldcwd = QDir::currentPath();
   QVERIFY(QDir::setCurrent(path("cwd")));
 }
 
-void CheckButtonsTest::cleanupTestCase() { QDir::setCurrent(oldcwd); }
+void CheckButtonsTest::cleanupTestCase() {
+  QDir::setCurrent(oldcwd);
+  // QTemporaryDir lists its files through Qt, which skips names that are not
+  // UTF-8, and would leave these and so the directory behind.
+  for (const QByteArray& name : {kLatin1Bytes, kFFFEBytes})
+    std::remove((QFile::encodeName(dir.path()) + '/' + name).constData());
+}
 
 void CheckButtonsTest::init() {
   form = NewForm1();
@@ -164,6 +184,10 @@ void CheckButtonsTest::sequences_data() {
       << 2 << Steps{choose("adir"), makedir("adir"), execute(0, openError)};
   QTest::newRow("a path with non-ASCII characters opens") << 2 << Steps{choose(kNonAscii), execute(5, noError)};
   QTest::newRow("a path longer than 259 characters opens") << 2 << Steps{choose(kLong), execute(7, noError)};
+  QTest::newRow("a Latin-1 name that is not UTF-8 is checked byte for byte")
+      << 2 << Steps{choose(kLatin1), execute(3, "ERROR: RECORD=3 key-position=1")};
+  QTest::newRow("a name of the bytes FF FE is checked byte for byte")
+      << 2 << Steps{choose(kFFFE), execute(6, noError), cont(6, completed)};
 }
 
 // Does `step` and checks what the window shows afterwards.
