@@ -23,7 +23,7 @@ allowed="^usr/bin/quernlow[-a-z]*$
 ^usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/$id\.png$
 ^usr/share/icons/hicolor/scalable/apps/$id\.svg$
 ^usr/share/man/man1/quernlow[-a-z]*\.1\.gz$
-^usr/share/doc/quernlow/copyright$"
+^usr/share/doc/quernlow/(copyright|changelog\.gz)$"
 while read -r f; do
   grep -qE "$allowed" <<<"$f" || bad "unexpected file in the package: /$f"
 done < <(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
@@ -31,6 +31,7 @@ done < <(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
 [ -x "$root/usr/bin/quernlow" ] || bad "no executable /usr/bin/quernlow"
 for f in usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
          usr/share/man/man1/quernlow.1.gz usr/share/doc/quernlow/copyright \
+         usr/share/doc/quernlow/changelog.gz \
          usr/share/icons/hicolor/scalable/apps/$id.svg; do
   [ -s "$root/$f" ] || bad "missing /$f"
 done
@@ -41,6 +42,10 @@ for size in 16 32 48 64 128 256; do
   read -r w h < <(od -An -tu4 --endian=big -j16 -N8 "$png")
   [ "$w x $h" = "$size x $size" ] || bad "${size}x${size} icon is $w x $h"
 done
+
+# The newest changelog entry is for this version.
+entry=$(zcat "$root/usr/share/doc/quernlow/changelog.gz" 2>/dev/null | head -1)
+[[ "$entry" == "quernlow ($version) "* ]] || bad "changelog starts '$entry', not version $version"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
