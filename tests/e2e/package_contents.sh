@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package holds the program and its desktop files and nothing
-# else (no test or bench tool), is named as Debian names packages, and
-# depends on what the program needs at run time but does not link: the
-# package holding Qt's X11 platform plugin, and the window's font.
+# else (no test or bench tool), is named as Debian names packages, carries
+# a changelog entry for its version, and depends on what the program loads
+# at run time without linking it: Qt's X11 platform plugin (through the
+# package that holds it) and the window's font.
 # Usage: package_contents.sh OUT_DIR VERSION XCB_PLUGIN
 #   OUT_DIR as left by package_build.sh; XCB_PLUGIN the path of the X11
 #   platform plugin the program was built against.
