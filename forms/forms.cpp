@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QFile>
 #include <QIcon>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -78,9 +79,14 @@ void TForm::Close() { close(); }
 void TForm::Frame(const char* caption, QRect outer, const FontDesc& font) {
   setWindowTitle(QString::fromUtf8(caption));
   setFont(qfont(font));
-  outer_ = outer;
-  move(outer.topLeft());
-  resize(outer.size());
+  // On a small screen, or with a large scale factor, the designed place may
+  // reach past the screen; the scroll bars then give what the shrunk window
+  // does not show.
+  QScreen* screen = QGuiApplication::screenAt(outer.topLeft());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  outer_ = screen ? FitInto(outer, screen->availableGeometry()) : outer;
+  move(outer_.topLeft());
+  resize(outer_.size());
 }
 
 void TForm::Place(QWidget* control, const ControlProps& props) {
@@ -145,6 +151,14 @@ void TForm::FitFrame() {
   framed_ = true;
   resize(outer_.size() - frame);
   move(outer_.topLeft());
+}
+
+QRect FitInto(const QRect& outer, const QRect& area) {
+  if (area.isEmpty()) return outer;
+  const QSize size = outer.size().boundedTo(area.size());
+  const int left = std::clamp(outer.left(), area.left(), area.left() + area.width() - size.width());
+  const int top = std::clamp(outer.top(), area.top(), area.top() + area.height() - size.height());
+  return QRect(QPoint(left, top), size);
 }
 
 QString TitleFromPath(const QString& path) {

@@ -96,6 +96,10 @@ void TForm::Build(F& self, const FormDesc<F>& form) {
   Finish();
 }
 
+// `outer` when it lies within `area`; otherwise moved into `area`, and where
+// it is wider or taller than `area`, shrunk to it as well.
+QRect FitInto(const QRect& outer, const QRect& area);
+
 // The application title for an executable path: what follows the last '/',
 // cut at its first '.', every character after the first in lower case.
 QString TitleFromPath(const QString& path);
