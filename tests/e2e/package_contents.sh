@@ -29,9 +29,12 @@ while read -r f; do
   grep -qE "$allowed" <<<"$f" || bad "unexpected file in the package: /$f"
 done < <(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
 
-[ -x "$root/usr/bin/quernlow" ] || bad "no executable /usr/bin/quernlow"
+for program in quernlow quernlow-check; do
+  [ -x "$root/usr/bin/$program" ] || bad "no executable /usr/bin/$program"
+done
 for f in usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
-         usr/share/man/man1/quernlow.1.gz usr/share/doc/quernlow/copyright \
+         usr/share/man/man1/quernlow.1.gz usr/share/man/man1/quernlow-check.1.gz \
+         usr/share/doc/quernlow/copyright \
          usr/share/doc/quernlow/changelog.gz \
          usr/share/icons/hicolor/scalable/apps/$id.svg; do
   [ -s "$root/$f" ] || bad "missing /$f"

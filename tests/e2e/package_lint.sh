@@ -35,12 +35,14 @@ case "$what" in
   manpage)
     readme=$3
     page=$root/usr/share/man/man1/quernlow.1.gz
-    lexgrog "$page"
-    # Rendered for a UTF-8 terminal and for the C locale's ASCII one: groff
-    # and man may not warn in either.
-    for locale in C.UTF-8 C; do
-      warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-      [ -z "$warnings" ] || { echo "man warns under LC_ALL=$locale:"; echo "$warnings"; exit 1; }
+    for each in "$page" "$root/usr/share/man/man1/quernlow-check.1.gz"; do
+      lexgrog "$each"
+      # Rendered for a UTF-8 terminal and for the C locale's ASCII one: groff
+      # and man may not warn in either.
+      for locale in C.UTF-8 C; do
+        warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$each" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || { echo "man warns on $each under LC_ALL=$locale:"; echo "$warnings"; exit 1; }
+      done
     done
     # Each message the README lists, and each command, is in the page.
     text=$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$page" 2>/dev/null | tr -s ' ')
