@@ -1,6 +1,8 @@
 #include "checker.h"
 
+#include <cassert>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -12,14 +14,14 @@ namespace engine {
 // The state of one check, with every buffer it uses: fixed sizes, allocated
 // once with the Checker.
 struct Checker::State {
-  State(Path p, std::size_t blocksize) : path(p), block(blocksize) {}
+  State(Path p, std::size_t blocksize) : path(p), block(blocksize) { line.reserve(4096); }
 
   const Path path;
   int infile = -1;                 // open input, or -1
   bool completed = false;          // the last check reached the end of its input
   BlockReader block;               // fast path
   ByteReader bytes;                // plain path
-  char linebuf[kMaxRecord + 1];    // plain path: the record being split
+  std::string line;                // plain path: the record being split; grows to the longest
   char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
   KeySet keysets[2];
   KeySet* prevkey = &keysets[0];   // the comparison base
@@ -43,6 +45,7 @@ struct Checker::State {
   }
   SeqResult run(const char* filename, int mode, int nkeys, const int keyptr[], const int attr[],
                 const int order[]);
+  Read cutparts(const char* rec, std::size_t len, const KeyPlan& plan, int* n);
 };
 
 Checker::Checker(Path path, std::size_t block) : st_(std::make_unique<State>(path, block)) {}
@@ -100,10 +103,10 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
       std::size_t len = 0;
       r = block.next(&rec, &len);
       if (r == Read::Record) n = cutkeys(rec, len, plan, *curkey);
+      else if (r == Read::Part) r = cutparts(rec, len, plan, &n);
     } else {
-      std::size_t len = 0;
-      r = bytes.next(linebuf, &len);
-      if (r == Read::Record) n = cutkeysplain(linebuf, fields, plan, *curkey);
+      r = bytes.next(line);
+      if (r == Read::Record) n = cutkeysplain(line.data(), fields, plan, *curkey);
     }
     if (r != Read::Record) {
       closeinput();
@@ -138,6 +141,25 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
     }
     std::swap(prevkey, curkey);  // this record is the next base
   }
+}
+
+// A record longer than the fast reader keeps at once, from its first part
+// `rec` to its last: its keys cut part by part, into *n as cutkeys() would
+// answer.  Returns how the record ended: Record, or Error when reading failed.
+Read Checker::State::cutparts(const char* rec, std::size_t len, const KeyPlan& plan, int* n) {
+  PartCutter cut(plan, *curkey);
+  Read r = Read::Part;
+  while (r == Read::Part) {
+    if (!cut.done()) cut.feed(rec, len);
+    publish();  // once a block: a long line is no long silence
+    r = block.next(&rec, &len);
+  }
+  assert(r != Read::End);  // the last part comes as a Record
+  if (r == Read::Record) {
+    cut.feed(rec, len);
+    *n = cut.finish();
+  }
+  return r;
 }
 
 Checker& programchecker() {

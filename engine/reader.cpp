@@ -93,10 +93,10 @@ void BlockReader::FreeAligned::operator()(char* p) const { ::operator delete[](p
 
 BlockReader::BlockReader(std::size_t block)
     : block_(std::clamp<std::size_t>(block, 1, kBlockMax)),
-      bufsize_((kMaxRecord + block_ + 63) / 64 * 64),
+      bufsize_((2 * block_ + 63) / 64 * 64),
       buf_(static_cast<char*>(::operator new[](bufsize_ + kRecordSlack, std::align_val_t{64}))),
       lfbits_(new std::uint64_t[bufsize_ / 64 + 3]()),
-      side_(new char[bufsize_]) {
+      side_(new char[block_]) {
   std::memset(buf_.get(), 0, bufsize_ + kRecordSlack);
 }
 
@@ -106,6 +106,7 @@ void BlockReader::attach(int fd, const ReadFn& read) {
   sized_ = filesize(fd) > 0;
   cur_ = end_ = 0;
   final_ = false;
+  inpart_ = false;
   consumed_ = 0;
 }
 
@@ -120,23 +121,33 @@ std::size_t BlockReader::pastlffar(std::size_t from, std::size_t n) const {
   return 0;
 }
 
-// next() when no line feed ends a record in the bytes at hand.
+// next() when no line feed ends a record in the bytes at hand: the last
+// line of the input, a part of a long line, or a read first.
 Read BlockReader::nextslow(const char** rec, std::size_t* len) {
   for (;;) {
     const std::size_t avail = end_ - cur_;
-    std::size_t take = pastlf(cur_, std::min(avail, kMaxRecord));
+    std::size_t take = pastlf(cur_, avail);
+    Read kind = Read::Record;
     if (take == 0) {
-      if (avail >= kMaxRecord) take = kMaxRecord;
-      else if (final_) take = avail;  // the last line, with no line feed
+      if (final_) {
+        // The input ends inside this line: the last record, with no line
+        // feed (empty when its bytes up to here went out as parts), or
+        // no record at all.
+        if (avail == 0 && !inpart_) return Read::End;
+        take = avail;
+      } else if (avail >= block_) {
+        kind = Read::Part;  // too long to carry into the next read
+        take = avail;
+      } else {
+        if (const Read r = refill(); r != Read::Record) return r;
+        continue;
+      }
     }
-    if (take > 0) {
-      *rec = buf_.get() + cur_;
-      *len = take;
-      cur_ += take;
-      return Read::Record;
-    }
-    if (final_) return Read::End;
-    if (const Read r = refill(); r != Read::Record) return r;
+    *rec = buf_.get() + cur_;
+    *len = take;
+    cur_ += take;
+    inpart_ = kind == Read::Part;
+    return kind;
   }
 }
 
@@ -179,7 +190,7 @@ Read BlockReader::refill() {
   std::memmove(buf, buf + cur_, carry);
   cur_ = 0;
   end_ = carry;
-  assert(carry < kMaxRecord && carry + block_ <= bufsize_);
+  assert(carry < block_ && carry + block_ <= bufsize_);
   char* fresh = buf + carry;
   const long got = (*read_)(fd_, fresh, block_);
   if (got < 0) return Read::Error;
@@ -226,19 +237,17 @@ int ByteReader::getbyte() {
   return buf_[pos_++];
 }
 
-Read ByteReader::next(char line[kMaxRecord + 1], std::size_t* len) {
-  std::size_t n = 0;
-  while (!final_ && n < kMaxRecord) {
+Read ByteReader::next(std::string& line) {
+  line.clear();
+  while (!final_) {
     const int c = getbyte();
     if (c == -2) return Read::Error;
     if (c == -1 || c == 0x1A) { final_ = true; break; }
     if (c == '\r') continue;
-    line[n++] = static_cast<char>(c);
+    line.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
-  line[n] = '\0';
-  *len = n;
-  return n > 0 ? Read::Record : Read::End;
+  return line.empty() ? Read::End : Read::Record;
 }
 
 }  // namespace engine

@@ -2,11 +2,11 @@
 //
 // Reading rules, the same on every platform:
 //   - every carriage return (0x0D) is dropped wherever it stands;
-//   - a record ends after a line feed (0x0A), which belongs to it;
+//   - a record is one whole line, of any length: it ends after a line feed
+//     (0x0A), which belongs to it;
 //   - the first 0x1A ends the input for good: it and all after it are never read;
-//   - a record holds at most 9,999 bytes, line feed included; the rest of a
-//     longer line comes as the next record(s);
-//   - the last line needs no line feed; every read, an empty line too, is a record.
+//   - the last line needs no line feed; every line, an empty one too, is a
+//     record, so record numbers are line numbers.
 // Zero bytes are delivered as they stand; the record's text ends at the first one.
 #pragma once
 
@@ -15,15 +15,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace engine {
 
-constexpr std::size_t kMaxRecord = 9999;
-// Bytes after the end of every record that BlockReader hands out which may be
-// read (their values are arbitrary), so that scans can take whole groups.
+// Bytes after the end of every record or part that BlockReader hands out
+// which may be read (their values are arbitrary), so that scans can take
+// whole groups.
 constexpr std::size_t kRecordSlack = 128;
 
-enum class Read { Record, End, Error };
+enum class Read {
+  Record,  // a whole record, or the last part of one that came in parts
+  Part,    // the first or a further part of a record that goes on: its
+           // next part (Part or Record) follows; never empty
+  End,     // the input is at its end: no record is unfinished
+  Error,   // reading failed; a record in parts is left unfinished
+};
 
 // Opens `path` for reading if it names a regular file (links followed).
 // Returns the descriptor, or -1.  Never blocks on a FIFO or device.
@@ -45,11 +52,17 @@ using ReadFn = std::function<long(int fd, void* into, std::size_t n)>;
 // read(2), retried when a signal interrupts it.  The default ReadFn.
 long readfile(int fd, void* into, std::size_t n);
 
-// The fast reader: large blocks into one buffer of its own, allocated once;
-// records are handed out as views into it, valid until the next call, each
+// The fast reader: blocks into one buffer of its own, allocated once, so
+// that its memory is the same whatever the file and its line lengths.
+// Records are handed out as views into it, valid until the next call, each
 // followed by at least kRecordSlack readable bytes.  Where the lines end is
 // marked in a bit map as each block comes in, so that handing out a record
 // is a look at a few words of it.
+//
+// A line still unfinished at the end of the bytes at hand is carried to the
+// front of the buffer for the next read while it is shorter than one block;
+// a longer one goes out as a Part, and its bytes are not kept.  So a record
+// longer than a block always comes in parts, and a shorter one may.
 class BlockReader {
  public:
   static constexpr std::size_t kBlockMax = 256 * 1024;
@@ -59,9 +72,11 @@ class BlockReader {
   // Starts reading `fd` through `read`, which must outlive the reading.
   void attach(int fd, const ReadFn& read);
   void attach(int fd, const ReadFn&& read) = delete;  // a temporary would not
+  // The next record, or the next part of one: rec[0, len).  A record in
+  // parts is its Parts in order and then its Record (which may then be
+  // empty, when the input ends right after a part).
   Read next(const char** rec, std::size_t* len) {
-    const std::size_t avail = end_ - cur_;
-    const std::size_t take = pastlf(cur_, avail < kMaxRecord ? avail : kMaxRecord);
+    const std::size_t take = pastlf(cur_, end_ - cur_);
     if (take == 0) return nextslow(rec, len);
     *rec = buf_.get() + cur_;
     *len = take;
@@ -95,33 +110,35 @@ class BlockReader {
   Read refill();
   std::size_t dropcr(char* p, std::size_t n);
 
-  const std::size_t block_;    // bytes per read
-  const std::size_t bufsize_;  // a carried partial record and a block, in whole groups of 64
+  const std::size_t block_;    // bytes per read; also the bound of a carried line
+  const std::size_t bufsize_;  // a carried unfinished line and a block, in whole groups of 64
   // The buffer, with room for reads past the last record.
   std::unique_ptr<char[], FreeAligned> buf_;
   // Bit i of lfbits_[w] is set when buf_[64 w + i] is a line feed.  Exact
   // for the bytes in use; the bits past them may hold anything.
   std::unique_ptr<std::uint64_t[]> lfbits_;
-  std::unique_ptr<char[]> side_;  // dropcr's copy of the bytes it moves
+  std::unique_ptr<char[]> side_;  // dropcr's copy of the bytes it moves: at most a block
 
   int fd_ = -1;
   const ReadFn* read_ = nullptr;
   bool sized_ = false;             // the file reported a size above zero at attach()
   std::size_t cur_ = 0, end_ = 0;  // unread records are buf_[cur_, end_)
   bool final_ = false;             // end of file or 0x1A seen: no further read
+  bool inpart_ = false;            // the record under way has gone out in Parts so far
   unsigned long long consumed_ = 0;
 };
 
-// The plain reader: byte by byte into a line buffer, the rules above spelt
-// out one byte at a time.  It is the reference that the fast reader is
-// tested against.
+// The plain reader: byte by byte into a line buffer that grows to hold the
+// longest line, the rules above spelt out one byte at a time.  It is the
+// reference that the fast reader is tested against.
 class ByteReader {
  public:
   // Starts reading `fd` through `read`, which must outlive the reading.
   void attach(int fd, const ReadFn& read);
   void attach(int fd, const ReadFn&& read) = delete;  // a temporary would not
-  // Reads the next record into line[0..len) and zero-terminates it.
-  Read next(char line[kMaxRecord + 1], std::size_t* len);
+  // Reads the next record, whole, into `line`: line.size() is its length,
+  // line.c_str() the record zero-terminated.  Record, End or Error, never Part.
+  Read next(std::string& line);
   // Bytes of the file read so far.
   unsigned long long consumed() const { return consumed_; }
 

@@ -48,21 +48,26 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
   return true;
 }
 
-int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
-  const char* p = rec;
-  const char* const end = rec + len;
-  int field = 0;
-  bool quoted = false;
-  int k = plan.want[0];
-  char* dst = k >= 0 ? out.text[k] : nullptr;  // where field's text goes, if it is a key
-  int j = 0;
+PartCutter::PartCutter(const KeyPlan& plan, KeySet& out) : plan_(plan), out_(out) {
+  if (plan.nkeys == 0) state_ = State::Cut;  // nothing to cut, nothing a record must have
+}
+
+void PartCutter::feed(const char* p, std::size_t len) {
+  if (state_ != State::Cutting) return;
+  const char* const end = p + len;
+  // The state in locals for the loop: stores into the key slots might
+  // otherwise make the compiler reload it at every step.
+  int field = field_, j = j_;
+  bool quoted = quoted_;
+  int k = plan_.want[field];
+  char* dst = k >= 0 ? out_.text[k] : nullptr;  // where field's text goes, if it is a key
   for (;;) {
     // Sixteen bytes at a time, up to the first one that matters: in a key
     // field a comma, quote, blank, line feed or zero byte; elsewhere only a
-    // comma, quote or zero byte.  The end of the record stops the run too.
+    // comma, quote or zero byte.  The end of the part stops the run too.
     const std::size_t avail = static_cast<std::size_t>(end - p);
     if (avail == 0) break;
-    const Bytes16 v = load16(p);  // past the end of the record too: masked below
+    const Bytes16 v = load16(p);  // past the end of the part too: masked below
     unsigned stop = eqmask(v, ',') | eqmask(v, '"') | eqmask(v, '\0');
     if (dst != nullptr) stop |= eqmask(v, ' ') | eqmask(v, '\n');
     if (avail < 16) stop |= 1u << avail;
@@ -73,18 +78,27 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
     }
     p += run;
     if (stop == 0) continue;
-    if (p == end || *p == '\0') break;  // the record's text ends here
+    if (p == end) break;  // the part is used up; the record goes on in the next
+    if (*p == '\0') {      // the record's text ends here
+      state_ = State::Ended;
+      break;
+    }
     const char b = *p++;
     if (b == ',' && !quoted) {
-      if (dst != nullptr) { dst[j] = '\0'; out.len[k] = static_cast<unsigned char>(j); }
-      if (++field == SEQ_MAX_FIELDS) break;
-      // Every key field is cut and the record has enough fields: done.
-      if (allcut(plan, field)) {
-        finishkeys(plan, out, nullptr);
-        return field + 1;
+      if (dst != nullptr) { dst[j] = '\0'; out_.len[k] = static_cast<unsigned char>(j); }
+      if (++field == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
+        state_ = State::Ended;
+        break;
       }
-      k = plan.want[field];
-      dst = k >= 0 ? out.text[k] : nullptr;
+      // Every key field is cut and the record has enough fields: done.
+      if (allcut(plan_, field)) {
+        finishkeys(plan_, out_, nullptr);
+        state_ = State::Cut;
+        n_ = field + 1;
+        break;
+      }
+      k = plan_.want[field];
+      dst = k >= 0 ? out_.text[k] : nullptr;
       j = 0;
     } else if (b == '"') {
       quoted = !quoted;
@@ -93,14 +107,33 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
     }
     // blanks and line feeds are dropped
   }
-  int n = SEQ_MAX_FIELDS;  // the comma after the last field that is kept
-  if (field < SEQ_MAX_FIELDS) {
-    if (dst != nullptr) { dst[j] = '\0'; out.len[k] = static_cast<unsigned char>(j); }
-    n = field + 1;
+  field_ = field;
+  j_ = j;
+  quoted_ = quoted;
+}
+
+int PartCutter::finish() {
+  if (state_ == State::Cut) return n_;
+  // The record's text ended: at its end, at a zero byte or with the 100th
+  // field.  The field being read is its last.
+  int n = SEQ_MAX_FIELDS;
+  if (field_ < SEQ_MAX_FIELDS) {
+    if (const int k = plan_.want[field_]; k >= 0) {
+      out_.text[k][j_] = '\0';
+      out_.len[k] = static_cast<unsigned char>(j_);
+    }
+    n = field_ + 1;
   }
-  if (n < plan.need) return n;
-  finishkeys(plan, out, nullptr);
+  state_ = State::Cut;
+  n_ = n;
+  if (n >= plan_.need) finishkeys(plan_, out_, nullptr);
   return n;
+}
+
+int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out) {
+  PartCutter cut(plan, out);
+  cut.feed(rec, len);
+  return cut.finish();
 }
 
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out) {

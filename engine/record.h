@@ -63,12 +63,42 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
 // then undefined), otherwise some count of at least plan.need.
 inline int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
 
-// The general cutter behind cutkeys(), for any record.
+// Cuts the key values of one record that comes in parts, any number of
+// them, each cut where the reader's buffer ended: feed() takes the parts in
+// order, and keeps between them where the record stands (the field, whether
+// a quote is open, how much of a key's text is written), so that no part
+// needs the bytes of another.  Once every key is cut and enough fields are
+// seen, or the record's text has ended at a zero byte, it only counts the
+// parts.  finish() then answers as cutkeys() does for the whole record.
+class PartCutter {
+ public:
+  PartCutter(const KeyPlan& plan, KeySet& out);
+  // The next part, p[0, len); p[len, len + 16) must be readable.
+  void feed(const char* p, std::size_t len);
+  // True when the parts still to come cannot change the answer.
+  bool done() const { return state_ != State::Cutting; }
+  int finish();
+
+ private:
+  // Ended: the record's text is over, finish() counts its fields; Cut: the
+  // keys are finished and n_ is the answer.
+  enum class State { Cutting, Ended, Cut };
+  const KeyPlan& plan_;
+  KeySet& out_;
+  State state_ = State::Cutting;
+  int field_ = 0;        // the field being read
+  bool quoted_ = false;  // a quote is open
+  int j_ = 0;            // bytes of the field's text written, when it is a key field
+  int n_ = 0;            // the answer, once state_ is not Cutting
+};
+
+// The general cutter behind cutkeys(), for any whole record: one PartCutter
+// fed the record as its only part.
 int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
 
-// Plain path: `line` (zero-terminated, changed in place) through delspace
-// and splitcsv into `fields`, then the key values copied out.  Same contract
-// as cutkeys.
+// Plain path: `line` (a whole record, zero-terminated, changed in place)
+// through delspace and splitcsv into `fields`, then the key values copied
+// out.  Same contract as cutkeys.
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out);
 
 // Fills what the cutters leave: keys that share a field, and numbers.

@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input in(data, size);
   const std::size_t block = blocksizeof(in.byte());
   const fuzz::KeyTable keys(in);
-  // Each block read moves the unfinished record to the front, so tiny blocks
-  // cost time that grows with the square of a long line; long inputs get
-  // blocks of at least 1/256 of their size, which still cut them anywhere.
+  // Each block is a read of its own, so tiny blocks of a long input cost
+  // many system calls; long inputs get blocks of at least 1/256 of their
+  // size, which still cut its lines into parts anywhere.
   engine::Checker fast(Path::Fast, std::max(block, in.left() / 256)), plain(Path::Plain);
   file.set(in.rest(), in.left());
   const long long total = fuzz::countrecords(in.rest(), in.left());

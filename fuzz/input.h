@@ -104,20 +104,18 @@ class MemFile {
 };
 
 // Records in `data` under the reading rules, counted the simplest way: carriage
-// returns dropped, the first 0x1A ends the input, a record ends after a line
-// feed or at 9,999 bytes, and a last piece without a line feed is a record.
+// returns dropped, the first 0x1A ends the input, a record is a line of any
+// length that ends after its line feed, and a last line without one is a
+// record unless it is empty.
 inline long long countrecords(const std::uint8_t* data, std::size_t size) {
   long long records = 0;
-  std::size_t inrecord = 0;
+  bool open = false;  // an unfinished line has bytes
   for (std::size_t i = 0; i < size && data[i] != 0x1A; ++i) {
     if (data[i] == '\r') continue;
-    ++inrecord;
-    if (data[i] == '\n' || inrecord == 9999) {
-      ++records;
-      inrecord = 0;
-    }
+    open = data[i] != '\n';
+    if (data[i] == '\n') ++records;
   }
-  return records + (inrecord > 0 ? 1 : 0);
+  return records + (open ? 1 : 0);
 }
 
 }  // namespace fuzz

@@ -80,6 +80,12 @@ printf '0,1,2,3,4,5,6,7,8,9\n0,1,2,3,4,5,6,7,8,8\n' >>check/ten_keys
 { printf '\x00'"$CHAR1"; repeat 10000 b; printf '\nc\n'; } >check/long_line
 { printf '\x00\x01\x63\x00\x00'; for r in 1 2; do for i in $(seq 1 150); do printf '%d,' $((i * r)); done; echo; done; } >check/fields_150
 { printf '\x00\x01\x01\x00\x00'; repeat 1000 a; printf ',2\n'; repeat 1000 a; printf ',1\n'; } >check/field_1000
+# A line of 10,030 bytes with key 2 quoted, blank and carriage returns
+# across byte 9,999, between two short lines with the same key.
+{ printf '\x00\x01\x01\x00\x00f,"k, 1",z\n'; repeat 9990 f; printf ',"\rk\r, \r1"\r,'; repeat 20 z; printf '\nf,"k, 1",z\n'; } >check/long_quoted_key
+for b in 00:block1 02:block3 3f:block64; do
+  { printf "\x${b%%:*}"; tail -c +2 check/long_quoted_key; } >"differential/long_quoted_key_${b#*:}"
+done
 cp check/long_line differential/long_line_block64
 printf '\xf3' | dd of=differential/long_line_block64 bs=1 count=1 conv=notrunc status=none
 # Unusable tables and modes (check only).

@@ -215,7 +215,7 @@ std::function<std::string()> symlinkto(const char* name, bool toitself) {
 void truncatetozero(const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }
 void unlinkfile(const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }
 
-const std::string megaline = std::string(1 << 20, 'x') + "\n";  // 105 pieces of at most 9,999
+const std::string megaline = std::string(1 << 20, 'x') + "\n";
 const std::string thousand(1000, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,11 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes that are no text
         BadInput{"all_byte_values_stop_at_0x1A", bytes("allbytes", allbytevalues()), {1}, {{0, 2, 0}}},
         BadInput{"binary_noise_is_read_to_its_end", bytes("noise", noise(1000, 99)), {}, {{0, 1000, 0}}},
-        BadInput{"only_zero_bytes_are_empty_records", bytes("zeros", std::string(20000, '\0')), {1}, {{0, 3, 0}}},
+        BadInput{"only_zero_bytes_are_one_empty_record", bytes("zeros", std::string(20000, '\0')), {1}, {{0, 1, 0}}},
         BadInput{"only_carriage_returns_have_no_records", bytes("crs", std::string(30000, '\r')), {1}, {{0, 0, 0}}},
         BadInput{"only_0x1A_has_no_records", bytes("subs", std::string(100, '\x1A')), {1}, {{0, 0, 0}}},
         // Sizes
-        BadInput{"one_line_of_1_MiB", bytes("megaline", megaline), {1}, {{0, 105, 0}}},
+        BadInput{"one_line_of_1_MiB_is_one_record", bytes("megaline", megaline + megaline), {1}, {{0, 2, 0}}},
         BadInput{"a_million_empty_lines", bytes("emptylines", std::string(1000000, '\n')), {1}, {{0, 1000000, 0}}},
         BadInput{"fields_past_100_are_ignored", bytes("fields150", fields150(9) + fields150(1)), {100}, {{0, 2, 0}}},
         BadInput{"field_of_1000_bytes_keeps_the_next_field", bytes("field1000", thousand + ",2\n" + thousand + ",1\n"),

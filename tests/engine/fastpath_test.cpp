@@ -48,57 +48,120 @@ struct PlanCase {
   std::vector<int> attrs;
 };
 
+const PlanCase plans[] = {
+    {"first_field", {0}, {0}},
+    {"third_as_number", {2}, {1}},
+    {"first_text_third_number", {0, 2}, {0, 1}},
+    {"one_field_twice", {0, 0}, {0, 1}},
+    {"out_of_field_order", {3, 1}, {0, 0}},
+    {"more_keys_than_fields_named", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+    {"ten_keys", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}},
+    {"far_field", {40}, {0}},
+    {"last_field", {99}, {1}}};
+
+engine::KeyPlan makeplan(const PlanCase& pc) {
+  const std::vector<int> order(pc.fields.size(), 1);
+  engine::KeyPlan plan;
+  EXPECT_TRUE(engine::makeplan(static_cast<int>(pc.fields.size()), pc.fields.data(), pc.attrs.data(), order.data(), plan));
+  return plan;
+}
+
+// The bytes of `rec` followed by kRecordSlack bytes that would change the
+// answer if a cutter took them for part of it.
+std::string withslack(std::string rec) {
+  for (std::size_t i = 0; i < engine::kRecordSlack; ++i) rec += ",\" \n\0"[i % 5];
+  return rec;
+}
+
+// What the plain path cuts from a record.
+struct Plain {
+  int n;
+  engine::KeySet keys;
+};
+Plain plaincut(const engine::KeyPlan& plan, const std::string& rec) {
+  Plain p;
+  std::string line = rec;
+  static char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
+  p.n = engine::cutkeysplain(line.data(), fields, plan, p.keys);
+  return p;
+}
+
+// A fast cutter's answer `n` and keys `got` against the plain path's.
+void expectplain(const engine::KeyPlan& plan, const Plain& plain, int n, const engine::KeySet& got) {
+  if (plain.n < plan.need) {
+    EXPECT_EQ(n, plain.n);
+    return;
+  }
+  ASSERT_GE(n, plan.need);
+  for (int k = 0; k < plan.nkeys; ++k) {
+    EXPECT_EQ(std::string(got.text[k], got.len[k]), std::string(plain.keys.text[k], plain.keys.len[k])) << "key " << k;
+    EXPECT_EQ(std::strlen(got.text[k]), got.len[k]) << "key " << k;
+    if (plan.numeric[k]) {
+      EXPECT_EQ(std::memcmp(&got.num[k], &plain.keys.num[k], sizeof(double)), 0) << "key " << k;
+    }
+  }
+}
+
 TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
-  const PlanCase plans[] = {
-      {"first_field", {0}, {0}},
-      {"third_as_number", {2}, {1}},
-      {"first_text_third_number", {0, 2}, {0, 1}},
-      {"one_field_twice", {0, 0}, {0, 1}},
-      {"out_of_field_order", {3, 1}, {0, 0}},
-      {"more_keys_than_fields_named", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-      {"ten_keys", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}},
-      {"far_field", {40}, {0}},
-      {"last_field", {99}, {1}}};
   const auto records = trickyrecords(4000);
   int windowed = 0, general = 0;  // records the short way took, and those it left
   for (const PlanCase& pc : plans) {
-    const int n = static_cast<int>(pc.fields.size());
-    const std::vector<int> order(pc.fields.size(), 1);
-    engine::KeyPlan plan;
-    ASSERT_TRUE(engine::makeplan(n, pc.fields.data(), pc.attrs.data(), order.data(), plan));
+    const engine::KeyPlan plan = makeplan(pc);
     for (const std::string& rec : records) {
       // The fast cutter may read past the record: fill that with bytes that
       // would change the answer if they were taken for part of it.
-      std::string buf = rec;
-      for (std::size_t i = 0; i < engine::kRecordSlack; ++i) buf += ",\" \n\0"[i % 5];
-      engine::KeySet plain, fast[2], scratch;
-      std::string line = rec;
-      static char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
-      const int nplain = engine::cutkeysplain(line.data(), fields, plan, plain);
+      const std::string buf = withslack(rec);
+      const Plain plain = plaincut(plan, rec);
+      engine::KeySet fast[2], scratch;
       const int nfast[2] = {engine::cutkeys(buf.data(), rec.size(), plan, fast[0]),
                             engine::cutgeneral(buf.data(), rec.size(), plan, fast[1])};
       ++(engine::cutwindow(buf.data(), rec.size(), plan, scratch) > 0 ? windowed : general);
       for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(std::string(pc.name) + (way == 0 ? ", cutkeys" : ", cutgeneral") + ", record: " + rec);
-        if (nplain < plan.need) {
-          EXPECT_EQ(nfast[way], nplain);
-          continue;
-        }
-        ASSERT_GE(nfast[way], plan.need);
-        const engine::KeySet& got = fast[way];
-        for (int k = 0; k < n; ++k) {
-          EXPECT_EQ(std::string(got.text[k], got.len[k]), std::string(plain.text[k], plain.len[k])) << "key " << k;
-          EXPECT_EQ(std::strlen(got.text[k]), got.len[k]) << "key " << k;
-          if (plan.numeric[k]) {
-            EXPECT_EQ(std::memcmp(&got.num[k], &plain.num[k], sizeof(double)), 0) << "key " << k;
-          }
-        }
+        expectplain(plan, plain, nfast[way], fast[way]);
       }
     }
   }
   // Both ways must have had their share, or the table tests less than it seems.
   EXPECT_GT(windowed, 1000);
   EXPECT_GT(general, 1000);
+}
+
+// A record in parts, each in a buffer of its own, so that a cutter that
+// reached from one part into the next would read the slack instead.
+int cutinparts(const engine::KeyPlan& plan, const std::string& rec, const std::vector<std::size_t>& cuts,
+               engine::KeySet& out) {
+  engine::PartCutter cutter(plan, out);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : rec.size();
+    const std::string part = withslack(rec.substr(from, to - from));
+    cutter.feed(part.data(), to - from);
+    from = to;
+  }
+  return cutter.finish();
+}
+
+TEST(PartCutter, CutsARecordInPartsAsTheWholeOne) {
+  const auto records = trickyrecords(600);
+  for (const PlanCase& pc : plans) {
+    const engine::KeyPlan plan = makeplan(pc);
+    for (const std::string& rec : records) {
+      // Two parts cut at every byte (every seventh in long records), then
+      // parts of one byte each.
+      const Plain plain = plaincut(plan, rec);
+      std::vector<std::vector<std::size_t>> ways;
+      for (std::size_t at = 0; at <= rec.size(); at += rec.size() < 300 ? 1 : 7) ways.push_back({at});
+      ways.emplace_back();
+      for (std::size_t at = 1; at < rec.size(); ++at) ways.back().push_back(at);
+      SCOPED_TRACE(std::string(pc.name) + ", record: " + rec);
+      for (const auto& cuts : ways) {
+        SCOPED_TRACE(cuts.size() == 1 ? "two parts, cut at " + std::to_string(cuts[0]) : "parts of one byte");
+        engine::KeySet got;
+        expectplain(plan, plain, cutinparts(plan, rec, cuts, got), got);
+      }
+    }
+  }
 }
 
 TEST(CompareText, OrdersLikeAnUnsignedByteWiseComparison) {

@@ -23,29 +23,44 @@ struct ReadCase {
   Records records;
 };
 
-// Reads a whole file as records; "<error>" marks a read error.
+// Reads a whole file as records, each record that came in parts joined;
+// "<error>" marks a read error.  Block 0 is the byte reader.  The block
+// reader must keep to its contract on the way: no empty part, no end of
+// input inside a record, and no piece longer than its buffer of two blocks,
+// however long the line.
 Records readall(const std::string& path, std::size_t block) {
   static const engine::ReadFn read = engine::readfile;
   const int fd = engine::openregular(path.c_str());
   EXPECT_GE(fd, 0);
   Records out;
+  Read got;
   if (block == 0) {
     engine::ByteReader r;
     r.attach(fd, read);
-    static char line[engine::kMaxRecord + 1];
-    std::size_t len = 0;
-    Read got;
-    while ((got = r.next(line, &len)) == Read::Record) out.emplace_back(line, len);
-    if (got == Read::Error) out.emplace_back("<error>");
+    std::string line;
+    while ((got = r.next(line)) == Read::Record) out.push_back(line);
   } else {
     engine::BlockReader r(block);
     r.attach(fd, read);
     const char* rec = nullptr;
     std::size_t len = 0;
-    Read got;
-    while ((got = r.next(&rec, &len)) == Read::Record) out.emplace_back(rec, len);
-    if (got == Read::Error) out.emplace_back("<error>");
+    std::string parts;  // of the record under way
+    bool inparts = false;
+    while ((got = r.next(&rec, &len)) == Read::Record || got == Read::Part) {
+      EXPECT_LE(len, 2 * block) << "a piece of " << len << " bytes";
+      parts.append(rec, len);
+      if (got == Read::Part) {
+        EXPECT_GT(len, 0u) << "an empty part";
+        inparts = true;
+        continue;
+      }
+      out.push_back(parts);
+      parts.clear();
+      inparts = false;
+    }
+    EXPECT_FALSE(inparts && got == Read::End) << "the input ended inside a record in parts";
   }
+  if (got == Read::Error) out.emplace_back("<error>");
   ::close(fd);
   return out;
 }
@@ -60,7 +75,19 @@ TEST_P(ReadingRules, GiveTheseRecords) {
   EXPECT_EQ(readall(path, block), c.records);
 }
 
-const std::string longline(10000, 'L');
+// A line of exactly `length` bytes before its line feed, of 'L's with
+// `middle` written in at `at`.
+std::string line(std::size_t length, std::size_t at, const std::string& middle) {
+  std::string s(length, 'L');
+  s.replace(at, middle.size(), middle);
+  return s + "\n";
+}
+std::string nocr(std::string s) {
+  std::erase(s, '\r');
+  return s;
+}
+
+const std::string mib = line(1 << 20, 262140, "\r\r,\"q, \r\"\r,");  // the middle across the default block
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadingRules,
@@ -76,25 +103,35 @@ INSTANTIATE_TEST_SUITE_P(
             ReadCase{"sub_first_means_no_records", "\x1A" "abc\n", Records{}},
             ReadCase{"sub_right_after_a_line_feed", "a\n\x1A\n", Records{"a\n"}},
             ReadCase{"zero_bytes_are_delivered", std::string("a\0b\n", 4), Records{std::string("a\0b\n", 4)}},
-            ReadCase{"line_of_9998_bytes_is_one_record", std::string(9998, 'x') + "\n",
-                     Records{std::string(9998, 'x') + "\n"}},
-            ReadCase{"line_of_9999_bytes_leaves_its_line_feed_alone", std::string(9999, 'x') + "\n",
-                     Records{std::string(9999, 'x'), "\n"}},
-            ReadCase{"line_of_10000_bytes_is_two_records", longline + "\n",
-                     Records{std::string(9999, 'L'), "L\n"}},
-            ReadCase{"cr_does_not_count_toward_9999", std::string(9998, 'x') + "\r\r\n",
-                     Records{std::string(9998, 'x') + "\n"}}),
-        testing::Values(std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4096},
-                        std::size_t{1} << 20)),
+            // A line is one record whatever its length.
+            ReadCase{"line_of_9998_bytes_is_one_record", line(9998, 0, "") + "z", Records{line(9998, 0, ""), "z"}},
+            ReadCase{"line_of_9999_bytes_is_one_record", line(9999, 0, "") + "z", Records{line(9999, 0, ""), "z"}},
+            ReadCase{"line_of_10000_bytes_is_one_record", line(10000, 0, "") + "z", Records{line(10000, 0, ""), "z"}},
+            ReadCase{"line_of_20000_bytes_is_one_record", line(20000, 0, "") + "z", Records{line(20000, 0, ""), "z"}},
+            ReadCase{"line_of_1_MiB_is_one_record", "a\n" + mib + "b", Records{"a\n", nocr(mib), "b"}},
+            ReadCase{"last_line_of_20000_bytes_needs_no_line_feed", "a\n" + std::string(20000, 'L'),
+                     Records{"a\n", std::string(20000, 'L')}},
+            ReadCase{"crs_around_byte_9999_vanish", line(10003, 9996, "\r\r\r\r\r") + "\r\r\n",
+                     Records{nocr(line(10003, 9996, "\r\r\r\r\r")), "\n"}},
+            ReadCase{"line_of_only_crs_past_9999_bytes_is_empty", std::string(12000, '\r') + "\nz",
+                     Records{"\n", "z"}},
+            ReadCase{"sub_just_past_byte_9999_ends_the_input", std::string(9999, 'L') + "\x1A\n",
+                     Records{std::string(9999, 'L')}},
+            ReadCase{"sub_after_20000_bytes_ends_the_last_line", "a\n" + std::string(20000, 'L') + "\x1A" "b\n",
+                     Records{"a\n", std::string(20000, 'L')}},
+            ReadCase{"zero_byte_at_9999_is_delivered", line(10000, 9999, std::string(1, '\0')),
+                     Records{line(10000, 9999, std::string(1, '\0'))}}),
+        testing::Values(std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{64}, std::size_t{4096},
+                        engine::BlockReader::kBlockMax)),
     [](const auto& row) {
       const std::size_t block = std::get<1>(row.param);
       return std::string(std::get<0>(row.param).name) +
              (block == 0 ? "_bytewise" : "_block" + std::to_string(block));
     });
 
-// Lines of every length from 0 to 300, then some around the 9,999-byte
-// limit; carriage returns inside some lines, before some line feeds, and in
-// runs of their own.
+// Lines of every length from 0 to 300, then some around 9,999 bytes and
+// around a block; carriage returns inside some lines, before some line
+// feeds, and in runs of their own.
 std::string manylines() {
   std::string bytes;
   for (int len = 0; len <= 300; ++len) {
@@ -104,7 +141,7 @@ std::string manylines() {
     if (len % 11 == 5) line += "\r\r\r";
     bytes += line + (len % 5 == 0 ? "\r\n" : "\n");
   }
-  for (int len : {9997, 9998, 9999, 10000, 10001, 19998, 19999})
+  for (int len : {9997, 9998, 9999, 10000, 10001, 19998, 19999, 262145})
     bytes += std::string(static_cast<std::size_t>(len), 'L') + (len % 2 == 0 ? "\r\n" : "\n");
   return bytes + "last line without a line feed";
 }

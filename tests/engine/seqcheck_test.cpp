@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
             // Records as read
             CheckCase{"crlf_file_checks_like_lf", "a\r\nb\r\na\r\n", {CHAR1}, A{{3, 3, 1}}},
             CheckCase{"sub_ends_the_check", "a\nb\nc\x1A" "a\n", {CHAR1}, A{{0, 3, 0}}},
-            CheckCase{"overlong_line_counts_as_two_records", std::string(10000, 'b') + "\nc\n", {CHAR1},
-                      A{{3, 2, 1}, {0, 3, 0}}},
+            CheckCase{"line_of_10000_bytes_is_one_record", std::string(10000, 'b') + "\nc\n", {CHAR1},
+                      A{{0, 2, 0}}},
             CheckCase{"fields_cut_to_99_bytes_compare_equal", std::string(99, 'x') + "a\n" + std::string(99, 'x') + "\n",
                       {CHAR1}, A{{0, 2, 0}}},
             CheckCase{"more_than_100_fields_are_fine", std::string(300, ',') + "\n" + std::string(300, ',') + "\n",
@@ -116,6 +116,105 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) {
       return std::string(std::get<0>(row.param).name) +
              (std::get<1>(row.param) == Path::Fast ? "_fast" : "_plain");
+    });
+
+// Lines far longer than a read: each is one record, however the reads cut
+// it.  Most rows put a long line between two short ones whose key values it
+// must equal exactly (ascending keys, so anything else is a fault), with the
+// bytes that change a key (quotes, blanks, carriage returns, quoted commas)
+// standing at and across byte 9,999 and the default block's end, and the
+// check then reads three records.  The others stop at a record that only
+// counting whole lines numbers right.
+//
+// A line of `length` bytes before its line feed, of 'f's with `middle`
+// written in at `at`.
+std::string line(std::size_t length, std::size_t at, const std::string& middle) {
+  std::string s(length, 'f');
+  s.replace(at, middle.size(), middle);
+  return s + "\n";
+}
+// `count` fields of `text`, each with its comma.
+std::string fields(int count, const std::string& text) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += text + ",";
+  return s;
+}
+std::string around(const std::string& shortline, const std::string& longline) {
+  return shortline + longline + shortline;
+}
+
+const std::string quotedkey = "f,\"k, 1\",z\n";                    // key 2 is k,1
+const std::string quotedmiddle = ",\"k, 1\",";                       // the same, in a long line
+const std::string crmiddle = "\r,\"\rk\r,\r \r1\r\"\r,\r";           // and again, with carriage returns
+const std::string numberkey = "f,1000.5,z\n";                        // key 2 is 1000.5
+const std::string numbermiddle = ",\" 1 000.50\",";                  // the same number
+const std::size_t edge = 262144 - quotedkey.size();                  // the default block's end, in a long line
+
+struct Way {
+  Path path;
+  std::size_t block;
+};
+void PrintTo(const Way& w, std::ostream* os) { *os << (w.path == Path::Plain ? "plain" : "fast, block ") << w.block; }
+
+class LongLines : public testing::TestWithParam<std::tuple<CheckCase, Way>> {};
+
+TEST_P(LongLines, AreOneRecordEach) {
+  const auto& [c, way] = GetParam();
+  engine::Checker checker(way.path, way.block);
+  const std::string file = testing_support::writefile(std::string("long-") + c.name, c.bytes);
+  for (std::size_t i = 0; i < c.answers.size(); ++i)
+    EXPECT_EQ(checker.run(file.c_str(), i == 0 ? START : CONTINUE, c.keys.n, c.keys.ptr, c.keys.attr, c.keys.order),
+              c.answers[i])
+        << "call " << i + 1;
+}
+
+const Table key2{{2}}, number2{{2, true}};
+INSTANTIATE_TEST_SUITE_P(
+    Files, LongLines,
+    testing::Combine(
+        testing::Values(
+            CheckCase{"quoted_key_across_byte_9999_of_9998", around(quotedkey, line(9998, 9993, quotedmiddle)),
+                      key2, A{{0, 3, 0}}},
+            CheckCase{"quoted_key_across_byte_9999_of_9999", around(quotedkey, line(9999, 9994, quotedmiddle)),
+                      key2, A{{0, 3, 0}}},
+            CheckCase{"quoted_key_across_byte_9999_of_10000", around(quotedkey, line(10000, 9995, quotedmiddle)),
+                      key2, A{{0, 3, 0}}},
+            CheckCase{"quoted_key_across_byte_9999_of_20000", around(quotedkey, line(20000, 9996, quotedmiddle)),
+                      key2, A{{0, 3, 0}}},
+            CheckCase{"quoted_key_across_the_block_of_1_MiB", around(quotedkey, line(1 << 20, edge - 3, quotedmiddle)),
+                      key2, A{{0, 3, 0}}},
+            CheckCase{"key_with_crs_across_byte_9999", around(quotedkey, line(10010, 9990, crmiddle)), key2,
+                      A{{0, 3, 0}}},
+            CheckCase{"key_with_crs_across_the_block_of_1_MiB", around(quotedkey, line(1 << 20, edge - 6, crmiddle)),
+                      key2, A{{0, 3, 0}}},
+            CheckCase{"number_across_byte_9999", around(numberkey, line(20000, 9993, numbermiddle)), number2,
+                      A{{0, 3, 0}}},
+            CheckCase{"key_behind_a_field_of_1_MiB", around(quotedkey, line((1 << 20) + 30, 1 << 20, quotedmiddle)),
+                      key2, A{{0, 3, 0}}},
+            CheckCase{"quoted_comma_at_byte_9999_is_text",
+                      around("f,\"a,b\",k\n", line(10020, 9996, ",\"a,b\",k,")), {{3}}, A{{0, 3, 0}}},
+            CheckCase{"key_at_field_100_of_a_line_of_20000_bytes",
+                      around(std::string(99, ',') + "k\n", fields(99, std::string(201, 'v')) + "k\n"), {{100}},
+                      A{{0, 3, 0}}},
+            CheckCase{"sub_inside_a_long_line_ends_the_input",
+                      quotedkey + line(10005, 9990, quotedmiddle).substr(0, 10003) + "\x1A" "\n" + quotedkey,
+                      key2, A{{0, 2, 0}}},
+            CheckCase{"sub_at_byte_9999_ends_the_input", "a\n" + std::string(9999, 'b') + "\x1A" "a\n", {CHAR1},
+                      A{{0, 2, 0}}},
+            CheckCase{"last_line_of_20000_bytes_needs_no_line_feed", "a\n" + std::string(20000, 'b'), {CHAR1},
+                      A{{0, 2, 0}}},
+            CheckCase{"zero_byte_ends_the_text_of_a_long_line",
+                      "a\n" + std::string("a\0", 2) + std::string(20000, 'z') + "\nb\n", {CHAR1}, A{{0, 3, 0}}},
+            CheckCase{"fault_after_a_long_line_counts_lines", "b\n" + line(20000, 0, "c") + "a\nd\n", {CHAR1},
+                      A{{3, 3, 1}, {0, 4, 0}}},
+            CheckCase{"long_line_lacking_the_key_field_is_short", "a,b,c\n" + line(20000, 10000, ",") + "a,b,d\n",
+                      {{3}}, A{{2, 2, 2}, {0, 3, 0}}}),
+        testing::Values(Way{Path::Plain, 0}, Way{Path::Fast, 1}, Way{Path::Fast, 3}, Way{Path::Fast, 64},
+                        Way{Path::Fast, 4096}, Way{Path::Fast, engine::Checker::kDefaultBlock})),
+    [](const auto& row) {
+      const Way& way = std::get<1>(row.param);
+      return std::string(std::get<0>(row.param).name) +
+             (way.path == Path::Plain ? "_plain" : "_fast_block" + std::to_string(way.block));
     });
 
 class States : public testing::TestWithParam<Path> {
