@@ -68,8 +68,14 @@ wait_active() {
   for _ in $(seq 200); do
     active=$(xdotool getactivewindow 2>/dev/null || true)
     if [ -n "$active" ]; then
-      if [ "$1" = is_main ] && [ "$active" = "$window" ]; then echo "$active"; return 0; fi
-      if [ "$1" = other ] && [ "$active" != "$window" ]; then echo "$active"; return 0; fi
+      if { [ "$1" = is_main ] && [ "$active" = "$window" ]; } ||
+         { [ "$1" = other ] && [ "$active" != "$window" ]; }; then
+        # X makes a window active a moment before Qt has put the keyboard
+        # focus into one of its controls; a key sent in between is lost.
+        sleep 0.5
+        echo "$active"
+        return 0
+      fi
     fi
     sleep 0.1
   done
