@@ -5,6 +5,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+
 #include "sysutils.h"
 #include "text.h"
 
@@ -21,7 +27,42 @@ void Box(QMessageBox::Icon icon, const std::string& text) {
   box.exec();
 }
 
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The one entry of directory `dir` (bytes; "" for the current directory)
+// that Qt reads as `name`; nothing when none or several do.
+std::optional<std::string> entryreadas(const std::string& dir, const QString& name) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* e = ::readdir(d.get())) {
+    if (QFile::decodeName(e->d_name) != name) continue;
+    if (found) return std::nullopt;
+    found = e->d_name;
+  }
+  return found;
+}
+
 }  // namespace
+
+std::string FileSystemName(const QString& path) {
+  const std::string encoded = QFile::encodeName(path).toStdString();
+  if (!path.contains(QChar::ReplacementCharacter) || exists(encoded)) return encoded;
+  std::string resolved;  // the components done so far, each followed by '/'
+  const QStringList parts = path.split('/');
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    // A name that holds U+FFFD as such is read as itself too, so it is one of
+    // the entries found, and as the only one it is taken.
+    std::string bytes = QFile::encodeName(parts[i]).toStdString();
+    if (parts[i].contains(QChar::ReplacementCharacter)) bytes = entryreadas(resolved, parts[i]).value_or(bytes);
+    resolved += bytes;
+    if (i + 1 < parts.size()) resolved += '/';
+  }
+  return resolved;
+}
 
 void SetBoxTitle(const std::string& title) { boxtitle = title; }
 
@@ -54,7 +95,8 @@ bool TOpenDialog::Execute() {
   if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   fileName_ = dialog.selectedFiles().first();
+  path_ = FileSystemName(fileName_);
   return true;
 }
 
-std::string TOpenDialog::FileName() const { return QFile::encodeName(fileName_).toStdString(); }
+std::string TOpenDialog::FileName() const { return path_; }

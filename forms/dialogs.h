@@ -29,6 +29,16 @@ void ErrorBox(const std::string& message);
 // around every button's click and around the program's start.
 void Dispatch(const std::function<void()>& handler);
 
+// The bytes by which the file system knows `path`, a path as Qt spells it.
+// Qt reads a file name that is not valid UTF-8 with U+FFFD in place of each
+// bad sequence, so encoding such a path back as UTF-8 names no existing file.
+// When the encoded path does not exist and holds U+FFFD, each component that
+// holds U+FFFD is looked up in its directory: if exactly one entry there
+// reads as that component, its bytes are taken.  Every other component stays
+// as encoded, so the name of a file that does not exist yet comes through as
+// typed, and so does a name that two entries are read as.
+std::string FileSystemName(const QString& path);
+
 // The file-open dialog: no filter, no title of its own, any typed name taken
 // (the file need not exist).  It keeps the name chosen last and offers it again.
 class TOpenDialog : public QObject {
@@ -37,8 +47,11 @@ class TOpenDialog : public QObject {
   // Shows the dialog modally.  True when the user confirmed a name, which is
   // then FileName(); false when cancelled, FileName() unchanged.
   bool Execute();
-  std::string FileName() const;  // full path, as the file system spells it
+  // Full path of the name confirmed last, as the file system spells it
+  // (FileSystemName of what the dialog returned); "" before any.
+  std::string FileName() const;
 
  private:
-  QString fileName_;
+  QString fileName_;  // as the dialog returned it, offered again
+  std::string path_;  // FileSystemName(fileName_), taken when confirmed
 };

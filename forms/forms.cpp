@@ -1,12 +1,18 @@
 #include "forms.h"
 
 #include <QChildEvent>
+#include <QCursor>
+#include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "text.h"
 
@@ -57,6 +63,71 @@ std::vector<std::string> lines(const char* text) {
   return out;
 }
 
+// Events by which a user acts on a window.
+bool userinput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Gesture:
+    case QEvent::GestureOverride:
+    case QEvent::NativeGesture:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While it exists, every event of the application passes it first: user
+// input is dropped, and a close request from the desktop (a spontaneous close
+// event to a window) is refused and its window noted in `held`.
+class InputBarrier : public QObject {
+ public:
+  explicit InputBarrier(std::vector<QPointer<QWidget>>& held) : held_(held) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~InputBarrier() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (userinput(e->type())) return true;
+    if (e->type() == QEvent::Close && e->spontaneous()) {
+      auto* window = qobject_cast<QWidget*>(watched);
+      if (window && window->isWindow()) {
+        e->ignore();
+        if (std::find(held_.begin(), held_.end(), window) == held_.end()) held_.emplace_back(window);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QPointer<QWidget>>& held_;
+};
+
 }  // namespace
 
 // The children are made in the body: making one sends this form an event,
@@ -78,9 +149,14 @@ void TForm::Close() { close(); }
 void TForm::Frame(const char* caption, QRect outer, const FontDesc& font) {
   setWindowTitle(QString::fromUtf8(caption));
   setFont(qfont(font));
-  outer_ = outer;
-  move(outer.topLeft());
-  resize(outer.size());
+  // On a small screen, or with a large scale factor, the designed place may
+  // reach past the screen; the scroll bars then give what the shrunk window
+  // does not show.
+  QScreen* screen = QGuiApplication::screenAt(outer.topLeft());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  outer_ = screen ? FitInto(outer, screen->availableGeometry()) : outer;
+  move(outer_.topLeft());
+  resize(outer_.size());
 }
 
 void TForm::Place(QWidget* control, const ControlProps& props) {
@@ -145,6 +221,50 @@ void TForm::FitFrame() {
   framed_ = true;
   resize(outer_.size() - frame);
   move(outer_.topLeft());
+}
+
+QRect FitInto(const QRect& outer, const QRect& area) {
+  if (area.isEmpty()) return outer;
+  const QSize size = outer.size().boundedTo(area.size());
+  const int left = std::clamp(outer.left(), area.left(), area.left() + area.width() - size.width());
+  const int top = std::clamp(outer.top(), area.top(), area.top() + area.height() - size.height());
+  return QRect(QPoint(left, top), size);
+}
+
+TBusy::~TBusy() {
+  for (const QPointer<QWidget>& window : held_)
+    if (window) window->close();
+}
+
+void TBusy::Run(const std::function<void()>& work, const std::function<void()>& tick,
+                std::chrono::milliseconds interval) {
+  struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  } cursor;
+  InputBarrier barrier(held_);
+  QEventLoop loop;
+  QTimer ticker;
+  ticker.setInterval(interval);
+  QObject::connect(&ticker, &QTimer::timeout, tick);
+  ticker.start();
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  // The loop ends early only when the application quits; the work is waited
+  // for all the same.
+  worker.join();
+  ticker.stop();
+  // Input that came in up to the end of the work is dropped as well.
+  QCoreApplication::processEvents();
+  if (failure) std::rethrow_exception(failure);
 }
 
 QString TitleFromPath(const QString& path) {

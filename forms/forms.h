@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -95,6 +98,36 @@ void TForm::Build(F& self, const FormDesc<F>& form) {
   }
   Finish();
 }
+
+// `outer` when it lies within `area`; otherwise moved into `area`, and where
+// it is wider or taller than `area`, shrunk to it as well.
+QRect FitInto(const QRect& outer, const QRect& area);
+
+// Long work on a thread of its own while the windows stay alive but closed to
+// the user.  While Run() waits for the work, this thread goes on handling
+// events under the busy cursor: windows repaint, the desktop gets its answers,
+// timers fire.  No user input reaches any window meanwhile: clicks, keys,
+// wheel turns, touches and drops are dropped, not kept for later, so nothing
+// done while waiting takes effect afterwards.  A request from the desktop to
+// close a window is held back and carried out when the TBusy is destroyed,
+// that is after whatever its owner shows about the work's outcome.  One TBusy
+// runs at a time.
+class TBusy {
+ public:
+  TBusy() = default;
+  ~TBusy();  // closes the windows whose close request was held back
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+
+  // Runs `work` on a new thread and returns when it has ended; `tick` runs on
+  // this thread every `interval` until then.  An exception that leaves `work`
+  // leaves Run() too.
+  void Run(const std::function<void()>& work, const std::function<void()>& tick,
+           std::chrono::milliseconds interval);
+
+ private:
+  std::vector<QPointer<QWidget>> held_;  // windows whose close request waits
+};
 
 // The application title for an executable path: what follows the last '/',
 // cut at its first '.', every character after the first in lower case.

@@ -12,9 +12,12 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
   setAutoFillBackground(true);
 }
 
-std::string TLabel::Caption() const { return stdtext(text()); }
+// A text put in through QLabel::setText, bypassing SetCaption, wins over the
+// one kept.
+std::string TLabel::Caption() const { return text() == qtext(caption_) ? caption_ : stdtext(text()); }
 
 void TLabel::SetCaption(const std::string& text) {
+  caption_ = text;
   setText(qtext(text));
   resize(text.empty() ? 0 : sizeHint().width(), std::max(height(), fontMetrics().height()));
 }

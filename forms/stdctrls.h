@@ -19,8 +19,13 @@ using TComponent = QObject;  // an owner
 class TLabel : public QLabel {
  public:
   explicit TLabel(QWidget* parent);
+  // The caption exactly as SetCaption got it, bytes that are not UTF-8
+  // included; the label shows it as qtext() reads it.
   std::string Caption() const;
   void SetCaption(const std::string& text);
+
+ private:
+  std::string caption_;
 };
 
 // A single-line edit box; entering it with the keyboard selects the whole text.

@@ -1,6 +1,7 @@
-// The layer's texts are UTF-8 std::string; Qt's are QString.  Qt 6 takes file
-// names on Unix as UTF-8 too (QFile::encodeName), so a path held as a layer
-// text is the name the file system knows.
+// The layer's texts are std::string, read as UTF-8; Qt's are QString.  A
+// layer text may hold bytes that are not UTF-8 (a path is the file system's
+// bytes), and qtext shows each bad sequence as U+FFFD: such a text survives
+// only as a std::string, never through qtext and back.
 #pragma once
 
 #include <QString>

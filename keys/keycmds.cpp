@@ -32,6 +32,9 @@ KeyView enterkey(int keyno, int position, int attritem, int orderitem) {
   keyptr[keyidx] = field;
   attr[keyidx] = attritem == 0 ? 0 : 1;
   order[keyidx] = orderitem == 0 ? 1 : -1;
+  // With no key defined the slot edited is 0; it becomes key 1, so the key
+  // that the label shows is a key the check uses.
+  if (keyctr == 0) keyctr = 1;
   view.labelslot = keyidx;
   view.labeltext = keylabel(keyidx);
   return view;

@@ -27,8 +27,11 @@ struct KeyView {
 //   - position held by another defined key: "Key has already been asigned!",
 //     slot unchanged;
 //   - otherwise the slot takes position, attribute and order, and its label
-//     the new keylabel text.
-// keyidx becomes the clamped slot in every case.
+//     the new keylabel text; with no key defined the slot is 0 and the key
+//     count becomes 1, so key 1 is defined as its label shows.
+// Whether keyno names the last key is judged on the count before ENTER (with
+// no key defined, keyno 0 names it).  keyidx becomes the clamped slot in
+// every case.
 KeyView enterkey(int keyno, int position, int attritem, int orderitem);
 
 // ADD Key: with fewer than ten keys, adds a key behind the last one, which

@@ -50,7 +50,10 @@ const FormDesc<F> kForm1{"Form1", 345, 205, 870, 640, kWindowFont, kControls};
 
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+TForm1::TForm1(TComponent* Owner)
+    : TForm(Owner),
+      Engine{[](auto... args) { return engine::programchecker().run(args...); },
+             &engine::programchecker().progress()} {
   Build(*this, kForm1);
   keyinit();
 }

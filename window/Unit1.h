@@ -1,7 +1,21 @@
 // The main window: every control of the program and the seven commands.
 #pragma once
 
+#include <functional>
+
+#include "checker.h"
 #include "forms.h"
+
+// The check that EXECUTE and CONTINUE run on a thread of their own, with the
+// arguments and answer of seqcheck(), and the progress it publishes while it
+// runs.  The window's is the program's single check state; a test may put a
+// check of its own making in its place.
+struct CheckEngine {
+  std::function<SeqResult(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
+                          const int order[])>
+      run;
+  const engine::Progress* progress;
+};
 
 class TForm1 : public TForm {
  public:
@@ -32,6 +46,7 @@ class TForm1 : public TForm {
   TLabel* Label3;  // record count of the last check
   TButton* Button3;  // CONTINUE
   TButton* Button7;  // DEL Key
+  CheckEngine Engine;  // what EXECUTE and CONTINUE run
 
   // Builds the window from its form description, then puts the key table
   // into its initial state.

@@ -1,6 +1,7 @@
 // The check commands: EXIT, INPUT-FILE, EXECUTE, CONTINUE.
-#include <QCursor>
-#include <QGuiApplication>
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -36,19 +37,61 @@ std::string continuemessage(int code, long long records, int position) {
   return format("ERROR CODE=%d RECORD=%lld ERROR position=%d", code, records, position);
 }
 
-// Runs the engine on the path in Label1 with the key table as it stands,
-// under the busy cursor; shows the count in Label3, then the message.
+// How far a check has come, as read from its progress at one moment.
+struct Reading {
+  long long records;
+  unsigned long long bytes, size;
+  friend bool operator==(const Reading&, const Reading&) = default;
+};
+
+Reading readprogress(const engine::Progress& p) {
+  return {p.records.load(std::memory_order_relaxed), p.bytes.load(std::memory_order_relaxed),
+          p.size.load(std::memory_order_relaxed)};
+}
+
+// "RECORDS=n (p%)": the records read so far and the share of the file read,
+// in whole percent; without the share when the file's size is unknown.  A
+// file that grew during the check is read past its size at the start: 100%.
+std::string progresstext(const Reading& r) {
+  if (r.size == 0) return format("RECORDS=%lld", r.records);
+  const int share = r.bytes >= r.size ? 100 : static_cast<int>(100.0 * static_cast<double>(r.bytes) /
+                                                                 static_cast<double>(r.size));
+  return format("RECORDS=%lld (%d%%)", r.records, share);
+}
+
+// Runs the window's check on the path in Label1 with the key table as it
+// stands.  The check runs on a thread of its own: meanwhile the window
+// repaints and Label3 shows how far it has come, ten times a second, while
+// user input is dropped and a close request waits until the message box has
+// been dismissed.  Then Label3 shows the count and the box the message.
 void runcheck(TForm1& form, int mode) {
   const std::string in = form.Label1->Caption();  // whole, however long
-  long long records = 0;
-  int position = 0;
-  QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-  const int code = seqcheck(in.c_str(), mode, keyctr, keyptr, attr, order, &records, &position);
-  QGuiApplication::restoreOverrideCursor();
-  form.Label3->SetCaption(format("RECORDS=%lld", records));
-  ShowMessage(mode == SEQ_START ? startmessage(code, records, position)
-                             : continuemessage(code, records, position));
-}
+  // The check reads the key table on its own thread: it gets a copy.
+  const int nkeys = keyctr;
+  std::array<int, SEQ_MAX_KEYS> ptrs{}, attrs{}, orders{};
+  std::copy_n(keyptr, SEQ_MAX_KEYS, ptrs.begin());
+  std::copy_n(attr, SEQ_MAX_KEYS, attrs.begin());
+  std::copy_n(order, SEQ_MAX_KEYS, orders.begin());
+
+  const CheckEngine engine = form.Engine;
+  // A start shows nothing until the check has reset its progress: until then
+  // it holds the end of the check before, and opening a file may take a while.
+  const Reading before = readprogress(*engine.progress);
+  bool moved = mode != SEQ_START;
+  auto tick = [&] {
+    const Reading now = readprogress(*engine.progress);
+    moved = moved || now != before;
+    if (moved) form.Label3->SetCaption(progresstext(now));
+  };
+
+  SeqResult result{};
+  TBusy busy;
+  busy.Run([&] { result = engine.run(in.c_str(), mode, nkeys, ptrs.data(), attrs.data(), orders.data()); },
+           tick, std::chrono::milliseconds(100));
+  form.Label3->SetCaption(format("RECORDS=%lld", result.records));
+  ShowMessage(mode == SEQ_START ? startmessage(result.code, result.records, result.position)
+                                : continuemessage(result.code, result.records, result.position));
+}  // a close request held back during the check is carried out here
 
 }  // namespace
 

@@ -20,25 +20,6 @@ window=$(find_window)
 [ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }
 xdotool windowactivate --sync "$window"
 
-# Waits up to 20 s until the active window is (is_main) or is not (other) the
-# main window; prints the active window's id.
-wait_active() {
-  local active=""
-  for _ in $(seq 200); do
-    active=$(xdotool getactivewindow 2>/dev/null || true)
-    if [ -n "$active" ]; then
-      if [ "$1" = is_main ] && [ "$active" = "$window" ]; then echo "$active"; return 0; fi
-      if [ "$1" = other ] && [ "$active" != "$window" ]; then echo "$active"; return 0; fi
-    fi
-    sleep 0.1
-  done
-  echo "timed out waiting for the active window ($1)" >&2
-  return 1
-}
-
-# The program has `path` open.
-has_open() { ls -l "/proc/$app/fd" 2>/dev/null | grep -qF -- "-> $1"; }
-
 # With the focus on INPUT-FILE: opens the dialog, types `path` over the name
 # offered, and confirms it.
 choose() {

@@ -9,19 +9,10 @@ start_app
 window=$(find_window)
 [ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }
 
-# The outermost ancestor of the window below the root: the frame.
-frame=$window
-while parent=$(xwininfo -id "$frame" -tree | awk '/Parent window id/ {print $4}') &&
-      [ "$parent" != "$(xwininfo -root | awk '/Window id/ {print $4}')" ]; do
-  frame=$parent
-done
-geometry() {
-  xwininfo -id "$frame" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                               /Width/ {w=$NF} /Height/ {h=$NF} END {print x "," y " " w "x" h}'
-}
+frame=$(frame_of "$window")
 seen=""
 for _ in $(seq 100); do
-  seen=$(geometry)
+  seen=$(geometry "$frame")
   [ "$seen" = "345,205 870x640" ] && break
   sleep 0.1
 done

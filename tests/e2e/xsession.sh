@@ -44,6 +44,48 @@ find_window() {
   timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -1
 }
 
+# Prints the outermost ancestor of window $1 below the root: its frame.
+frame_of() {
+  local frame=$1 parent root
+  root=$(xwininfo -root | awk '/Window id/ {print $4}')
+  while parent=$(xwininfo -id "$frame" -tree | awk '/Parent window id/ {print $4}') &&
+        [ "$parent" != "$root" ]; do
+    frame=$parent
+  done
+  echo "$frame"
+}
+
+# Prints the place and size of window $1 on the screen as "x,y wxh".
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                           /Width/ {w=$NF} /Height/ {h=$NF} END {print x "," y " " w "x" h}'
+}
+
+# Waits up to 20 s until the active window is (is_main) or is not (other) the
+# main window ($window); prints the active window's id.
+wait_active() {
+  local active=""
+  for _ in $(seq 200); do
+    active=$(xdotool getactivewindow 2>/dev/null || true)
+    if [ -n "$active" ]; then
+      if { [ "$1" = is_main ] && [ "$active" = "$window" ]; } ||
+         { [ "$1" = other ] && [ "$active" != "$window" ]; }; then
+        # X makes a window active a moment before Qt has put the keyboard
+        # focus into one of its controls; a key sent in between is lost.
+        sleep 0.5
+        echo "$active"
+        return 0
+      fi
+    fi
+    sleep 0.1
+  done
+  echo "timed out waiting for the active window ($1)" >&2
+  return 1
+}
+
+# The program has `path` open.
+has_open() { ls -l "/proc/$app/fd" 2>/dev/null | grep -F -- "-> $1" >/dev/null; }
+
 # Waits up to 20 s for the program to end and checks its exit code is 0.
 expect_exit_0() {
   for _ in $(seq 200); do

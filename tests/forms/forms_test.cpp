@@ -2,11 +2,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+
 #include <climits>
 
 #include "boxes.h"
 #include "forms.h"
 #include "qttestmain.h"
+#include "tempfiles.h"
 
 namespace {
 
@@ -63,6 +66,7 @@ class FormsTest : public QObject {
   void foreignExceptionShowsEmptyErrorBox();
   void enterAndSpacePressFocusedButton();
   void labelIsPlainTextSizedToIt();
+  void labelCaptionKeepsEveryByte();
   void editSelectsAllOnTabEntry();
   void editReadOnly();
   void radioGroupTabStopsOnlySelectedItem();
@@ -70,6 +74,9 @@ class FormsTest : public QObject {
   void openDialogCancelKeepsName();
   void openDialogTakesNewNameAndOffersItAgain();
   void openDialogNonAsciiNameIsFileSystemName();
+  void openDialogNameNotUtf8IsFileSystemName();
+  void fileSystemName_data();
+  void fileSystemName();
 };
 
 // An integer text: optional blanks, sign, decimal digits or hex behind $ x X 0x 0X.
@@ -272,6 +279,20 @@ void FormsTest::labelIsPlainTextSizedToIt() {
   QCOMPARE(form.Label->width(), 0);
 }
 
+void FormsTest::labelCaptionKeepsEveryByte() {
+  TTestForm form(Application);
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  for (const std::string& bytes : {std::string("caf\xE9.csv"), std::string("\xFF\xFE.csv"), every}) {
+    form.Label->SetCaption(bytes);
+    QCOMPARE(form.Label->Caption(), bytes);
+  }
+  form.Label->SetCaption("/tmp/caf\xE9.csv");
+  QCOMPARE(form.Label->text(), QString::fromUtf8("/tmp/caf\uFFFD.csv"));  // shown as Qt reads it
+  form.Label->setText("set through Qt");
+  QCOMPARE(form.Label->Caption(), std::string("set through Qt"));
+}
+
 void FormsTest::editSelectsAllOnTabEntry() {
   TTestForm form(Application);
   form.show();
@@ -364,6 +385,70 @@ void FormsTest::openDialogNonAsciiNameIsFileSystemName() {
   CaptureBoxes([&] { form.Dialog->Execute(); }, ChooseFile(path));
   QCOMPARE(form.Dialog->FileName(), QFile::encodeName(path).toStdString());
   QVERIFY(QFile::exists(QFile::decodeName(form.Dialog->FileName().c_str())));
+}
+
+namespace {
+
+// A directory of names that are not UTF-8, as bytes under the temp directory.
+// QTemporaryDir lists through Qt, which skips such names and so could not
+// remove them; the temp directory goes with rm -rf.
+const std::string& rawdir() {
+  static const std::string dir = [] {
+    using testing_support::tempdir, testing_support::writefile;
+    for (const char* name : {"caf\xE9.csv", "x\xE8.csv", "x\xE9.csv", "y\xE9.csv", "y\xEF\xBF\xBD.csv",
+                             "\xFF\xFE.csv", "d\xE9j\xE0/in.csv", "d\xE9j\xE0/\xFF.csv"}) {
+      const std::string n = name;
+      if (n.find('/') != std::string::npos) ::mkdir((tempdir() + "/" + n.substr(0, n.find('/'))).c_str(), 0700);
+      writefile(n, n);
+    }
+    return tempdir();
+  }();
+  return dir;
+}
+
+}  // namespace
+
+void FormsTest::openDialogNameNotUtf8IsFileSystemName() {
+  TTestForm form(Application);
+  const std::string raw = rawdir() + "/caf\xE9.csv";
+  const QString shown = QFile::decodeName(raw.c_str());  // the name Qt reads, U+FFFD for \xE9
+  CaptureBoxes([&] { form.Dialog->Execute(); }, ChooseFile(shown));
+  QCOMPARE(form.Dialog->FileName(), raw);
+  // The dialog offers the name again as Qt reads it; confirming it finds the same file.
+  bool chosen = false;
+  const QList<Box> again = CaptureBoxes([&] { chosen = form.Dialog->Execute(); }, PressKey(Qt::Key_Return));
+  QCOMPARE(again.value(0).offered, shown);
+  QVERIFY(chosen);
+  QCOMPARE(form.Dialog->FileName(), raw);
+}
+
+// Paths under a directory of names that are not UTF-8: what the dialog
+// returns (as Qt reads the names) and the bytes FileSystemName must give.
+void FormsTest::fileSystemName_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QByteArray>("bytes");
+  const auto bad = [](const char* utf8) { return QString::fromUtf8(utf8); };
+  QTest::newRow("a Latin-1 name") << bad("caf\uFFFD.csv") << QByteArray("caf\xE9.csv");
+  QTest::newRow("two bad bytes") << bad("\uFFFD\uFFFD.csv") << QByteArray("\xFF\xFE.csv");
+  QTest::newRow("a directory with a Latin-1 name")
+      << bad("d\uFFFDj\uFFFD/in.csv") << QByteArray("d\xE9j\xE0/in.csv");
+  QTest::newRow("a bad directory and a bad file name")
+      << bad("d\uFFFDj\uFFFD/\uFFFD.csv") << QByteArray("d\xE9j\xE0/\xFF.csv");
+  QTest::newRow("a file yet to be made in a bad directory keeps its typed name")
+      << bad("d\uFFFDj\uFFFD/new\uFFFD.csv") << QByteArray("d\xE9j\xE0/new\xEF\xBF\xBD.csv");
+  QTest::newRow("two names read alike: the name stays as typed")
+      << bad("x\uFFFD.csv") << QByteArray("x\xEF\xBF\xBD.csv");
+  QTest::newRow("a name that holds U+FFFD itself wins over one read so")
+      << bad("y\uFFFD.csv") << QByteArray("y\xEF\xBF\xBD.csv");
+  QTest::newRow("a missing name") << bad("z\uFFFD.csv") << QByteArray("z\xEF\xBF\xBD.csv");
+  QTest::newRow("a UTF-8 name") << bad("données.csv") << QByteArray("donn\xC3\xA9" "es.csv");
+}
+
+void FormsTest::fileSystemName() {
+  QFETCH(QString, typed);
+  QFETCH(QByteArray, bytes);
+  const std::string dir = rawdir();
+  QCOMPARE(FileSystemName(QFile::decodeName(dir.c_str()) + '/' + typed), dir + '/' + bytes.toStdString());
 }
 
 QUERNLOW_TEST_MAIN(FormsTest)

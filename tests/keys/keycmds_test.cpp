@@ -28,10 +28,11 @@ class KeyCommands : public testing::Test {
 
 struct EnterCase {
   const char* name;
-  int keys;           // keys defined before (ADD Key pressed keys - 1 times)
+  int keys;           // keys defined before (ADD Key pressed keys - 1 times, or DEL Key 1 for 0)
   int keyno;          // the converted key number
   int slot;           // the slot ENTER edits
   Edit1 edit1;        // what happens to the key-number box
+  int keysafter;      // keys defined after
 };
 void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
@@ -42,8 +43,11 @@ class Enter : public testing::TestWithParam<EnterCase> {
 
 TEST_P(Enter, EditsTheClampedSlot) {
   const EnterCase& c = GetParam();
+  if (c.keys == 0) delkey(1);
   while (keyctr < c.keys) addkey();
+  ASSERT_EQ(keyctr, c.keys);
   const KeyView v = enterkey(c.keyno, 7, 1, 1);
+  EXPECT_EQ(keyctr, c.keysafter);
   EXPECT_EQ(keyidx, c.slot);
   EXPECT_EQ(slot(c.slot), (Slot{6, 1, -1}));
   EXPECT_EQ(v.labelslot, c.slot);
@@ -54,12 +58,14 @@ TEST_P(Enter, EditsTheClampedSlot) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyNumbers, Enter,
-    testing::Values(EnterCase{"zero_edits_key_1", 3, 0, 0, Edit1::Keep},
-                    EnterCase{"most_negative_edits_key_1", 3, INT_MIN, 0, Edit1::Keep},
-                    EnterCase{"above_the_count_edits_the_last_key", 3, 9, 2, Edit1::Keep},
-                    EnterCase{"equal_to_the_count_releases_the_box", 3, 3, 2, Edit1::Editable},
-                    EnterCase{"a_middle_key", 3, 2, 1, Edit1::Keep},
-                    EnterCase{"only_key", 1, 1, 0, Edit1::Editable}),
+    testing::Values(EnterCase{"zero_edits_key_1", 3, 0, 0, Edit1::Keep, 3},
+                    EnterCase{"most_negative_edits_key_1", 3, INT_MIN, 0, Edit1::Keep, 3},
+                    EnterCase{"above_the_count_edits_the_last_key", 3, 9, 2, Edit1::Keep, 3},
+                    EnterCase{"equal_to_the_count_releases_the_box", 3, 3, 2, Edit1::Editable, 3},
+                    EnterCase{"a_middle_key", 3, 2, 1, Edit1::Keep, 3},
+                    EnterCase{"only_key", 1, 1, 0, Edit1::Editable, 1},
+                    EnterCase{"no_key_defines_key_1", 0, 1, 0, Edit1::Keep, 1},
+                    EnterCase{"no_key_and_zero_defines_key_1_and_releases_the_box", 0, 0, 0, Edit1::Editable, 1}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(KeyCommands, EnterLabelsTheKey) {
@@ -157,14 +163,20 @@ TEST_F(KeyCommands, AddKeyBringsADeletedKeyBackWithItsValues) {
   EXPECT_EQ(v.labelslot, -1);  // its label stays as DEL Key left it: empty
 }
 
-TEST_F(KeyCommands, EnterWithNoKeyDefinedFillsSlotZeroButAddsNoKey) {
+TEST_F(KeyCommands, EnterWithNoKeyDefinedAddsKey1OnlyWhenAccepted) {
   delkey(1);
-  const KeyView v = enterkey(1, 4, 0, 1);
+  keyptr[0] = 2;
+  const KeyView refused = enterkey(1, 0, 1, 1);
+  EXPECT_EQ(refused.message, "Key Position must be 1 to 100");
+  EXPECT_EQ(refused.labelslot, -1);
   EXPECT_EQ(keyctr, 0);
-  EXPECT_EQ(v.labelslot, 0);
-  EXPECT_EQ(slot(0), (Slot{3, 0, -1}));
-  addkey();
+  EXPECT_EQ(slot(0), (Slot{2, 0, 1}));
+
+  const KeyView v = enterkey(1, 4, 0, 1);
   EXPECT_EQ(keyctr, 1);
+  EXPECT_EQ(v.labeltext, "Key1=4 CHARACTER DECENDING");
+  addkey();  // the next key goes behind it
+  EXPECT_EQ(keyctr, 2);
   EXPECT_EQ(slot(0), (Slot{3, 0, -1}));
 }
 

@@ -3,10 +3,17 @@
 // Each row of one table is a sequence of steps; every step checks Label1,
 // Label3 and the box it opens.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <semaphore>
 
 #include "Unit1.h"
 #include "form1.h"
@@ -23,6 +30,17 @@ struct Step {
 };
 using Steps = QList<Step>;
 Q_DECLARE_METATYPE(Steps)
+
+// What a check has published at one stage of a long check, and what Label3
+// must show for it ("" when it must keep the text it had before the check).
+struct Stage {
+  long long records;
+  unsigned long long bytes, size;
+  QString label3;
+};
+using Stages = QList<Stage>;
+Q_DECLARE_METATYPE(Stages)
+Q_DECLARE_METATYPE(SeqResult)
 
 namespace {
 
@@ -59,6 +77,53 @@ const QString kLong = [] {
   for (char c : {'d', 'e', 'e', 'p'}) p += QString(60, QChar(c)) + '/';
   return p + "records.csv";
 }();
+// Names that are not UTF-8, as the file system holds them and as Qt reads
+// them (U+FFFD for each bad sequence): the user types what Qt shows.
+const QByteArray kLatin1Bytes = "caf\xE9.csv", kFFFEBytes = "\xFF\xFE.csv";
+const QString kLatin1 = QFile::decodeName(kLatin1Bytes), kFFFE = QFile::decodeName(kFFFEBytes);
+
+// A check that stands in for the engine and takes as long as the test wants:
+// it publishes each stage's progress, then waits until the test lets it go
+// on; after the last stage it answers `result`.
+class SteppedCheck {
+ public:
+  SteppedCheck(const Stages& stages, SeqResult result) : stages_(stages), result_(result) {}
+
+  engine::Progress progress;
+  std::atomic<int> calls{0};
+  std::atomic<int> published{0};  // stages published so far
+
+  CheckEngine engine() {
+    return {[this](const char*, int, int, const int*, const int*, const int*) { return run(); }, &progress};
+  }
+  void next() { go_.release(); }
+  void publish(const Stage& s) {
+    progress.records = s.records;
+    progress.bytes = s.bytes;
+    progress.size = s.size;
+  }
+
+ private:
+  SeqResult run() {
+    if (++calls > 1) return result_;  // a second check, which must not happen, ends at once
+    for (const Stage& s : stages_) {
+      publish(s);
+      ++published;
+      if (!go_.try_acquire_for(std::chrono::seconds(10))) break;  // the test has failed: do not hang
+    }
+    return result_;
+  }
+  const Stages stages_;
+  const SeqResult result_;
+  std::counting_semaphore<> go_{0};
+};
+
+// A request from the desktop to close `form`, as the window system delivers it.
+void desktopClose(QWidget* form) {
+  QCloseEvent close;
+  QSpontaneKeyEvent::setSpontaneous(&close);
+  QApplication::instance()->notify(form->windowHandle(), &close);
+}
 
 }  // namespace
 
@@ -72,6 +137,9 @@ class CheckButtonsTest : public QObject {
   void cleanup();
   void sequences_data();
   void sequences();
+  void longCheck_data();
+  void longCheck();
+  void progressOfTheProgramCheck();
 
  private:
   void write(const QString& name, const QByteArray& bytes);
@@ -104,13 +172,28 @@ void CheckButtonsTest::initTestCase() {
   write(kNonAscii, "a,1\nb,1\nc,1\nd,1\ne,1\n");
   write(kLong, "a,1\nb,1\nc,1\nd,1\ne,1\nf,1\ng,1\n");
   QVERIFY(path(kLong).size() > 259);
+  // QFile would write to the UTF-8 spelling of these names: write the bytes.
+  const auto writeraw = [&](const QByteArray& name, const char* bytes) {
+    std::FILE* f = std::fopen((QFile::encodeName(dir.path()) + '/' + name).constData(), "wb");
+    QVERIFY(f != nullptr);
+    std::fputs(bytes, f);
+    std::fclose(f);
+  };
+  writeraw(kLatin1Bytes, "a,1\nb,1\na,2\nc,1\n");
+  writeraw(kFFFEBytes, "a,1\nb,1\nc,1\nd,1\ne,1\nf,1\n");
   // An empty current directory: no file named input.
   QVERIFY(QDir(dir.path()).mkdir("cwd"));
   oldcwd = QDir::currentPath();
   QVERIFY(QDir::setCurrent(path("cwd")));
 }
 
-void CheckButtonsTest::cleanupTestCase() { QDir::setCurrent(oldcwd); }
+void CheckButtonsTest::cleanupTestCase() {
+  QDir::setCurrent(oldcwd);
+  // QTemporaryDir lists its files through Qt, which skips names that are not
+  // UTF-8, and would leave these and so the directory behind.
+  for (const QByteArray& name : {kLatin1Bytes, kFFFEBytes})
+    std::remove((QFile::encodeName(dir.path()) + '/' + name).constData());
+}
 
 void CheckButtonsTest::init() {
   form = NewForm1();
@@ -164,6 +247,10 @@ void CheckButtonsTest::sequences_data() {
       << 2 << Steps{choose("adir"), makedir("adir"), execute(0, openError)};
   QTest::newRow("a path with non-ASCII characters opens") << 2 << Steps{choose(kNonAscii), execute(5, noError)};
   QTest::newRow("a path longer than 259 characters opens") << 2 << Steps{choose(kLong), execute(7, noError)};
+  QTest::newRow("a Latin-1 name that is not UTF-8 is checked byte for byte")
+      << 2 << Steps{choose(kLatin1), execute(3, "ERROR: RECORD=3 key-position=1")};
+  QTest::newRow("a name of the bytes FF FE is checked byte for byte")
+      << 2 << Steps{choose(kFFFE), execute(6, noError), cont(6, completed)};
 }
 
 // Does `step` and checks what the window shows afterwards.
@@ -219,6 +306,148 @@ void CheckButtonsTest::sequences() {
     if (QTest::currentTestFailed())
       QFAIL(qPrintable(QString("at step %1: %2").arg(i + 1).arg(describe(steps[i]))));
   }
+}
+
+void CheckButtonsTest::longCheck_data() {
+  QTest::addColumn<bool>("execute");  // EXECUTE, else CONTINUE
+  QTest::addColumn<Stage>("before");  // the progress as the last check left it
+  QTest::addColumn<Stages>("stages");
+  QTest::addColumn<SeqResult>("result");
+  QTest::addColumn<QString>("message");
+  const Stage none{0, 0, 0, {}};
+  QTest::newRow("records and whole percent read, never above 100, then the fault's count")
+      << true << none
+      << Stages{{1234567, 41'999, 100'000, "RECORDS=1234567 (41%)"},
+                {2000000, 99'999, 100'000, "RECORDS=2000000 (99%)"},
+                {2345678, 100'500, 100'000, "RECORDS=2345678 (100%)"}}
+      << SeqResult{SEQ_ORDER, 2345678, 2} << "ERROR: RECORD=2345678 key-position=2";
+  QTest::newRow("records alone where the file's size is unknown")
+      << false << none << Stages{{5000, 90'000, 0, "RECORDS=5000"}, {9000, 160'000, 0, "RECORDS=9000"}}
+      << SeqResult{SEQ_COMPLETED, 9000, 0} << "PROCESS COMPLETED";
+  QTest::newRow("EXECUTE shows nothing of the check before until the new one has begun")
+      << true << Stage{4, 40, 40, {}} << Stages{{4, 40, 40, ""}, {0, 0, 900, "RECORDS=0 (0%)"}}
+      << SeqResult{SEQ_OPEN_ERROR, 0, 0} << "Input-FIle open error";
+  QTest::newRow("CONTINUE shows at once where the check stands")
+      << false << Stage{4, 40, 90, {}} << Stages{{4, 40, 90, "RECORDS=4 (44%)"}}
+      << SeqResult{SEQ_SHORT, 6, 1} << "ERROR CODE=2 RECORD=6 ERROR position=1";
+}
+
+// A check that takes long: the event loop runs all along (the test's own
+// timer drives it), Label3 follows the check's progress, and the busy cursor
+// stays.  Clicks and keys on EXECUTE, CONTINUE and EXIT and a close request
+// from the desktop, all made during the check, do nothing during it and
+// nothing after it: the box shows the check's message with the final count,
+// and only once it is dismissed does the held close request take effect.
+void CheckButtonsTest::longCheck() {
+  QFETCH(bool, execute);
+  QFETCH(Stage, before);
+  QFETCH(Stages, stages);
+  QFETCH(SeqResult, result);
+  QFETCH(QString, message);
+  SteppedCheck check(stages, result);
+  check.publish(before);
+  form->Engine = check.engine();
+  const QString label3 = "RECORDS=77";
+  form->Label3->SetCaption(label3.toStdString());
+
+  QStringList seen;  // Label3 at each stage
+  bool busy = true, acted = false;
+  int paints = 0;
+  QElapsedTimer since;
+  int stage = 0;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (stage >= stages.size() || check.published.load() != stage + 1) return;
+    if (!since.isValid()) since.start();
+    const Stage& s = stages[stage];
+    const QString shown = caption(form->Label3);
+    if (s.label3.isEmpty() ? since.elapsed() < 350 : shown != s.label3) return;  // three ticks at least
+    seen << shown;
+    busy = busy && QGuiApplication::overrideCursor() != nullptr;
+    if (!acted) {
+      acted = true;
+      for (TButton* b : {form->Button4, form->Button3, form->Button1}) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+        QTest::keyClick(b, Qt::Key_Return);
+      }
+      desktopClose(form);
+      QVERIFY(form->isVisible());
+    }
+    since.invalidate();
+    ++stage;
+    check.next();
+  });
+  struct PaintCounter : QObject {
+    int& n;
+    explicit PaintCounter(int& count) : n(count) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++n;
+      return false;
+    }
+  } counter(paints);
+  form->Label3->installEventFilter(&counter);
+  poll.start();
+
+  QStringList label3AtBox;
+  bool visibleAtBox = false, busyAtBox = true;
+  int callsAtBox = 0;
+  const QList<Box> boxes = CaptureBoxes([&] { (execute ? form->Button4 : form->Button3)->click(); },
+                                        [&](QWidget* box) {
+                                          label3AtBox << caption(form->Label3);
+                                          visibleAtBox = form->isVisible();
+                                          busyAtBox = QGuiApplication::overrideCursor() != nullptr;
+                                          callsAtBox = check.calls;
+                                          Dismiss(box);
+                                        });
+  poll.stop();
+  QStringList wanted;
+  for (const Stage& s : stages) wanted << (s.label3.isEmpty() ? label3 : s.label3);
+  QCOMPARE(seen, wanted);
+  QVERIFY2(busy, "the busy cursor shows during the check");
+  QVERIFY2(paints > 0, "the window repaints during the check");
+  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(boxes[0].text, message);
+  QCOMPARE(label3AtBox, QStringList{QString("RECORDS=%1").arg(result.records)});
+  QVERIFY2(visibleAtBox, "the close request waits for the box");
+  QVERIFY2(!busyAtBox, "the busy cursor is gone when the box opens");
+  QCOMPARE(callsAtBox, 1);
+  QVERIFY2(!form->isVisible(), "the close request takes effect after the box");
+  QTest::qWait(50);  // nothing made during the check is replayed now
+  QCOMPARE(check.calls.load(), 1);
+  QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+// The window's own check publishes the progress that Label3 shows: held at
+// its end, a check of fault4.csv (read whole in one block) shows 4 records and
+// all of the file read.
+void CheckButtonsTest::progressOfTheProgramCheck() {
+  QVERIFY(!CaptureBoxes([&] { form->Button2->click(); }, ChooseFile(path("fault4.csv"))).isEmpty());
+  keyctr = 2;
+  keyptr[1] = 1;
+  std::binary_semaphore go{0};
+  bool shown = false;
+  const CheckEngine real = form->Engine;
+  form->Engine.run = [&](const char* file, int mode, int nkeys, const int* ptrs, const int* attrs,
+                         const int* orders) {
+    const SeqResult r = real.run(file, mode, nkeys, ptrs, attrs, orders);
+    (void)go.try_acquire_for(std::chrono::seconds(20));
+    return r;
+  };
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (shown || caption(form->Label3) != "RECORDS=4 (100%)") return;
+    shown = true;
+    go.release();
+  });
+  poll.start(10);
+  const QList<Box> boxes = CaptureBoxes([&] { form->Button4->click(); });
+  QVERIFY2(shown, "Label3 showed the check's progress");
+  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(boxes[0].text, QString("ERROR: RECORD=4 key-position=2"));
+  QCOMPARE(caption(form->Label3), QString("RECORDS=4"));
 }
 
 QUERNLOW_TEST_MAIN(CheckButtonsTest)

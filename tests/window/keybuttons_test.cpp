@@ -19,6 +19,7 @@ class KeyButtonsTest : public QObject {
   void cleanup();
   void scripts_data();
   void scripts();
+  void editedKeysAreWhatExecuteChecks_data();
   void editedKeysAreWhatExecuteChecks();
 
  private:
@@ -168,6 +169,10 @@ void KeyButtonsTest::scripts_data() {
   QTest::newRow("DEL Key with x shows the conversion error and changes nothing")
       << "Pos=2 ENTER Key#=x DEL" << L{"[stop] 'x' は整数ではありません."} << "x" << "2C+"
       << L{"Label10 Key1=2 CHARACTER ASCENDING"};
+  QTest::newRow("ENTER with no key defined defines key 1")
+      << "DEL Pos=3 NUMERIC ENTER" << L{} << "1" << "3N+" << L{"Label10 Key1=3 NUMERIC   ASCENDING"};
+  QTest::newRow("ENTER refused with no key defined defines none")
+      << "DEL Pos=0 ENTER" << L{range} << "1" << "" << L{};
   QTest::newRow("DEL Key with no key defined does nothing, and ADD Key brings key 1 back")
       << "Pos=2 ENTER DEL Key#=0 DEL ADD" << L{} << "1 read-only" << "2C+" << L{};
 
@@ -194,23 +199,41 @@ void KeyButtonsTest::scripts() {
   QCOMPARE(this->labels(), labels);
 }
 
-// Key 1 set through the window to field 2, NUMERIC, descending: only under
-// that key is the third record of the file the first one out of order.
+// What EXECUTE reports after a script of key commands: the keys the labels
+// show are the keys the check uses.
+void KeyButtonsTest::editedKeysAreWhatExecuteChecks_data() {
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<QByteArray>("records");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("label3");
+  // Only under key 1 on field 2, NUMERIC, descending is the third record the
+  // first one out of order.
+  QTest::newRow("key 1 on field 2, NUMERIC, descending")
+      << "Pos=2 NUMERIC DECENDING ENTER" << QByteArray("a,10\nb,9\nc,10\n")
+      << "ERROR: RECORD=3 key-position=1" << "RECORDS=3";
+  QTest::newRow("key 1 deleted and entered again takes part")
+      << "DEL Pos=1 ENTER" << QByteArray("b\na\n") << "ERROR: RECORD=2 key-position=1" << "RECORDS=2";
+}
+
 void KeyButtonsTest::editedKeysAreWhatExecuteChecks() {
+  QFETCH(QString, script);
+  QFETCH(QByteArray, records);
+  QFETCH(QString, message);
+  QFETCH(QString, label3);
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString file = dir.filePath("keys.csv");
   QFile f(file);
   QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write("a,10\nb,9\nc,10\n");
+  f.write(records);
   f.close();
-  QCOMPARE(perform("Pos=2 NUMERIC DECENDING ENTER"), QStringList{});
+  QCOMPARE(perform(script), QStringList{});
   CaptureBoxes([&] { form->Button2->click(); }, ChooseFile(file));
   QCOMPARE(QString::fromStdString(form->Label1->Caption()), file);
   const QList<Box> boxes = CaptureBoxes([&] { form->Button4->click(); });
   QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes[0].text, QString("ERROR: RECORD=3 key-position=1"));
-  QCOMPARE(QString::fromStdString(form->Label3->Caption()), QString("RECORDS=3"));
+  QCOMPARE(boxes[0].text, message);
+  QCOMPARE(QString::fromStdString(form->Label3->Caption()), label3);
 }
 
 QUERNLOW_TEST_MAIN(KeyButtonsTest)

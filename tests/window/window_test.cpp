@@ -18,6 +18,9 @@ class WindowTest : public QObject {
   void init();
   void cleanup();
   void windowProperties();
+  void placeFitsTheArea_data();
+  void placeFitsTheArea();
+  void opensWithinTheScreen();
   void controls_data();
   void controls();
   void radioItemsFollowTheLayoutRule();
@@ -51,6 +54,61 @@ void WindowTest::windowProperties() {
   QVERIFY(QTest::qWaitForWindowExposed(form));
   // The offscreen platform draws no frame: the outer size is the client size.
   QCOMPARE(form->frameGeometry(), QRect(345, 205, 870, 640));
+}
+
+void WindowTest::placeFitsTheArea_data() {
+  QTest::addColumn<QRect>("outer");
+  QTest::addColumn<QRect>("area");
+  QTest::addColumn<QRect>("fitted");
+  const QRect designed(345, 205, 870, 640);
+  QTest::newRow("within the area: unchanged") << designed << QRect(0, 0, 1280, 1024) << designed;
+  QTest::newRow("filling the area exactly: unchanged")
+      << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 1024);
+  QTest::newRow("past the right and bottom edges: moved back, not shrunk")
+      << designed << QRect(0, 0, 1024, 768) << QRect(154, 128, 870, 640);
+  QTest::newRow("before the left and top edges: moved in")
+      << QRect(-50, -20, 400, 300) << QRect(0, 0, 1280, 1024) << QRect(0, 0, 400, 300);
+  QTest::newRow("larger than the area both ways: shrunk to it")
+      << designed << QRect(0, 0, 640, 512) << QRect(0, 0, 640, 512);
+  QTest::newRow("wider only: shrunk in width, its top kept")
+      << designed << QRect(0, 0, 800, 1024) << QRect(0, 205, 800, 640);
+  QTest::newRow("an area below a panel on a second screen")
+      << designed << QRect(1280, 30, 1024, 738) << QRect(1280, 128, 870, 640);
+}
+
+void WindowTest::placeFitsTheArea() {
+  QFETCH(QRect, outer);
+  QFETCH(QRect, area);
+  QFETCH(QRect, fitted);
+  QCOMPARE(FitInto(outer, area), fitted);
+}
+
+// The window opens at its designed place where that lies within the screen's
+// available area, as on the 1280 x 1024 screen of these tests.  Run with a
+// scale factor of 2, the screen is 640 x 512 and the window opens within it,
+// shrunk no more than needed, and scrolling brings every control into view.
+void WindowTest::opensWithinTheScreen() {
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  const QRect designed(345, 205, 870, 640);
+  const QRect area = form->screen()->availableGeometry();
+  const QRect frame = form->frameGeometry();
+  QVERIFY2(area.contains(frame), qPrintable(QString("frame %1,%2 %3x%4 within %5x%6")
+                                                .arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                                .arg(frame.height()).arg(area.width()).arg(area.height())));
+  if (area.contains(designed)) {
+    QCOMPARE(frame, designed);
+    return;
+  }
+  QCOMPARE(frame.size(), designed.size().boundedTo(area.size()));
+  auto* scroller = form->findChild<QScrollArea*>();
+  for (QWidget* control : form->Canvas()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control->width() == 0) continue;  // an empty label
+    const QPoint centre = control->geometry().center();
+    scroller->ensureVisible(centre.x(), centre.y(), control->width() / 2 + 1, control->height() / 2 + 1);
+    const QRect shown(control->mapTo(scroller->viewport(), QPoint(0, 0)), control->size());
+    QVERIFY2(scroller->viewport()->rect().contains(shown), qPrintable(control->objectName()));
+  }
 }
 
 // Every control by name: kind, place, size and initial text.  A label's width

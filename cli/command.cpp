@@ -1,0 +1,165 @@
+#include "command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "seqcheck.h"
+
+namespace cli {
+
+namespace {
+
+const char kProgram[] = "quernlow-check";
+
+const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: %s [OPTION]... FILE\n"
+               "Check that the lines of the comma-separated FILE are in order by the keys.\n"
+               "\n"
+               "  -k, --key=POS[:c|n][:a|d]  a key on field POS (1 to %d): c CHARACTER\n"
+               "                             (bytes, the default) or n NUMERIC; a ascending\n"
+               "                             (the default) or d descending; either case.\n"
+               "                             One -k per key, at most %d, in order of priority;\n"
+               "                             without -k the key is 1:c:a\n"
+               "      --all                  go on after each fault to the end of the file\n"
+               "                             and report every fault, then the number of\n"
+               "                             records and faults\n"
+               "  -q, --quiet                print no faults, only set the exit status\n"
+               "  -h, --help                 display this help and exit\n"
+               "      --version              output version information and exit\n"
+               "\n"
+               "Each fault is one line on standard output:\n"
+               "  FILE:N: out of order at key K (field F, NUMERIC, descending)\n"
+               "  FILE:N: too short: C fields, key K needs field F\n"
+               "where N is the record number.  After a fault, --all takes the next record\n"
+               "as a new starting point without comparing it with the one at fault.\n"
+               "\n"
+               "Fields are cut at commas; a double quote turns quoting on and off, blanks\n"
+               "are removed everywhere, carriage returns are dropped.  FILE must be a\n"
+               "regular file; standard input cannot be checked.\n"
+               "\n"
+               "Exit status: 0 if every record is in order, 1 if a record is out of order\n"
+               "or too short, 2 on trouble (a bad option or key, a file that cannot be read).\n",
+               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS);
+}
+
+// The key table in the engine's terms.
+struct Table {
+  int n = 0;
+  int ptr[SEQ_MAX_KEYS] = {}, attr[SEQ_MAX_KEYS] = {}, order[SEQ_MAX_KEYS] = {};
+  explicit Table(const std::vector<Key>& keys) {
+    for (const Key& k : keys) {
+      ptr[n] = k.field - 1;
+      attr[n] = k.numeric ? 1 : 0;
+      order[n] = k.descending ? -1 : 1;
+      ++n;
+    }
+  }
+};
+
+void reportfault(const Options& o, const SeqResult& r, std::FILE* out) {
+  const char* file = o.file.c_str();
+  if (r.code == SEQ_ORDER) {
+    const Key& k = o.keys[static_cast<std::size_t>(r.position - 1)];
+    std::fprintf(out, "%s:%lld: out of order at key %d (field %d, %s, %s)\n", file, r.records, r.position,
+                 k.field, k.numeric ? "NUMERIC" : "CHARACTER", k.descending ? "descending" : "ascending");
+    return;
+  }
+  // Too short: the first key whose field the record lacks, if any; else it has fewer fields than keys.
+  const int fields = r.position;
+  const char* noun = plural(fields, "field", "fields");
+  for (std::size_t i = 0; i < o.keys.size(); ++i)
+    if (o.keys[i].field > fields) {
+      std::fprintf(out, "%s:%lld: too short: %d %s, key %zu needs field %d\n", file, r.records, fields, noun,
+                   i + 1, o.keys[i].field);
+      return;
+    }
+  std::fprintf(out, "%s:%lld: too short: %d %s, fewer than %zu keys\n", file, r.records, fields, noun,
+               o.keys.size());
+}
+
+}  // namespace
+
+std::string whyunreadable(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err) {
+  const char* file = options.file.c_str();
+  if (const std::string why = whyunreadable(file); !why.empty()) {
+    std::fprintf(err, "%s: %s: %s\n", kProgram, file, why.c_str());
+    return EXIT_TROUBLE;
+  }
+
+  const Table t(options.keys);
+  long long faults = 0;
+  SeqResult r = checker.run(file, SEQ_START, t.n, t.ptr, t.attr, t.order);
+  while (r.code == SEQ_ORDER || r.code == SEQ_SHORT) {
+    ++faults;
+    if (!options.quiet) reportfault(options, r, out);
+    if (!options.all) return EXIT_FAULT;
+    r = checker.run(file, SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order);
+  }
+
+  switch (r.code) {
+    case SEQ_COMPLETED:
+      if (options.all && !options.quiet)
+        std::fprintf(out, "%s: %lld %s, %lld %s\n", file, r.records, plural(r.records, "record", "records"),
+                     faults, plural(faults, "fault", "faults"));
+      return faults == 0 ? EXIT_IN_ORDER : EXIT_FAULT;
+    case SEQ_OPEN_ERROR:  // it was readable a moment ago
+      std::fprintf(err, "%s: %s: cannot be opened as a regular file\n", kProgram, file);
+      return EXIT_TROUBLE;
+    case SEQ_READ_ERROR:
+      std::fflush(out);  // the faults before the error come first on a shared terminal
+      std::fprintf(err, "%s: %s: read error after %lld %s\n", kProgram, file, r.records,
+                   plural(r.records, "record", "records"));
+      return EXIT_TROUBLE;
+    default:  // SEQ_BAD_KEYS: parseargs lets no such table through
+      std::fprintf(err, "%s: the check refused the key table (result %d)\n", kProgram, r.code);
+      return EXIT_TROUBLE;
+  }
+}
+
+int command(int argc, char* argv[]) {
+  const Parsed p = parseargs(argc, argv);
+  int status = EXIT_IN_ORDER;
+  switch (p.action) {
+    case Parsed::Help:
+      usage(stdout);
+      break;
+    case Parsed::Version:
+      std::printf("%s %s\n", kProgram, QUERNLOW_VERSION);
+      break;
+    case Parsed::Refused:
+      std::fprintf(stderr, "%s: %s\n", kProgram, p.error.c_str());
+      if (p.tryhelp) std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+      return EXIT_TROUBLE;
+    case Parsed::Check: {
+      engine::Checker checker;
+      status = check(p.options, checker, stdout, stderr);
+      break;
+    }
+  }
+  // A fault list that did not reach its reader is no answer.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: write error: %s\n", kProgram, std::strerror(errno));
+    return EXIT_TROUBLE;
+  }
+  return status;
+}
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+// quernlow-check as a whole: the command line in, fault lines and an exit
+// status out, with the conventions of `sort -c`.
+#pragma once
+
+#include <cstdio>
+
+#include "checker.h"
+#include "options.h"
+
+namespace cli {
+
+// Exit statuses of the command.
+enum : int {
+  EXIT_IN_ORDER = 0,  // every record in order (also --help and --version)
+  EXIT_FAULT = 1,     // a record out of order or too short
+  EXIT_TROUBLE = 2,   // a bad command line, a file that cannot be opened or read, a write error
+};
+
+// Why `path` cannot be checked, as a reason to print after its name ("No such
+// file or directory", "Is a directory", "Permission denied", "not a regular
+// file", ...), or empty when it is a regular file that this process can open.
+// Only regular files are opened (so a FIFO never blocks); the file is closed
+// again, as the check opens it itself.
+std::string whyunreadable(const char* path);
+
+// Checks options.file on `checker` from its first record, and with
+// options.all on after every fault to the end.  Each fault is one line on
+// `out` (none with options.quiet):
+//   FILE:N: out of order at key K (field F, CHARACTER|NUMERIC, ascending|descending)
+//   FILE:N: too short: C fields, key K needs field F
+//   FILE:N: too short: C fields, fewer than K keys   (every key's field is there)
+// N is the record number, C the record's field count.  With options.all and
+// no trouble, a last line `FILE: R records, F faults`.  Returns:
+//   EXIT_IN_ORDER  the end of the file was reached with no fault.
+//   EXIT_FAULT     a fault was found (the first only, without options.all).
+//   EXIT_TROUBLE   the file cannot be checked (whyunreadable, or the check
+//                  cannot open it), or reading failed after the faults so far
+//                  were printed; one line on `err`.  No summary then.
+int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err);
+
+// The whole command: parseargs, then help, version or check on stdout and
+// stderr, and a write error on stdout turned into EXIT_TROUBLE.  Returns the
+// exit status; a refused command line is EXIT_TROUBLE with its message (and
+// "Try 'quernlow-check --help'" for usage mistakes) on stderr.
+int command(int argc, char* argv[]);
+
+}  // namespace cli

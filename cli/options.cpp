@@ -1,0 +1,136 @@
+#include "options.h"
+
+#include <cctype>
+#include <getopt.h>
+
+#include "seqcheck.h"
+
+namespace cli {
+
+namespace {
+
+// Values getopt_long answers for the options without a short form.
+enum : int { OPT_ALL = 256, OPT_VERSION };
+
+const option kLongOptions[] = {
+    {"key", required_argument, nullptr, 'k'},
+    {"all", no_argument, nullptr, OPT_ALL},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Leading ':' : a missing argument answers ':' rather than '?', and nothing is printed.
+const char kShortOptions[] = ":k:qh";
+
+const char* longname(int val) {
+  for (const option* o = kLongOptions; o->name != nullptr; ++o)
+    if (o->val == val) return o->name;
+  return nullptr;
+}
+
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+// The letter of one part of a key, lower-cased, or 0 when the part is not one letter.
+char letter(std::string_view part) {
+  return part.size() == 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(part[0]))) : '\0';
+}
+
+}  // namespace
+
+bool parsekey(std::string_view text, Key& key, std::string& error) {
+  const std::string_view pos = text.substr(0, text.find(':'));
+  long field = 0;
+  bool digits = !pos.empty();
+  for (const char c : pos) {
+    if (c < '0' || c > '9') digits = false;
+    else if (field <= SEQ_MAX_FIELDS) field = field * 10 + (c - '0');
+  }
+  if (!digits || field < 1 || field > SEQ_MAX_FIELDS) {
+    error = "invalid key " + quoted(text) + ": the field position must be a number from 1 to " +
+            std::to_string(SEQ_MAX_FIELDS);
+    return false;
+  }
+  Key k;
+  k.field = static_cast<int>(field);
+
+  // The parts after the position: an attribute, an order, or an attribute then an order.
+  std::string_view rest = pos.size() < text.size() ? text.substr(pos.size() + 1) : std::string_view{};
+  bool any = pos.size() < text.size(), attrallowed = true;
+  while (any) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view part = rest.substr(0, colon);
+    any = colon != std::string_view::npos;
+    rest = any ? rest.substr(colon + 1) : std::string_view{};
+    const char c = letter(part);
+    if (attrallowed && (c == 'c' || c == 'n')) {
+      k.numeric = c == 'n';
+      attrallowed = false;
+    } else if (c == 'a' || c == 'd') {
+      k.descending = c == 'd';
+      if (any) {
+        error = "invalid key " + quoted(text) + ": nothing may follow the order; a key is POS[:c|n][:a|d]";
+        return false;
+      }
+    } else {
+      error = "invalid key " + quoted(text) + ": " + quoted(part) +
+              (attrallowed ? " is none of c (CHARACTER), n (NUMERIC), a (ascending), d (descending)"
+                           : " is neither a (ascending) nor d (descending)");
+      return false;
+    }
+  }
+  key = k;
+  return true;
+}
+
+Parsed parseargs(int argc, char* argv[]) {
+  Parsed p;
+  auto refuse = [&p](std::string why, bool tryhelp) {
+    p.action = Parsed::Refused;
+    p.error = std::move(why);
+    p.tryhelp = tryhelp;
+    return p;
+  };
+
+  optind = 0;  // glibc: start afresh, so that a second call reads its own argv
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'k': {
+        Key key;
+        std::string why;
+        if (!parsekey(optarg, key, why)) return refuse(why, true);
+        if (p.options.keys.size() == SEQ_MAX_KEYS)
+          return refuse("too many keys: at most " + std::to_string(SEQ_MAX_KEYS), true);
+        p.options.keys.push_back(key);
+        break;
+      }
+      case OPT_ALL: p.options.all = true; break;
+      case 'q': p.options.quiet = true; break;
+      case 'h': p.action = Parsed::Help; return p;
+      case OPT_VERSION: p.action = Parsed::Version; return p;
+      case ':':  // -k is the only option with an argument
+        return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
+      default:  // '?'
+        if (optopt == 0)  // an unknown long option; getopt has stepped past it
+          return refuse("unrecognized option " + quoted(argv[optind - 1]), true);
+        if (const char* name = longname(optopt); name != nullptr)  // --all=x and the like
+          return refuse("option '--" + std::string(name) + "' takes no argument", true);
+        return refuse("invalid option -- " + quoted(std::string(1, static_cast<char>(optopt))), true);
+    }
+  }
+
+  if (optind == argc) return refuse("missing file operand", true);
+  if (argc - optind > 1) return refuse("extra operand " + quoted(argv[optind + 1]), true);
+  p.options.file = argv[optind];
+  if (p.options.file == "-")
+    return refuse("'-': standard input cannot be checked, only a regular file (write './-' for a file named '-')",
+                  false);
+  if (p.options.keys.empty()) p.options.keys.push_back(Key{});
+  return p;
+}
+
+}  // namespace cli

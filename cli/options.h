@@ -1,0 +1,60 @@
+// The command line of quernlow-check: keys, switches and the one file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// One key as the user writes it: POS[:c|n][:a|d].
+struct Key {
+  int field = 1;            // 1-based field position, 1..SEQ_MAX_FIELDS
+  bool numeric = false;     // n: NUMERIC; c (the default): CHARACTER
+  bool descending = false;  // d: descending; a (the default): ascending
+};
+
+// What a valid command line asks to check.
+struct Options {
+  std::vector<Key> keys;  // in priority order; one to SEQ_MAX_KEYS
+  bool all = false;       // --all: go on after each fault to the end of the file
+  bool quiet = false;     // -q: print no faults and no summary
+  std::string file;
+};
+
+// The outcome of reading the command line.
+struct Parsed {
+  enum Action {
+    Check,    // `options` holds a valid check
+    Help,     // -h or --help came first among the actions
+    Version,  // --version came first among the actions
+    Refused,  // `error` says what is wrong
+  };
+  Action action = Check;
+  Options options;
+  std::string error;     // Refused: one line, without the program name
+  bool tryhelp = false;  // Refused: a usage mistake, worth pointing at --help
+};
+
+// Reads one key.  Outcomes:
+//   true   `key` holds it.  The letters may be in either case; `3:d` (order
+//          without attribute) is accepted, as nothing else can be meant.
+//   false  `key` is unchanged, `error` says what is wrong and what is
+//          allowed: a position that is not a decimal number from 1 to
+//          SEQ_MAX_FIELDS, a letter other than c/n then a/d, or more parts.
+bool parsekey(std::string_view text, Key& key, std::string& error);
+
+// Reads argv with getopt_long (options may follow the file; `--` ends them).
+// Options are taken in order: the first bad one refuses the line, and -h,
+// --help or --version answers at once, whatever follows.  Outcomes:
+//   Check    exactly one operand, not `-`, and every key valid; with no -k
+//            the one key is field 1, CHARACTER, ascending.
+//   Help, Version
+//   Refused  an unknown option, a missing or unwanted option argument, a bad
+//            key, more than SEQ_MAX_KEYS keys, no operand or more than one
+//            (these with tryhelp), or the operand `-` (standard input cannot
+//            be checked; tryhelp false).
+// getopt's own messages are off; argv may be permuted.
+Parsed parseargs(int argc, char* argv[]);
+
+}  // namespace cli

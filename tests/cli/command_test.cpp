@@ -1,0 +1,268 @@
+// quernlow-check as a script sees it: the real executable run on small
+// fixture files, with its standard output, standard error and exit status.
+// Each row runs in a directory of its own, so that the file names in the
+// messages are the short ones given on the command line.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tempfiles.h"
+
+namespace {
+
+const char kCheck[] = QUERNLOW_CHECK;
+const std::string kTry = "Try 'quernlow-check --help' for more information.\n";
+constexpr int kTimeoutMs = 60000;
+
+struct Outcome {
+  int status = -1;  // the exit status; 128 + the signal if the command was killed
+  std::string out, err;
+};
+
+// Root drops to nobody (65534), so that a file without read permission is
+// unreadable as it is for anyone else; other users are checked as themselves.
+bool dropprivileges() {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+// Runs quernlow-check with `args` in `dir` and collects both streams until it
+// exits.  `stdoutpath`, when set, replaces the pipe on standard output.
+Outcome runcheck(const std::string& dir, const std::vector<std::string>& args, bool asnobody = false,
+            const char* stdoutpath = nullptr) {
+  int outp[2], errp[2];
+  if (::pipe2(outp, O_CLOEXEC) != 0 || ::pipe2(errp, O_CLOEXEC) != 0) std::abort();
+  std::vector<char*> argv{const_cast<char*>(kCheck)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = stdoutpath != nullptr ? ::open(stdoutpath, O_WRONLY) : outp[1];
+    if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(errp[1], 2) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (asnobody && !dropprivileges()) ::_exit(126);
+    ::execv(kCheck, argv.data());
+    ::_exit(127);
+  }
+  ::close(outp[1]);
+  ::close(errp[1]);
+
+  Outcome o;
+  pollfd fds[2] = {{outp[0], POLLIN, 0}, {errp[0], POLLIN, 0}};
+  std::string* into[2] = {&o.out, &o.err};
+  for (int open = 2; open > 0;) {
+    const int n = ::poll(fds, 2, kTimeoutMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::kill(pid, SIGKILL);
+      ADD_FAILURE() << "no end within " << kTimeoutMs / 1000 << " s";
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+      if (got > 0) {
+        into[i]->append(buf, static_cast<std::size_t>(got));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& p : fds)
+    if (p.fd >= 0) ::close(p.fd);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return o;
+}
+
+// A fresh directory for one row, open to every user.
+std::string rowdir(const std::string& name) {
+  const std::string dir = testing_support::tempdir() + "/" + name;
+  if (::mkdir(dir.c_str(), 0755) != 0 || ::chmod(dir.c_str(), 0755) != 0) std::abort();
+  return dir;
+}
+
+// What a stream must hold: exactly `text`, or text that begins with it.
+struct Text {
+  // Implicit on purpose: rows give plain strings.
+  Text(const char* t) : text(t) {}             // NOLINT
+  Text(std::string t) : text(std::move(t)) {}  // NOLINT
+  std::string text;
+  bool prefix = false;
+  bool holds(const std::string& s) const { return prefix ? s.starts_with(text) : s == text; }
+};
+Text startswith(std::string t) {
+  Text x(std::move(t));
+  x.prefix = true;
+  return x;
+}
+std::ostream& operator<<(std::ostream& os, const Text& t) {
+  return os << (t.prefix ? "text beginning with \"" : "\"") << t.text << "\"";
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  std::string bytes;  // of `file` in the row's directory
+  int status;
+  Text out;
+  Text err;
+  const char* file = "data.csv";
+  mode_t mode = 0644;  // of `file`; without read permission, root runs the command as nobody
+};
+
+void PrintTo(const Case& r, std::ostream* os) { *os << r.name; }
+
+class Runs : public testing::TestWithParam<Case> {};
+
+TEST_P(Runs, PrintAndExitAsAScriptExpects) {
+  const Case& r = GetParam();
+  const std::string dir = rowdir(r.name);
+  const std::string file = testing_support::writefile(std::string(r.name) + "/" + r.file, r.bytes);
+  ASSERT_EQ(::chmod(file.c_str(), r.mode), 0);
+  const Outcome o = runcheck(dir, r.args, (r.mode & 0444) == 0);
+  EXPECT_TRUE(r.out.holds(o.out)) << "standard output is \"" << o.out << "\", not " << r.out;
+  EXPECT_TRUE(r.err.holds(o.err)) << "standard error is \"" << o.err << "\", not " << r.err;
+  EXPECT_EQ(o.status, r.status);
+}
+
+// Three keys in order: field 1 text, field 3 number descending, field 2 text.
+const std::vector<std::string> kThreeKeys = {"-k1", "-k3:n:d", "-k2", "data.csv"};
+const std::string kThreeKeysBase = "A,b,9\nA,c,9\nA,a,5\nB,a,7\n";
+// In order by field 3 as a number descending; not as text, nor ascending.
+const std::string kTenNineTen = "x,x,10\nx,x,9\nx,x,10\n";
+const std::string kNumDescAt3 = "data.csv:3: out of order at key 1 (field 3, NUMERIC, descending)\n";
+
+// A command line refused before any check: `message` and the pointer to --help on stderr.
+Case refused(const char* name, std::vector<std::string> args, const std::string& message) {
+  args.push_back("data.csv");
+  return Case{name, args, "a\n", 2, "", "quernlow-check: " + message + "\n" + kTry};
+}
+
+const std::string kPositionRange = "the field position must be a number from 1 to 100";
+const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (ascending), d (descending)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, Runs,
+    testing::Values(
+        // In order: nothing printed, status 0
+        Case{"in_order_prints_nothing", {"data.csv"}, "a\nb\nb\nc\n", 0, "", ""},
+        Case{"empty_file_is_in_order", {"data.csv"}, "", 0, "", ""},
+        Case{"three_keys_in_order", kThreeKeys, kThreeKeysBase + "B,b,7\nC,a,1\n", 0, "", ""},
+        // The first fault, named by record and key, and status 1
+        Case{"default_key_is_field_1_character_ascending", {"data.csv"}, "a\nc\nb\n", 1,
+             "data.csv:3: out of order at key 1 (field 1, CHARACTER, ascending)\n", ""},
+        Case{"out_of_order_at_key_1", kThreeKeys, kThreeKeysBase + "A,z,1\nA,a,1\n", 1,
+             "data.csv:5: out of order at key 1 (field 1, CHARACTER, ascending)\n", ""},
+        Case{"out_of_order_at_key_2", kThreeKeys, kThreeKeysBase + "B,a,8\n", 1,
+             "data.csv:5: out of order at key 2 (field 3, NUMERIC, descending)\n", ""},
+        Case{"out_of_order_at_key_3", kThreeKeys, kThreeKeysBase + "B,0,7\n", 1,
+             "data.csv:5: out of order at key 3 (field 2, CHARACTER, ascending)\n", ""},
+        Case{"key_field_missing_is_too_short", {"-k1", "-k5:n", "data.csv"}, "a,1,2,3,4\na,1,2\n", 1,
+             "data.csv:2: too short: 3 fields, key 2 needs field 5\n", ""},
+        Case{"fewer_fields_than_keys_is_too_short", {"-k1", "-k1:n", "data.csv"}, "1\n", 1,
+             "data.csv:1: too short: 1 field, fewer than 2 keys\n", ""},
+        // Every way to write a key, and options behind the file
+        Case{"key_glued_to_k", {"-k3:n:d", "data.csv"}, kTenNineTen, 1, kNumDescAt3, ""},
+        Case{"key_after_k", {"-k", "3:n:d", "data.csv"}, kTenNineTen, 1, kNumDescAt3, ""},
+        Case{"key_after_equals", {"--key=3:n:d", "data.csv"}, kTenNineTen, 1, kNumDescAt3, ""},
+        Case{"key_after_long_option", {"--key", "3:n:d", "data.csv"}, kTenNineTen, 1, kNumDescAt3, ""},
+        Case{"key_letters_in_upper_case", {"-k3:N:D", "data.csv"}, kTenNineTen, 1, kNumDescAt3, ""},
+        Case{"options_after_the_file", {"data.csv", "-k3:n:d"}, kTenNineTen, 1, kNumDescAt3, ""},
+        Case{"order_without_attribute_is_character", {"-k3:d", "data.csv"}, kTenNineTen, 1,
+             "data.csv:2: out of order at key 1 (field 3, CHARACTER, descending)\n", ""},
+        Case{"attribute_without_order_is_ascending", {"-k3:n", "data.csv"}, kTenNineTen, 1,
+             "data.csv:2: out of order at key 1 (field 3, NUMERIC, ascending)\n", ""},
+        // Records read as the window reads them
+        Case{"crlf_lines_check_like_lf", {"data.csv"}, "a\r\nb\r\nb\na\r\n", 1,
+             "data.csv:4: out of order at key 1 (field 1, CHARACTER, ascending)\n", ""},
+        Case{"quoted_comma_and_blank_stay_in_the_field", {"-k1", "-k2:n:d", "data.csv"},
+             "\"Hartley, Mona\",5\n\"Hartley, Mona\",3\n\"Hartley,Mona\",4\n", 1,
+             "data.csv:3: out of order at key 2 (field 2, NUMERIC, descending)\n", ""},
+        // --all: every fault, then the count
+        Case{"all_reports_every_fault_and_the_count", {"--all", "-k1:n", "-k2", "data.csv"},
+             "1,a\n2,b\n1,a\n3\n4,a\n3,a\n5,a\n", 1,
+             "data.csv:3: out of order at key 1 (field 1, NUMERIC, ascending)\n"
+             "data.csv:4: too short: 1 field, key 2 needs field 2\n"
+             "data.csv:6: out of order at key 1 (field 1, NUMERIC, ascending)\n"
+             "data.csv: 7 records, 3 faults\n",
+             ""},
+        Case{"all_takes_a_new_base_after_a_fault", {"--all", "-k1:n", "data.csv"}, "1\n3\n2\n1\n", 1,
+             "data.csv:3: out of order at key 1 (field 1, NUMERIC, ascending)\n"
+             "data.csv: 4 records, 1 fault\n",
+             ""},
+        Case{"all_on_a_file_in_order", {"data.csv", "--all"}, "a\n", 0, "data.csv: 1 record, 0 faults\n",
+             ""},
+        // -q: the status only
+        Case{"quiet_fault", {"-q", "data.csv"}, "b\na\n", 1, "", ""},
+        Case{"quiet_all", {"--quiet", "--all", "data.csv"}, "b\na\nc\nb\n", 1, "", ""},
+        Case{"quiet_still_names_trouble", {"-q", "nosuch.csv"}, "", 2, "",
+             "quernlow-check: nosuch.csv: No such file or directory\n"},
+        // Files that cannot be checked: status 2, the reason on stderr
+        Case{"missing_file", {"nosuch.csv"}, "", 2, "",
+             "quernlow-check: nosuch.csv: No such file or directory\n"},
+        Case{"directory", {"."}, "", 2, "", "quernlow-check: .: Is a directory\n"},
+        Case{"device", {"/dev/null"}, "", 2, "", "quernlow-check: /dev/null: not a regular file\n"},
+        Case{"unreadable_file", {"data.csv"}, "a\n", 2, "",
+             "quernlow-check: data.csv: Permission denied\n", "data.csv", 0},
+        // A regular file whose first read fails (offset 0 of a process's memory is unmapped)
+        Case{"read_error", {"/proc/self/mem"}, "", 2, "",
+             "quernlow-check: /proc/self/mem: read error after 0 records\n"},
+        Case{"dash_is_not_standard_input", {"-"}, "", 2, "",
+             "quernlow-check: '-': standard input cannot be checked, only a regular file "
+             "(write './-' for a file named '-')\n"},
+        Case{"file_named_dash_as_dot_slash", {"./-"}, "b\na\n", 1,
+             "./-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "-"},
+        // Bad command lines: status 2, what is wrong, and where to look
+        Case{"no_operand", {"-k1"}, "", 2, "", "quernlow-check: missing file operand\n" + kTry},
+        Case{"two_operands", {"data.csv", "other.csv"}, "", 2, "",
+             "quernlow-check: extra operand 'other.csv'\n" + kTry},
+        refused("key_field_0", {"-k0"}, "invalid key '0': " + kPositionRange),
+        refused("key_field_101", {"-k101"}, "invalid key '101': " + kPositionRange),
+        refused("key_field_not_a_number", {"-k", "+1"}, "invalid key '+1': " + kPositionRange),
+        refused("key_empty", {"--key="}, "invalid key '': " + kPositionRange),
+        refused("key_attribute_x", {"-k1:x"}, "invalid key '1:x': 'x' " + kNotAttrOrOrder),
+        refused("key_attribute_as_a_word", {"-k1:num"}, "invalid key '1:num': 'num' " + kNotAttrOrOrder),
+        refused("key_order_z", {"-k1:c:z"}, "invalid key '1:c:z': 'z' is neither a (ascending) nor d (descending)"),
+        refused("key_order_before_attribute", {"-k1:d:n"},
+                "invalid key '1:d:n': nothing may follow the order; a key is POS[:c|n][:a|d]"),
+        refused("eleven_keys", {"-k1", "-k2", "-k3", "-k4", "-k5", "-k6", "-k7", "-k8", "-k9", "-k10", "-k11"},
+                "too many keys: at most 10"),
+        refused("unknown_short_option", {"-qx"}, "invalid option -- 'x'"),
+        refused("unknown_long_option", {"--bogus"}, "unrecognized option '--bogus'"),
+        Case{"key_option_without_key", {"data.csv", "-k"}, "", 2, "",
+             "quernlow-check: option -k (--key) needs a key: POS[:c|n][:a|d]\n" + kTry},
+        refused("argument_to_all", {"--all=yes"}, "option '--all' takes no argument"),
+        // Help and version: stdout, status 0, before anything that follows
+        Case{"help", {"--help"}, "", 0, startswith("Usage: quernlow-check [OPTION]... FILE\n"), ""},
+        Case{"help_short_before_a_bad_key", {"-h", "-k0"}, "", 0, startswith("Usage: quernlow-check [OPTION]"),
+             ""},
+        Case{"version", {"--version", "a", "b"}, "", 0, "quernlow-check " QUERNLOW_VERSION "\n", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A fault list that cannot be written is trouble, not a clean "faults found".
+TEST(Command, WriteErrorOnStandardOutputIsTrouble) {
+  const std::string dir = rowdir("write_error");
+  testing_support::writefile("write_error/data.csv", "b\na\n");
+  const Outcome o = runcheck(dir, {"data.csv"}, false, "/dev/full");
+  EXPECT_EQ(o.err, "quernlow-check: write error: No space left on device\n");
+  EXPECT_EQ(o.status, 2);
+}
+
+}  // namespace
