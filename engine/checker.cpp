@@ -11,8 +11,9 @@
 
 namespace engine {
 
-// The state of one check, with every buffer it uses: fixed sizes, allocated
-// once with the Checker.
+// The state of one check, with every buffer it uses, allocated once with
+// the Checker: fixed sizes, but for the plain path's line, which grows to
+// the longest line read.
 struct Checker::State {
   State(Path p, std::size_t blocksize, Simd simd) : path(p), fast(fastpath(simd)), block(blocksize, simd) {
     line.reserve(4096);
