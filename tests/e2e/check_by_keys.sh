@@ -16,8 +16,7 @@ printf 'b\na\n' >"$fixtures/second.csv"
 start_x
 start_wm
 start_app
-window=$(find_window)
-[ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }
+await_window
 xdotool windowactivate --sync "$window"
 
 # With the focus on INPUT-FILE: opens the dialog, types `path` over the name

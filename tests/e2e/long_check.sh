@@ -20,8 +20,7 @@ cd "$fixtures"
 start_x
 start_wm
 start_app
-window=$(find_window)
-[ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }
+await_window
 xdotool windowactivate --sync "$window"
 
 xdotool key Tab Tab space  # EXIT -> INPUT-FILE -> EXECUTE, press it

@@ -9,8 +9,7 @@ start_x
 start_wm
 export QT_SCALE_FACTOR=2
 start_app
-window=$(find_window)
-[ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }
+await_window
 frame=$(frame_of "$window")
 
 # The frame lies within the screen.

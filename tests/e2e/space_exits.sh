@@ -4,8 +4,7 @@
 source "$(dirname "$0")/xsession.sh"
 start_x
 start_app
-window=$(find_window)
-[ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }
+await_window
 xdotool windowfocus --sync "$window"
 xdotool key space
 expect_exit_0

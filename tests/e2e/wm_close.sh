@@ -6,8 +6,7 @@ source "$(dirname "$0")/xsession.sh"
 start_x
 start_wm
 start_app
-window=$(find_window)
-[ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }
+await_window
 
 frame=$(frame_of "$window")
 seen=""

@@ -44,6 +44,13 @@ find_window() {
   timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -1
 }
 
+# Sets $window to the program's main window, or fails the test when none
+# shows within 20 s.
+await_window() {
+  window=$(find_window)
+  [ -n "$window" ] || { echo "no window captioned Form1"; exit 1; }
+}
+
 # Prints the outermost ancestor of window $1 below the root: its frame.
 frame_of() {
   local frame=$1 parent root
