@@ -1,7 +1,11 @@
 #include "checker.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -11,19 +15,90 @@
 
 namespace engine {
 
+namespace {
+
+// The key table of a call, as given, to tell whether a later call asks for
+// the same keys.
+struct KeyTable {
+  int nkeys = 0;
+  int keyptr[SEQ_MAX_KEYS] = {}, attr[SEQ_MAX_KEYS] = {}, order[SEQ_MAX_KEYS] = {};
+  KeyTable() = default;
+  KeyTable(int n, const int* p, const int* a, const int* o) : nkeys(n) {
+    std::copy_n(p, n, keyptr);
+    std::copy_n(a, n, attr);
+    std::copy_n(o, n, order);
+  }
+  friend bool operator==(const KeyTable&, const KeyTable&) = default;
+};
+
+}  // namespace
+
+// The second half of a split check: from byte `from`, the start of a line,
+// to the end of the file, read, cut and compared on a thread of its own
+// while the caller's thread checks the first half, up to `from`.  Its first
+// record only becomes its base: whether it is in order after the first
+// half's last record is decided when the first half is done, from its keys
+// kept in `firstkeys`.
+struct Ahead {
+  Ahead(std::size_t blocksize, Simd simd) : block(std::make_unique<BlockReader>(blocksize, simd)) {}
+
+  std::unique_ptr<BlockReader> block;
+  KeyTable keys;                   // the table it was started with
+  KeyPlan plan;
+  KeySet keysets[2];
+  KeySet firstkeys;                // its first record's, once it has one
+  Progress progress;               // its own: records of the half, bytes as file offsets
+  std::atomic<bool> cancel{false};
+  std::thread thread;
+  unsigned long long from = 0;
+  unsigned long long firstend = 0;  // where its second record starts
+  // Its answer, once the thread has ended: the loop's stop, and the records
+  // of the half up to it.
+  LoopStop stop{SEQ_COMPLETED, 0};
+  long long records = 0;
+
+  void run(const FastPath& fast) {
+    RecordLoop loop{*block, plan, &keysets[0], &keysets[1], 0, true, progress};
+    loop.cancel = &cancel;
+    loop.stopat = 1;
+    stop = fast.check(loop);
+    if (stop.code == kLoopPaused && loop.records == 1) {
+      firstkeys = *loop.prev;  // the base now
+      firstend = block->offset();
+      loop.stopat = std::numeric_limits<long long>::max();
+      stop = fast.check(loop);
+    }
+    records = loop.records;
+    publish(loop, records);
+  }
+};
+
 // The state of one check, with every buffer it uses, allocated once with
 // the Checker: fixed sizes, but for the plain path's line, which grows to
-// the longest line read.
+// the longest line read, and the second half of a split check, allocated at
+// the first split.
 struct Checker::State {
-  State(Path p, std::size_t blocksize, Simd simd) : path(p), fast(fastpath(simd)), block(blocksize, simd) {
+  State(Path p, std::size_t blocksz, Simd s, unsigned long long splitat)
+      : path(p),
+        fast(fastpath(s)),
+        simd(s),
+        blocksize(blocksz),
+        split(splitat),
+        block(std::make_unique<BlockReader>(blocksz, s)) {
     line.reserve(4096);
   }
+  ~State() { closeinput(); }
 
   const Path path;
   const FastPath& fast;            // fast path: its code for the processor
+  const Simd simd;
+  const std::size_t blocksize;     // fast path: bytes per read
+  const unsigned long long split;  // fast path: the fewest bytes left that are split in two
   int infile = -1;                 // open input, or -1
   bool completed = false;          // the last check reached the end of its input
-  BlockReader block;               // fast path
+  std::unique_ptr<BlockReader> block;  // fast path; the first half of a split check
+  std::unique_ptr<Ahead> ahead;    // fast path: the second half, when `aheadlive`
+  bool aheadlive = false;          // a second half has been started and not taken or dropped
   ByteReader bytes;                // plain path
   std::string line;                // plain path: the record being split; grows to the longest
   char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
@@ -36,12 +111,30 @@ struct Checker::State {
   ReadFn read = readfile;
 
   void closeinput() {
+    stopahead();
     if (infile >= 0) ::close(infile);
     infile = -1;
   }
   unsigned long long consumed() const {
-    return path == Path::Fast ? block.consumed() : bytes.consumed();
+    return path == Path::Fast ? block->consumed() : bytes.consumed();
   }
+  // Ends the second half, if one is under way, and forgets it.
+  void stopahead() {
+    if (!aheadlive) return;
+    ahead->cancel.store(true, std::memory_order_relaxed);
+    ahead->thread.join();
+    ahead->cancel.store(false, std::memory_order_relaxed);
+    aheadlive = false;
+  }
+  // Forgets the second half, and reads on into it: the first half's
+  // reader then takes the whole of the rest.
+  void dropahead() {
+    if (!aheadlive) return;
+    stopahead();
+    block->setlimit(kNoLimit);
+  }
+  void startahead(const KeyTable& keys, const KeyPlan& plan);
+  LoopStop takeahead(const KeyPlan& plan, bool first);
   // Publishes how far the check has come; cheap enough for once per block.
   void publish() {
     progress.records.store(reccnt, std::memory_order_relaxed);
@@ -52,9 +145,10 @@ struct Checker::State {
   LoopStop plainrecords(const KeyPlan& plan);
 };
 
-Checker::Checker(Path path, std::size_t block, Simd simd) : st_(std::make_unique<State>(path, block, simd)) {}
+Checker::Checker(Path path, std::size_t block, Simd simd, unsigned long long split)
+    : st_(std::make_unique<State>(path, block, simd, split)) {}
 
-Checker::~Checker() { st_->closeinput(); }
+Checker::~Checker() = default;
 
 void Checker::reset() {
   st_->closeinput();
@@ -66,7 +160,10 @@ void Checker::reset() {
   st_->progress.size = 0;
 }
 
-void Checker::setread(ReadFn read) { st_->read = read ? std::move(read) : ReadFn(readfile); }
+void Checker::setread(ReadFn read) {
+  st_->dropahead();  // its thread reads through the function being replaced
+  st_->read = read ? std::move(read) : ReadFn(readfile);
+}
 
 const Progress& Checker::progress() const { return st_->progress; }
 
@@ -87,7 +184,7 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
     std::memset(fields, 0, sizeof fields);
     infile = openregular(filename);
     if (infile < 0) return {SEQ_OPEN_ERROR, 0, 0};
-    block.attach(infile, read);
+    block->attach(infile, read);
     bytes.attach(infile, read);
     reccnt = 0;
     progress.size.store(filesize(infile), std::memory_order_relaxed);
@@ -101,12 +198,21 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
 
   LoopStop stop;
   if (path == Path::Fast) {
-    RecordLoop loop{block, plan, prevkey, curkey, reccnt, firstrec, progress};
+    const KeyTable keys(nkeys, keyptr, attr, order);
+    if (aheadlive && !(ahead->keys == keys)) dropahead();  // its answers are for other keys
+    if (!aheadlive) startahead(keys, plan);
+    RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
+    if (aheadlive) {
+      loop.ahead = &ahead->progress;
+      loop.aheadfrom = ahead->from;
+    }
     stop = fast.check(loop);
     prevkey = loop.prev;
     curkey = loop.cur;
     reccnt = loop.records;
     firstrec = loop.first;
+    if (stop.code == SEQ_COMPLETED && aheadlive && block->atlimit()) stop = takeahead(plan, firstrec);
+    assert(stop.code != kLoopPaused);
   } else {
     stop = plainrecords(plan);
   }
@@ -116,6 +222,68 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
   }
   publish();
   return {stop.code, reccnt, stop.position};
+}
+
+// Splits what is left of the file in two, when it is big enough, at the
+// first line end from the middle on (within 64 KiB, or not at all), and
+// starts checking the second half.
+void Checker::State::startahead(const KeyTable& keys, const KeyPlan& plan) {
+  if (split == 0 || infile < 0) return;
+  const unsigned long long size = filesize(infile), at = block->offset();
+  if (size <= at || size - at < split) return;
+  // Not before what the first half has read already.
+  const unsigned long long middle =
+      std::max(at + (size - at) / 2, std::max<unsigned long long>(block->consumed(), 1));
+  if (middle >= size) return;
+  char probe[64 * 1024];
+  const long got = read(infile, probe, sizeof probe, middle - 1);
+  if (got <= 0) return;
+  const void* lf = std::memchr(probe, '\n', static_cast<std::size_t>(got));
+  if (lf == nullptr) return;
+  const unsigned long long from = middle + static_cast<unsigned long long>(static_cast<const char*>(lf) - probe);
+  if (from >= size) return;
+
+  if (!ahead) ahead = std::make_unique<Ahead>(blocksize, simd);
+  Ahead& a = *ahead;
+  a.keys = keys;
+  a.plan = plan;
+  a.from = from;
+  a.firstend = from;
+  a.progress.records.store(0, std::memory_order_relaxed);
+  a.progress.bytes.store(from, std::memory_order_relaxed);
+  a.progress.size.store(size, std::memory_order_relaxed);
+  a.block->attach(infile, read, from);
+  block->setlimit(from);
+  a.thread = std::thread([&a, this] { a.run(fast); });
+  aheadlive = true;
+}
+
+// The first half has come to its end at the second half's start with no
+// fault: the second half's answer, with its records counted after ours,
+// once its first record is known to be in order after our last (`first`
+// when this call has no base).  The reader goes on where the answer stops.
+LoopStop Checker::State::takeahead(const KeyPlan& plan, bool first) {
+  Ahead& a = *ahead;
+  a.thread.join();
+  aheadlive = false;
+  const LoopStop s = a.stop;
+  assert(s.code != kLoopPaused);
+  if (a.records >= 1 && !first && !(s.code == SEQ_SHORT && a.records == 1)) {
+    // Its first record against our last, as one pass would have compared them.
+    KeySet* prev = prevkey;
+    KeySet* cur = &a.firstkeys;
+    bool base = false;
+    int position = 0;
+    if (step(plan, plan.need, prev, cur, base, &position) == Step::Order) {
+      // Out of order: the one pass would go on right after that record.
+      ++reccnt;
+      block->attach(infile, read, a.firstend);
+      return {SEQ_ORDER, position};
+    }
+  }
+  reccnt += a.records;
+  std::swap(block, a.block);  // the reader of the second half goes on
+  return s;
 }
 
 // The plain path's record loop: the fast one's contract (fastpath.h), a

@@ -24,7 +24,7 @@ enum class Path {
 // another thread may read it.  Updated every few thousand records and
 // whenever a call returns, not for each record.
 struct Progress {
-  std::atomic<long long> records{0};           // records read since the start
+  std::atomic<long long> records{0};           // records read since the start, both halves of a split check
   std::atomic<unsigned long long> bytes{0};    // bytes of the file read since the start
   std::atomic<unsigned long long> size{0};     // the file's size at the start; 0 when unknown
 };
@@ -32,14 +32,23 @@ struct Progress {
 class Checker {
  public:
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
+  static constexpr unsigned long long kDefaultSplit = 4 * 1024 * 1024;
 
   // Allocates every buffer of the check; nothing more is allocated per call
   // or per record, but for the plain path's line, which grows to the
-  // longest line.  `block` is the size of one read on the fast path,
-  // clamped to 1..kDefaultBlock (tests use tiny blocks to hit every
-  // boundary); `simd` the fast path's instruction set, taken only if the
-  // processor has it.
-  explicit Checker(Path path = Path::Fast, std::size_t block = kDefaultBlock, Simd simd = bestsimd());
+  // longest line, and the second half's buffers, allocated at the first
+  // split.  `block` is the size of one read on the fast path, clamped to
+  // 1..kDefaultBlock (tests use tiny blocks to hit every boundary); `simd`
+  // the fast path's instruction set, taken only if the processor has it.
+  //
+  // `split`: on the fast path, a call with at least this many bytes of a
+  // file left splits them in two at a line end near the middle, and checks
+  // the second half on a thread of its own while it checks the first; the
+  // answers are the same as those of one pass from start to end.  The
+  // second half's answer is kept for later calls when the first half stops
+  // at a fault first.  0 never splits.
+  explicit Checker(Path path = Path::Fast, std::size_t block = kDefaultBlock, Simd simd = bestsimd(),
+                   unsigned long long split = kDefaultSplit);
   ~Checker();
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
@@ -52,7 +61,8 @@ class Checker {
   // Reads through `read` in place of read(2) from now on, in the check under
   // way too: a way for tests to make reading fail at a chosen place.  An
   // empty function restores read(2).
-  void setread(std::function<long(int fd, void* into, std::size_t n)> read);
+  // `read` is called from both threads of a split check at once.
+  void setread(std::function<long(int fd, void* into, std::size_t n, unsigned long long offset)> read);
 
   // Back to the state of a new Checker: a check under way is closed, and a
   // continue answers as before any start.

@@ -161,10 +161,9 @@ Read cutparts(RecordLoop& loop, const char* rec, std::size_t len, int* n) {
   PartCutter cut(loop.plan, *loop.cur);
   Read r = Read::Part;
   while (r == Read::Part) {
+    if (loop.cancel != nullptr && loop.cancel->load(std::memory_order_relaxed)) return Read::Part;
     if (!cut.done()) cut.feed(rec, len);
-    // Once a block: a long line is no long silence.
-    loop.progress.records.store(loop.records, std::memory_order_relaxed);
-    loop.progress.bytes.store(loop.block.consumed(), std::memory_order_relaxed);
+    publish(loop, loop.records);  // once a block: a long line is no long silence
     r = loop.block.next(&rec, &len);
   }
   assert(r != Read::End);  // the last part comes as a Record

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "checker.h"
 #include "reader.h"
@@ -21,14 +22,36 @@ struct RecordLoop {
   long long records;  // read since the start
   bool first;         // the next record only becomes the base
   Progress& progress;
+  // The loop pauses once `records` reaches this.
+  long long stopat = std::numeric_limits<long long>::max();
+  // The loop pauses at its next read once this is set.
+  const std::atomic<bool>* cancel = nullptr;
+  // The progress of a loop that reads the file further on from byte
+  // `aheadfrom` at the same time: its records and bytes are added to ours.
+  const Progress* ahead = nullptr;
+  unsigned long long aheadfrom = 0;
 };
 
 // Where the record loop stopped: SEQ_COMPLETED, SEQ_READ_ERROR, or
-// SEQ_SHORT and SEQ_ORDER with the position seqcheck() reports.
+// SEQ_SHORT and SEQ_ORDER with the position seqcheck() reports, or
+// kLoopPaused (stopat reached, or cancelled) with the loop ready to go on.
+constexpr int kLoopPaused = -1;
 struct LoopStop {
   int code;
   int position;
 };
+
+// Publishes how far `loop` has come, `records` records in.
+inline void publish(const RecordLoop& loop, long long records) {
+  unsigned long long bytes = loop.block.consumed();
+  if (loop.ahead != nullptr) {
+    records += loop.ahead->records.load(std::memory_order_relaxed);
+    const unsigned long long to = loop.ahead->bytes.load(std::memory_order_relaxed);
+    bytes += to > loop.aheadfrom ? to - loop.aheadfrom : 0;
+  }
+  loop.progress.records.store(records, std::memory_order_relaxed);
+  loop.progress.bytes.store(bytes, std::memory_order_relaxed);
+}
 
 // The fast path built for one instruction set.
 struct FastPath {
@@ -40,8 +63,8 @@ struct FastPath {
   // cutkeys() (record.h).
   int (*cutkeys)(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
   // Reads, cuts and compares records until one is short or out of order,
-  // or the input ends; publishes progress every 4096 records and once a
-  // block in a long line.
+  // or the input ends, or the loop pauses; publishes progress every 4096
+  // records and once a block in a long line.
   LoopStop (*check)(RecordLoop& loop);
 };
 
@@ -49,7 +72,8 @@ const FastPath& fastpath(Simd simd);
 
 // A record that comes in parts, from its first part rec[0, len) to its
 // last: its keys cut part by part (PartCutter), into *n as cutkeys() would
-// answer.  Returns how the record ended: Record, or Error when reading failed.
+// answer.  Returns how the record ended: Record, or Error when reading
+// failed; Part when the loop was cancelled inside it.
 Read cutparts(RecordLoop& loop, const char* rec, std::size_t len, int* n);
 
 }  // namespace engine

@@ -15,9 +15,9 @@
 
 namespace engine {
 
-long readfile(int fd, void* into, std::size_t n) {
+long readfile(int fd, void* into, std::size_t n, unsigned long long offset) {
   for (;;) {
-    const ssize_t got = ::read(fd, into, n);
+    const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
     if (got >= 0 || errno != EINTR) return static_cast<long>(got);
   }
 }
@@ -43,9 +43,9 @@ unsigned long long filesize(int fd) {
   return ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
 }
 
-bool shrunk(int fd, unsigned long long consumed) {
+bool shrunk(int fd, unsigned long long offset) {
   struct stat st {};
-  return ::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) < consumed;
+  return ::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) < offset;
 }
 
 void BlockReader::FreeAligned::operator()(char* p) const { ::operator delete[](p, std::align_val_t{64}); }
@@ -59,14 +59,23 @@ BlockReader::BlockReader(std::size_t block, Simd simd)
   std::memset(buf_.get(), 0, bufsize_ + kRecordSlack);
 }
 
-void BlockReader::attach(int fd, const ReadFn& read) {
+void BlockReader::attach(int fd, const ReadFn& read, unsigned long long from, unsigned long long limit) {
+  assert(from <= limit);
   fd_ = fd;
   read_ = &read;
   sized_ = filesize(fd) > 0;
   cur_ = end_ = 0;
   final_ = false;
   inpart_ = false;
-  consumed_ = 0;
+  atlimit_ = false;
+  offset_ = from;
+  limit_ = limit;
+}
+
+void BlockReader::setlimit(unsigned long long limit) {
+  assert(limit >= offset_);
+  if (atlimit_) final_ = atlimit_ = false;
+  limit_ = limit;
 }
 
 // pastlf() for a line that goes on past the three words it looks at.
@@ -134,13 +143,20 @@ Read BlockReader::refill() {
   cur_ = 0;
   end_ = carry;
   assert(carry < block_ && carry + block_ <= bufsize_);
-  const long got = (*read_)(fd_, buf + carry, block_);
-  if (got < 0) return Read::Error;
+  const unsigned long long room = limit_ - offset_;
+  long got = 0;
+  if (room == 0) {
+    atlimit_ = true;
+  } else {
+    got = (*read_)(fd_, buf + carry, room < block_ ? static_cast<std::size_t>(room) : block_, offset_);
+    if (got < 0) return Read::Error;
+  }
   if (got == 0) {
-    if (sized_ && shrunk(fd_, consumed_)) return Read::Error;
+    // A file cut shorter than where reading has come was never read to its end.
+    if (!atlimit_ && sized_ && shrunk(fd_, offset_)) return Read::Error;
     final_ = true;
   }
-  consumed_ += static_cast<unsigned long long>(got);
+  offset_ += static_cast<unsigned long long>(got);
   end_ = carry + static_cast<std::size_t>(got);
   // The carried bytes hold no 0x1A.
   const std::size_t w = marklines_(buf, lfbits_.get(), 0, end_, true);
@@ -165,7 +181,7 @@ void ByteReader::attach(int fd, const ReadFn& read) {
 
 int ByteReader::getbyte() {
   if (pos_ == have_) {
-    const long got = (*read_)(fd_, buf_, sizeof buf_);
+    const long got = (*read_)(fd_, buf_, sizeof buf_, consumed_);
     if (got < 0) return -2;
     if (got == 0) return sized_ && shrunk(fd_, consumed_) ? -2 : -1;
     consumed_ += static_cast<unsigned long long>(got);

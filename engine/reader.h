@@ -44,18 +44,23 @@ int openregular(const char* path);
 // The size of the file behind `fd` as it reports it; 0 when unknown.
 unsigned long long filesize(int fd);
 
-// True when the file behind `fd` is now shorter than `consumed` bytes: it was
+// True when the file behind `fd` is now shorter than `offset` bytes: it was
 // truncated while it was being read, so its end was never reached.  Asked
 // only of files that reported a size above zero when the check started:
 // files that report none (those under /proc) are judged on what was read.
-bool shrunk(int fd, unsigned long long consumed);
+bool shrunk(int fd, unsigned long long offset);
 
 // How the readers take bytes from their file: the bytes read into `into`
-// (at most n), 0 at the end of the file, -1 when reading failed.
-using ReadFn = std::function<long(int fd, void* into, std::size_t n)>;
+// (at most n) from the file's byte `offset` on, 0 at the end of the file,
+// -1 when reading failed.  Two readers of one check may call it at once,
+// each at offsets of its own.
+using ReadFn = std::function<long(int fd, void* into, std::size_t n, unsigned long long offset)>;
 
-// read(2), retried when a signal interrupts it.  The default ReadFn.
-long readfile(int fd, void* into, std::size_t n);
+// pread(2), retried when a signal interrupts it.  The default ReadFn.
+long readfile(int fd, void* into, std::size_t n, unsigned long long offset);
+
+// A file offset past every file: no limit.
+constexpr unsigned long long kNoLimit = ~0ull;
 
 // The fast reader: blocks into one buffer of its own, allocated once, so
 // that its memory is the same whatever the file and its line lengths.
@@ -76,9 +81,14 @@ class BlockReader {
   // `block`: bytes per read, clamped to 1..kBlockMax; `simd`: the
   // instruction set of the pass over each block, taken if the processor has it.
   explicit BlockReader(std::size_t block, Simd simd = bestsimd());
-  // Starts reading `fd` through `read`, which must outlive the reading.
-  void attach(int fd, const ReadFn& read);
-  void attach(int fd, const ReadFn&& read) = delete;  // a temporary would not
+  // Starts reading `fd` through `read`, which must outlive the reading,
+  // at the file's byte `from`, which must start a line.  With a `limit`,
+  // the input ends at that byte, which must end a line (or the file):
+  // reading stops there as at the end of the file, and atlimit() tells
+  // which it was.
+  void attach(int fd, const ReadFn& read, unsigned long long from = 0, unsigned long long limit = kNoLimit);
+  void attach(int fd, const ReadFn&& read, unsigned long long from = 0,
+              unsigned long long limit = kNoLimit) = delete;  // a temporary would not
   // The next record, or the next part of one: rec[0, len).  A record in
   // parts is its Parts in order and then its Record (which may then be
   // empty, when the input ends right after a part).
@@ -117,8 +127,16 @@ class BlockReader {
   // Goes on after the records that `lines` has given.
   void skip(const Lines& lines) { cur_ = lines.cur_; }
 
-  // Bytes of the file read so far.
-  unsigned long long consumed() const { return consumed_; }
+  // The file offset up to which the file has been read.
+  unsigned long long consumed() const { return offset_; }
+  // The file offset of the first byte not yet handed out.
+  unsigned long long offset() const { return offset_ - (end_ - cur_); }
+  // True when the input ended at the limit given to attach(), not at the
+  // end of the file or at a 0x1A.
+  bool atlimit() const { return final_ && atlimit_; }
+  // Moves the limit to `limit`, at or past consumed(), which must end a
+  // line (or the file).  A reader that stopped at its old limit goes on.
+  void setlimit(unsigned long long limit);
 
  private:
   struct FreeAligned {
@@ -160,7 +178,9 @@ class BlockReader {
   std::size_t cur_ = 0, end_ = 0;  // unread records are buf_[cur_, end_)
   bool final_ = false;             // end of file or 0x1A seen: no further read
   bool inpart_ = false;            // the record under way has gone out in Parts so far
-  unsigned long long consumed_ = 0;
+  bool atlimit_ = false;           // final_ came from reaching limit_
+  unsigned long long offset_ = 0;  // the file offset of the next read
+  unsigned long long limit_ = kNoLimit;
 };
 
 // The plain reader: byte by byte into a line buffer that grows to hold the
@@ -174,7 +194,7 @@ class ByteReader {
   // Reads the next record, whole, into `line`: line.size() is its length,
   // line.c_str() the record zero-terminated.  Record, End or Error, never Part.
   Read next(std::string& line);
-  // Bytes of the file read so far.
+  // The file offset up to which the file has been read.
   unsigned long long consumed() const { return consumed_; }
 
  private:

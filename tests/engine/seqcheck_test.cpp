@@ -319,10 +319,9 @@ TEST_P(States, AFileThatReportsNoSizeIsReadToItsEnd) {
 
 // A read that fails at offset `good` of the file, as a failing disk does.
 engine::Checker& failat(engine::Checker& checker, off_t good) {
-  checker.setread([good](int fd, void* into, std::size_t n) -> long {
-    const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    if (at >= good) return -1;
-    return ::read(fd, into, std::min(n, static_cast<std::size_t>(good - at)));
+  checker.setread([good](int fd, void* into, std::size_t n, unsigned long long at) -> long {
+    if (at >= static_cast<unsigned long long>(good)) return -1;
+    return ::pread(fd, into, std::min(n, static_cast<std::size_t>(good - at)), static_cast<off_t>(at));
   });
   return checker;
 }
