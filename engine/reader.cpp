@@ -152,8 +152,9 @@ Read BlockReader::refill() {
     if (got < 0) return Read::Error;
   }
   if (got == 0) {
-    // A file cut shorter than where reading has come was never read to its end.
-    if (!atlimit_ && sized_ && shrunk(fd_, offset_)) return Read::Error;
+    // A file cut shorter than where reading has come, or than the limit,
+    // was never read to its end.
+    if (!atlimit_ && (limit_ != kNoLimit || (sized_ && shrunk(fd_, offset_)))) return Read::Error;
     final_ = true;
   }
   offset_ += static_cast<unsigned long long>(got);

@@ -1,8 +1,8 @@
 // The fast path (block reads, keys cut from the block), built for each
-// instruction set, against the plain path (byte-wise reads, delspace,
-// splitcsv): the same answer on every call of a whole check.  The block size
-// comes from the input, tiny ones included, so that every record and field
-// boundary meets a block boundary.
+// instruction set, one of them checking in two halves at once, against the
+// plain path (byte-wise reads, delspace, splitcsv): the same answer on every
+// call of a whole check.  The block size comes from the input, tiny ones
+// included, so that every record and field boundary meets a block boundary.
 // Input: a block-size byte, the key table (input.h), then the file's bytes.
 #include <algorithm>
 #include <cstdint>
@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // many system calls; long inputs get blocks of at least 1/256 of their
   // size, which still cut its lines into parts anywhere.
   const std::size_t fastblock = std::max(block, in.left() / 256);
-  engine::Checker wide(Path::Fast, fastblock, engine::Simd::Avx2), narrow(Path::Fast, fastblock, engine::Simd::Sse2),
+  // The wide one splits every call in two halves at once where it can, the
+  // narrow one never.
+  engine::Checker wide(Path::Fast, fastblock, engine::Simd::Avx2, 1), narrow(Path::Fast, fastblock, engine::Simd::Sse2, 0),
       plain(Path::Plain);
   file.set(in.rest(), in.left());
   const long long total = fuzz::countrecords(in.rest(), in.left());
@@ -46,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const SeqResult f = call(*fast, mode);
       if (!(f == p))
         std::fprintf(stderr, "call %d: fast (%s) {%d, %lld, %d}, plain {%d, %lld, %d}\n", callno,
-                     fast == &wide ? "32 bytes at a time" : "16 bytes at a time", f.code, f.records, f.position,
+                     fast == &wide ? "32 bytes at a time, in halves" : "16 bytes at a time", f.code, f.records,
+                     f.position,
                      p.code, p.records, p.position);
       fuzz::require(f == p, "the fast and the plain path answer alike");
     }

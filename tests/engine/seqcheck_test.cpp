@@ -24,25 +24,29 @@ using testing_support::Table;
 constexpr int START = SEQ_START, CONTINUE = SEQ_CONTINUE;
 using Answer = SeqResult;
 
-// How a Checker reads and cuts: its path, the fast path's block size and
-// instruction set.
+// How a Checker reads and cuts: its path, the fast path's block size,
+// instruction set and the fewest bytes it splits (1: every call with a line
+// end past the middle of what is left checks two halves at once).
 struct Way {
   Path path;
   std::size_t block = engine::Checker::kDefaultBlock;
   engine::Simd simd = engine::Simd::Avx2;
+  unsigned long long split = engine::Checker::kDefaultSplit;
   std::string name() const {
     if (path == Path::Plain) return "plain";
     return std::string(simd == engine::Simd::Avx2 ? "fast" : "fast_sse2") +
-           (block == engine::Checker::kDefaultBlock ? "" : "_block" + std::to_string(block));
+           (block == engine::Checker::kDefaultBlock ? "" : "_block" + std::to_string(block)) +
+           (split == engine::Checker::kDefaultSplit ? "" : "_halves");
   }
 };
 void PrintTo(const Way& w, std::ostream* os) { *os << w.name(); }
 const Way kFast{Path::Fast}, kFastSse2{Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Sse2},
-    kPlain{Path::Plain};
+    kPlain{Path::Plain}, kHalves{Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1},
+    kHalvesBlock3{Path::Fast, 3, engine::Simd::Avx2, 1};
 
 // A fresh check state on one path, as a program just started has.
 struct Engine {
-  explicit Engine(const Way& way) : checker(way.path, way.block, way.simd) {}
+  explicit Engine(const Way& way) : checker(way.path, way.block, way.simd, way.split) {}
   engine::Checker checker;
   Answer call(const std::string& file, int mode, const Table& t) {
     return checker.run(file.c_str(), mode, t.n, t.ptr, t.attr, t.order);
@@ -139,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"more_than_100_fields_are_fine", std::string(300, ',') + "\n" + std::string(300, ',') + "\n",
                       {{100}}, A{{0, 2, 0}}},
             CheckCase{"zero_byte_ends_the_text", std::string("b\0a\nb\n", 6), {CHAR1}, A{{0, 2, 0}}}),
-        testing::Values(kFast, kFastSse2, kPlain)),
+        testing::Values(kFast, kFastSse2, kPlain, kHalves, kHalvesBlock3)),
     [](const auto& row) {
       return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
     });
@@ -229,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"long_line_lacking_the_key_field_is_short", "a,b,c\n" + line(20000, 10000, ",") + "a,b,d\n",
                       {{3}}, A{{2, 2, 2}, {0, 3, 0}}}),
         testing::Values(kPlain, Way{Path::Fast, 1}, Way{Path::Fast, 3}, Way{Path::Fast, 64},
-                        Way{Path::Fast, 4096}, kFast, Way{Path::Fast, 64, engine::Simd::Sse2}, kFastSse2)),
+                        Way{Path::Fast, 4096}, kFast, Way{Path::Fast, 64, engine::Simd::Sse2}, kFastSse2,
+                        kHalves, kHalvesBlock3)),
     [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name(); });
 
 class States : public testing::TestWithParam<Way> {
@@ -349,7 +354,7 @@ TEST_P(States, ADeletedFileIsReadToItsEnd) {
   EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{0, 4, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(kFast, kFastSse2, kPlain),
+INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(kFast, kFastSse2, kPlain, kHalves, kHalvesBlock3),
                          [](const auto& row) { return row.param.name(); });
 
 TEST(SeqCheck, IsTheProgramsFastChecker) {

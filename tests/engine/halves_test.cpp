@@ -1,0 +1,110 @@
+// A check split into two halves, the second on a thread of its own, gives
+// the answers of one pass: every call of a whole check against the plain
+// path, with the thing to find placed at every record, so that it stands
+// before, at and after the line where the halves meet (each call splits
+// what is left near its middle), and the first line padded to move that
+// line about.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "checker.h"
+#include "keytables.h"
+#include "seqcheck.h"
+#include "tempfiles.h"
+
+namespace {
+
+using engine::Path;
+using testing_support::CHAR1;
+using testing_support::Table;
+
+constexpr int kRecords = 12;
+
+// What record `at` of an ordered file of "key,number" lines becomes.
+struct Change {
+  const char* name;
+  std::string (*record)(int i);  // the record put at `at`, line feed included
+};
+
+std::string key(int i) { return "k" + std::string(1, static_cast<char>('a' + i)); }
+std::string ordered(int i) { return key(i) + "," + std::to_string(100 + i) + "\n"; }
+
+const Change kChanges[] = {
+    {"nothing", ordered},
+    {"a_key_that_falls", [](int) { return std::string("ka,100\n"); }},
+    {"an_equal_first_key_and_a_falling_second",
+     [](int i) { return key(i > 0 ? i - 1 : 0) + ",1\n"; }},
+    {"a_record_too_short", [](int i) { return key(i) + "\n"; }},
+    {"an_empty_line", [](int) { return std::string("\n"); }},
+    {"an_end_of_file_mark", [](int) { return std::string("\x1A") + "zz,1\n"; }},
+    {"a_zero_byte", [](int i) { return key(i) + std::string("\0,0\n", 4); }},
+    {"carriage_returns", [](int i) { return key(i) + "\r,\r" + std::to_string(100 + i) + "\r\n"; }},
+    {"no_line_feed_at_the_end", [](int i) { return i == kRecords - 1 ? key(i) + ",9" : ordered(i); }},
+};
+
+std::vector<SeqResult> wholecheck(engine::Checker& checker, const std::string& file, const Table& t) {
+  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order)};
+  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER) && out.size() < 3 * kRecords)
+    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order));
+  out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order));
+  return out;
+}
+
+TEST(Halves, AnswerAsOnePassWhereverTheFaultStands) {
+  const Table keys[] = {{CHAR1}, {CHAR1, {2, true, false}}};
+  // Split at every call, with reads of the default size and of 3 bytes.
+  engine::Checker plain(Path::Plain), halves(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1),
+      tiny(Path::Fast, 3, engine::Simd::Avx2, 1);
+  for (const Change& change : kChanges) {
+    for (int at = 0; at < kRecords; ++at) {
+      for (int pad : {0, 1, 2, 3, 5, 8, 13, 21}) {
+        std::string bytes = std::string(static_cast<std::size_t>(pad), ' ');
+        for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : ordered(i);
+        const std::string file = testing_support::writefile("halves", bytes);
+        for (const Table& t : keys) {
+          const std::vector<SeqResult> want = wholecheck(plain, file, t);
+          EXPECT_EQ(wholecheck(halves, file, t), want)
+              << change.name << " at record " << at + 1 << ", first line padded by " << pad << ", " << t.n << " keys";
+          EXPECT_EQ(wholecheck(tiny, file, t), want)
+              << change.name << " at record " << at + 1 << ", first line padded by " << pad << ", " << t.n
+              << " keys, 3-byte reads";
+        }
+      }
+    }
+  }
+}
+
+// Faults in both halves: the first half's come first, each continue goes
+// on from the last, and the second half's answer waits for them.
+TEST(Halves, KeepTheSecondHalfsAnswerWhileTheFirstStopsAgain) {
+  std::string bytes;
+  for (int i = 0; i < 4000; ++i) bytes += std::to_string(10000 + i) + (i % 500 == 7 ? "\n0\n" : "\n");
+  const std::string file = testing_support::writefile("halves-many", bytes);
+  const Table t{CHAR1};
+  engine::Checker plain(Path::Plain), halves(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1);
+  const std::vector<SeqResult> want = wholecheck(plain, file, t);
+  ASSERT_EQ(want.size(), 10u);
+  EXPECT_EQ(wholecheck(halves, file, t), want);
+}
+
+// A new start, a reset and a Checker's end each stop a second half under
+// way; the next check is not disturbed by it.
+TEST(Halves, AreStoppedByAStartAResetAndTheEnd) {
+  std::string bytes = "b\na\n";
+  for (int i = 0; i < 200000; ++i) bytes += std::to_string(1000000 + i) + "\n";
+  const std::string file = testing_support::writefile("halves-stop", bytes);
+  const Table t{CHAR1};
+  engine::Checker halves(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1);
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
+  halves.reset();
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_OPEN_ERROR, 0, 0}));
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order),
+            (SeqResult{SEQ_COMPLETED, 200002, 0}));
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
+}  // and destroyed with its second half under way
+
+}  // namespace
