@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -253,8 +254,12 @@ void Checker::State::startahead(const KeyTable& keys, const KeyPlan& plan) {
   a.progress.bytes.store(from, std::memory_order_relaxed);
   a.progress.size.store(size, std::memory_order_relaxed);
   a.block->attach(infile, read, from);
+  try {
+    a.thread = std::thread([&a, this] { a.run(fast); });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: one pass, as for a small file
+  }
   block->setlimit(from);
-  a.thread = std::thread([&a, this] { a.run(fast); });
   aheadlive = true;
 }
 

@@ -68,7 +68,7 @@ void BlockReader::attach(int fd, const ReadFn& read, unsigned long long from, un
   final_ = false;
   inpart_ = false;
   atlimit_ = false;
-  offset_ = from;
+  offset_ = base_ = from;
   limit_ = limit;
 }
 
@@ -137,9 +137,11 @@ Read BlockReader::nextslow(const char** rec, std::size_t* len) {
 // first 0x1A, then marks where the lines end.  One pass does both for the
 // usual block, which has no 0x1A.
 Read BlockReader::refill() {
+  assert(base_ + end_ == offset_);  // no 0x1A has cut the bytes at hand
   const std::size_t carry = end_ - cur_;
   char* const buf = buf_.get();
   std::memmove(buf, buf + cur_, carry);
+  base_ += cur_;
   cur_ = 0;
   end_ = carry;
   assert(carry < block_ && carry + block_ <= bufsize_);

@@ -130,7 +130,7 @@ class BlockReader {
   // The file offset up to which the file has been read.
   unsigned long long consumed() const { return offset_; }
   // The file offset of the first byte not yet handed out.
-  unsigned long long offset() const { return offset_ - (end_ - cur_); }
+  unsigned long long offset() const { return base_ + cur_; }
   // True when the input ended at the limit given to attach(), not at the
   // end of the file or at a 0x1A.
   bool atlimit() const { return final_ && atlimit_; }
@@ -180,6 +180,7 @@ class BlockReader {
   bool inpart_ = false;            // the record under way has gone out in Parts so far
   bool atlimit_ = false;           // final_ came from reaching limit_
   unsigned long long offset_ = 0;  // the file offset of the next read
+  unsigned long long base_ = 0;    // the file offset of buf_[0]
   unsigned long long limit_ = kNoLimit;
 };
 

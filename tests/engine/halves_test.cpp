@@ -39,6 +39,7 @@ const Change kChanges[] = {
     {"a_record_too_short", [](int i) { return key(i) + "\n"; }},
     {"an_empty_line", [](int) { return std::string("\n"); }},
     {"an_end_of_file_mark", [](int) { return std::string("\x1A") + "zz,1\n"; }},
+    {"a_falling_key_and_an_end_of_file_mark", [](int) { return std::string("ka,100\n\x1A") + "zz,1\n"; }},
     {"a_zero_byte", [](int i) { return key(i) + std::string("\0,0\n", 4); }},
     {"carriage_returns", [](int i) { return key(i) + "\r,\r" + std::to_string(100 + i) + "\r\n"; }},
     {"no_line_feed_at_the_end", [](int i) { return i == kRecords - 1 ? key(i) + ",9" : ordered(i); }},
