@@ -85,7 +85,8 @@ class BlockReader {
   // at the file's byte `from`, which must start a line.  With a `limit`,
   // the input ends at that byte, which must end a line (or the file):
   // reading stops there as at the end of the file, and atlimit() tells
-  // which it was.
+  // which it was; a file that ends before its limit was cut short under
+  // the check, and gives Error.
   void attach(int fd, const ReadFn& read, unsigned long long from = 0, unsigned long long limit = kNoLimit);
   void attach(int fd, const ReadFn&& read, unsigned long long from = 0,
               unsigned long long limit = kNoLimit) = delete;  // a temporary would not

@@ -2,6 +2,7 @@
 // (so that every rule meets a block boundary) and through the byte reader;
 // then the two readers against each other on lines of every length, with
 // carriage returns and 0x1A at every offset of the fast reader's scans.
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,6 +183,52 @@ TEST(FastReader, StopsAtA1AWhereverItStands) {
     const Records want = readall(path, 0);
     for (std::size_t block : {1, 64, 100, 4096}) EXPECT_EQ(readall(path, block), want) << "0x1A at " << at << ", block " << block;
   }
+}
+
+// A reader attached to a part of a file, as each half of a split check is:
+// the records from `from` to `limit`, where it tells the limit from the end
+// of the file, and where the next record starts after each one.
+TEST(FastReader, ReadsFromAnOffsetToALimit) {
+  static const engine::ReadFn read = engine::readfile;
+  const std::string path = testing_support::writefile("fast-range", "a\nbb\nccc\n\x1A" "dd\n");
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  struct Case {
+    unsigned long long from, limit;
+    Records records;
+    std::vector<unsigned long long> offsets;  // after each record
+    Read last;
+    bool atlimit;
+  };
+  const Case cases[] = {
+      {0, engine::kNoLimit, {"a\n", "bb\n", "ccc\n"}, {2, 5, 9}, Read::End, false},
+      {2, 5, {"bb\n"}, {5}, Read::End, true},
+      {2, 2, {}, {}, Read::End, true},
+      {5, engine::kNoLimit, {"ccc\n"}, {9}, Read::End, false},       // and the 0x1A ends it
+      {10, engine::kNoLimit, {"dd\n"}, {13}, Read::End, false},
+      {10, 20, {"dd\n"}, {13}, Read::Error, false},                   // the file ends before its limit
+  };
+  for (std::size_t block : {5, 6, 4096}) {  // each line whole in one read
+    for (const Case& c : cases) {
+      engine::BlockReader r(block);
+      r.attach(fd, read, c.from, c.limit);
+      Records got;
+      std::vector<unsigned long long> offsets;
+      const char* rec = nullptr;
+      std::size_t len = 0;
+      Read last;
+      while ((last = r.next(&rec, &len)) == Read::Record) {
+        got.emplace_back(rec, len);
+        offsets.push_back(r.offset());
+      }
+      const std::string where = "from " + std::to_string(c.from) + ", block " + std::to_string(block);
+      EXPECT_EQ(got, c.records) << where;
+      EXPECT_EQ(offsets, c.offsets) << where;
+      EXPECT_EQ(last, c.last) << where;
+      EXPECT_EQ(r.atlimit(), c.atlimit) << where;
+    }
+  }
+  ::close(fd);
 }
 
 TEST(OpenRegular, RefusesWhatIsNoRegularFile) {
