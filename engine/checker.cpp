@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <exception>
+#include <stop_token>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -39,7 +41,8 @@ struct KeyTable {
 // while the caller's thread checks the first half, up to `from`.  Its first
 // record only becomes its base: whether it is in order after the first
 // half's last record is decided when the first half is done, from its keys
-// kept in `firstkeys`.
+// kept in `firstkeys`.  Everything but `progress` is written by the thread
+// and read only after it has been joined.
 struct Ahead {
   Ahead(std::size_t blocksize, Simd simd) : block(std::make_unique<BlockReader>(blocksize, simd)) {}
 
@@ -47,23 +50,30 @@ struct Ahead {
   KeyTable keys;                   // the table it was started with
   KeyPlan plan;
   KeySet keysets[2];
-  KeySet firstkeys;                // its first record's, once it has one
+  KeySet firstkeys;                // its first record's, when `hasfirst`
   Progress progress;               // its own: records of the half, bytes as file offsets
-  std::atomic<bool> cancel{false};
-  std::thread thread;
+  FileStamp stamp;                 // the open file as it was before the half read a byte
   unsigned long long from = 0;
-  unsigned long long firstend = 0;  // where its second record starts
-  // Its answer, once the thread has ended: the loop's stop, and the records
-  // of the half up to it.
+  unsigned long long firstend = 0;  // where its second record starts, when `hasfirst`
+  // Its answer, once the thread has ended: whether its first record became
+  // its base (whole, not short), the loop's stop and the records of the
+  // half up to it; or what reading threw.
+  bool hasfirst = false;
   LoopStop stop{SEQ_COMPLETED, 0};
   long long records = 0;
+  std::exception_ptr failure;
+  // Joinable exactly while a second half is live: started and neither taken
+  // nor dropped.  Declared last, so that it is stopped and joined before
+  // anything it uses goes.
+  std::jthread thread;
 
-  void run(const FastPath& fast) {
+  void run(const FastPath& fast, std::stop_token cancel) {
     RecordLoop loop{*block, plan, &keysets[0], &keysets[1], 0, true, progress};
-    loop.cancel = &cancel;
+    loop.cancel = std::move(cancel);
     loop.stopat = 1;
     stop = fast.check(loop);
-    if (stop.code == kLoopPaused && loop.records == 1) {
+    hasfirst = stop.code == kLoopPaused && loop.records == 1;
+    if (hasfirst) {
       firstkeys = *loop.prev;  // the base now
       firstend = block->offset();
       loop.stopat = std::numeric_limits<long long>::max();
@@ -96,10 +106,11 @@ struct Checker::State {
   const std::size_t blocksize;     // fast path: bytes per read
   const unsigned long long split;  // fast path: the fewest bytes left that are split in two
   int infile = -1;                 // open input, or -1
+  unsigned long long size = 0;     // the open input's size at the start; 0 when unknown
   bool completed = false;          // the last check reached the end of its input
+  int readerr = 0;                 // why the last call answered SEQ_READ_ERROR (reader.h)
   std::unique_ptr<BlockReader> block;  // fast path; the first half of a split check
-  std::unique_ptr<Ahead> ahead;    // fast path: the second half, when `aheadlive`
-  bool aheadlive = false;          // a second half has been started and not taken or dropped
+  std::unique_ptr<Ahead> ahead;    // fast path: the second half, live while its thread is joinable
   ByteReader bytes;                // plain path
   std::string line;                // plain path: the record being split; grows to the longest
   char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
@@ -112,29 +123,24 @@ struct Checker::State {
   ReadFn read = readfile;
 
   void closeinput() {
-    stopahead();
+    dropahead();
     if (infile >= 0) ::close(infile);
     infile = -1;
   }
   unsigned long long consumed() const {
     return path == Path::Fast ? block->consumed() : bytes.consumed();
   }
-  // Ends the second half, if one is under way, and forgets it.
-  void stopahead() {
-    if (!aheadlive) return;
-    ahead->cancel.store(true, std::memory_order_relaxed);
-    ahead->thread.join();
-    ahead->cancel.store(false, std::memory_order_relaxed);
-    aheadlive = false;
-  }
-  // Forgets the second half, and reads on into it: the first half's
-  // reader then takes the whole of the rest.
+  bool aheadlive() const { return ahead != nullptr && ahead->thread.joinable(); }
+  // Stops the second half, if one is live, waits for its thread and forgets
+  // it: the first half's reader then takes the whole of the rest.
   void dropahead() {
-    if (!aheadlive) return;
-    stopahead();
+    if (!aheadlive()) return;
+    ahead->thread.request_stop();
+    ahead->thread.join();
     block->setlimit(kNoLimit);
   }
   void startahead(const KeyTable& keys, const KeyPlan& plan);
+  bool joinahead();
   LoopStop takeahead(const KeyPlan& plan, bool first);
   // Publishes how far the check has come; cheap enough for once per block.
   void publish() {
@@ -143,6 +149,7 @@ struct Checker::State {
   }
   SeqResult run(const char* filename, int mode, int nkeys, const int keyptr[], const int attr[],
                 const int order[]);
+  SeqResult check(const char* filename, int mode, const KeyTable& keys, const KeyPlan& plan);
   LoopStop plainrecords(const KeyPlan& plan);
 };
 
@@ -154,6 +161,7 @@ Checker::~Checker() = default;
 void Checker::reset() {
   st_->closeinput();
   st_->completed = false;
+  st_->readerr = 0;
   st_->reccnt = 0;
   st_->firstrec = true;
   st_->progress.records = 0;
@@ -165,6 +173,8 @@ void Checker::setread(ReadFn read) {
   st_->dropahead();  // its thread reads through the function being replaced
   st_->read = read ? std::move(read) : ReadFn(readfile);
 }
+
+std::string Checker::readerror() const { return st_->readerr != 0 ? readreason(st_->readerr) : std::string(); }
 
 const Progress& Checker::progress() const { return st_->progress; }
 
@@ -178,17 +188,29 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
   KeyPlan plan;
   if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(nkeys, keyptr, attr, order, plan))
     return {SEQ_BAD_KEYS, 0, 0};
+  readerr = 0;
+  try {
+    return check(filename, mode, KeyTable(nkeys, keyptr, attr, order), plan);
+  } catch (...) {
+    // The loops' state is not written back on the way out: the check ends.
+    closeinput();
+    completed = false;
+    throw;
+  }
+}
 
+SeqResult Checker::State::check(const char* filename, int mode, const KeyTable& keys, const KeyPlan& plan) {
   if (mode == SEQ_START) {
     closeinput();
     completed = false;
     std::memset(fields, 0, sizeof fields);
     infile = openregular(filename);
     if (infile < 0) return {SEQ_OPEN_ERROR, 0, 0};
-    block->attach(infile, read);
-    bytes.attach(infile, read);
+    size = filesize(infile);
+    block->attach(infile, read, size);
+    bytes.attach(infile, read, size);
     reccnt = 0;
-    progress.size.store(filesize(infile), std::memory_order_relaxed);
+    progress.size.store(size, std::memory_order_relaxed);
     publish();
   } else if (infile < 0) {
     // Nothing open: either the last check ran to its end, which a continue
@@ -199,45 +221,68 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
 
   LoopStop stop;
   if (path == Path::Fast) {
-    const KeyTable keys(nkeys, keyptr, attr, order);
-    if (aheadlive && !(ahead->keys == keys)) dropahead();  // its answers are for other keys
-    if (!aheadlive) startahead(keys, plan);
+    if (aheadlive() && !(ahead->keys == keys)) dropahead();  // its answers are for other keys
+    if (!aheadlive()) startahead(keys, plan);
     RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
-    if (aheadlive) {
+    if (aheadlive()) {
       loop.ahead = &ahead->progress;
       loop.aheadfrom = ahead->from;
     }
     stop = fast.check(loop);
+    bool take = false;
+    if (stop.code == SEQ_COMPLETED && block->atlimit()) {
+      take = joinahead();
+      if (!take) {  // read on into what the second half read, as the file is now
+        loop.ahead = nullptr;
+        stop = fast.check(loop);
+      }
+    }
     prevkey = loop.prev;
     curkey = loop.cur;
     reccnt = loop.records;
     firstrec = loop.first;
-    if (stop.code == SEQ_COMPLETED && aheadlive && block->atlimit()) stop = takeahead(plan, firstrec);
+    if (take) stop = takeahead(plan, firstrec);
     assert(stop.code != kLoopPaused);
+    if (stop.code == SEQ_READ_ERROR) readerr = block->error();
   } else {
     stop = plainrecords(plan);
+    if (stop.code == SEQ_READ_ERROR) readerr = bytes.error();
+  }
+  // A file cut under the check, wherever its readers stood, was not read to
+  // its end.
+  if (stop.code == SEQ_COMPLETED && size > 0 && shrunk(infile, size)) {
+    stop = {SEQ_READ_ERROR, 0};
+    readerr = kShorter;
   }
   if (stop.code == SEQ_COMPLETED || stop.code == SEQ_READ_ERROR) {
     closeinput();
     completed = stop.code == SEQ_COMPLETED;
   }
   publish();
+  assert((stop.code == SEQ_READ_ERROR) == (readerr != 0));
   return {stop.code, reccnt, stop.position};
 }
 
 // Splits what is left of the file in two, when it is big enough, at the
 // first line end from the middle on (within 64 KiB, or not at all), and
-// starts checking the second half.
+// starts checking the second half.  Judged by the size at the start, so
+// that a call that does not split asks the system nothing.
 void Checker::State::startahead(const KeyTable& keys, const KeyPlan& plan) {
   if (split == 0 || infile < 0) return;
-  const unsigned long long size = filesize(infile), at = block->offset();
+  const unsigned long long at = block->offset();
   if (size <= at || size - at < split) return;
   // Not before what the first half has read already.
   const unsigned long long middle =
       std::max(at + (size - at) / 2, std::max<unsigned long long>(block->consumed(), 1));
   if (middle >= size) return;
+  const FileStamp stamp = stampof(infile);  // before the probe: a change after it is seen
   char probe[64 * 1024];
-  const long got = read(infile, probe, sizeof probe, middle - 1);
+  long got = 0;
+  try {
+    got = read(infile, probe, sizeof probe, middle - 1);
+  } catch (...) {
+    return;  // one pass meets it when it reads there, if it does
+  }
   if (got <= 0) return;
   const void* lf = std::memchr(probe, '\n', static_cast<std::size_t>(got));
   if (lf == nullptr) return;
@@ -248,32 +293,49 @@ void Checker::State::startahead(const KeyTable& keys, const KeyPlan& plan) {
   Ahead& a = *ahead;
   a.keys = keys;
   a.plan = plan;
+  a.stamp = stamp;
   a.from = from;
   a.firstend = from;
+  a.hasfirst = false;
+  a.failure = nullptr;
   a.progress.records.store(0, std::memory_order_relaxed);
   a.progress.bytes.store(from, std::memory_order_relaxed);
   a.progress.size.store(size, std::memory_order_relaxed);
-  a.block->attach(infile, read, from);
+  a.block->attach(infile, read, size, from);
   try {
-    a.thread = std::thread([&a, this] { a.run(fast); });
+    a.thread = std::jthread([&a, this](std::stop_token cancel) {
+      try {
+        a.run(fast, std::move(cancel));
+      } catch (...) {
+        a.failure = std::current_exception();
+      }
+    });
   } catch (const std::system_error&) {
     return;  // no thread to be had: one pass, as for a small file
   }
   block->setlimit(from);
-  aheadlive = true;
 }
 
 // The first half has come to its end at the second half's start with no
-// fault: the second half's answer, with its records counted after ours,
-// once its first record is known to be in order after our last (`first`
-// when this call has no base).  The reader goes on where the answer stops.
+// fault: waits for the second half's thread.  True when its answer is the
+// file's as it is now; otherwise it is dropped and the first half's reader
+// goes on past the limit.
+bool Checker::State::joinahead() {
+  assert(aheadlive());
+  ahead->thread.join();
+  if (stampof(infile) == ahead->stamp) return true;
+  block->setlimit(kNoLimit);
+  return false;
+}
+
+// The second half's answer, with its records counted after ours, once its
+// first record is known to be in order after our last (`first` when this
+// call has no base); what it threw is thrown here, where one pass would have
+// met it.  The reader goes on where the answer stops.
 LoopStop Checker::State::takeahead(const KeyPlan& plan, bool first) {
   Ahead& a = *ahead;
-  a.thread.join();
-  aheadlive = false;
-  const LoopStop s = a.stop;
-  assert(s.code != kLoopPaused);
-  if (a.records >= 1 && !first && !(s.code == SEQ_SHORT && a.records == 1)) {
+  assert(!aheadlive());
+  if (a.hasfirst && !first) {
     // Its first record against our last, as one pass would have compared them.
     KeySet* prev = prevkey;
     KeySet* cur = &a.firstkeys;
@@ -282,13 +344,15 @@ LoopStop Checker::State::takeahead(const KeyPlan& plan, bool first) {
     if (step(plan, plan.need, prev, cur, base, &position) == Step::Order) {
       // Out of order: the one pass would go on right after that record.
       ++reccnt;
-      block->attach(infile, read, a.firstend);
+      block->attach(infile, read, size, a.firstend);
       return {SEQ_ORDER, position};
     }
   }
+  if (a.failure) std::rethrow_exception(a.failure);
+  assert(a.stop.code != kLoopPaused);
   reccnt += a.records;
   std::swap(block, a.block);  // the reader of the second half goes on
-  return s;
+  return a.stop;
 }
 
 // The plain path's record loop: the fast one's contract (fastpath.h), a

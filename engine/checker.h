@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "seqcheck.h"
 #include "simd.h"
@@ -42,11 +43,26 @@ class Checker {
   // the fast path's instruction set, taken only if the processor has it.
   //
   // `split`: on the fast path, a call with at least this many bytes of a
-  // file left splits them in two at a line end near the middle, and checks
-  // the second half on a thread of its own while it checks the first; the
-  // answers are the same as those of one pass from start to end.  The
-  // second half's answer is kept for later calls when the first half stops
-  // at a fault first.  0 never splits.
+  // file left (as the file's size at the start tells) splits them in two at
+  // a line end near the middle, and checks the second half on a thread of
+  // its own while it checks the first.  0 never splits.  The answers are
+  // those of one pass from start to end, whatever happens to the file:
+  //   - The second half's answer is taken when the first half reaches it
+  //     with no fault, and only if the open file has not changed since the
+  //     second half began (the same size, modification and change times as
+  //     fstat reports them).  Otherwise it is dropped and the first half's
+  //     reader reads on into the rest, as one pass would.
+  //   - When the first half stops at a fault first, run() returns and the
+  //     second half's thread goes on to its own answer, which is kept for
+  //     the continue that gets there: a core stays busy meanwhile.
+  //     progress() after run() has returned no longer counts it.
+  //   - The thread is stopped and waited for by: a start, a continue with
+  //     other keys, reset(), setread(), and the destructor; also by a call
+  //     that reaches the second half (it waits for its answer).  No other
+  //     call waits for it.
+  //   - An exception thrown on the second half's thread (by the read
+  //     function) reaches the caller of the run() whose one pass would have
+  //     met it, as one from the first half does.
   explicit Checker(Path path = Path::Fast, std::size_t block = kDefaultBlock, Simd simd = bestsimd(),
                    unsigned long long split = kDefaultSplit);
   ~Checker();
@@ -54,20 +70,31 @@ class Checker {
   Checker& operator=(const Checker&) = delete;
 
   // seqcheck() on this Checker's state: the same arguments, modes and
-  // outcomes, with `records` and `position` returned in the result.
+  // outcomes, with `records` and `position` returned in the result.  An
+  // exception from the read function leaves run() after the check under way
+  // has been ended, as a read error ends it: a continue then answers
+  // SEQ_OPEN_ERROR.
   SeqResult run(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
                 const int order[]);
 
-  // Reads through `read` in place of read(2) from now on, in the check under
-  // way too: a way for tests to make reading fail at a chosen place.  An
-  // empty function restores read(2).
-  // `read` is called from both threads of a split check at once.
+  // Why the last call answered SEQ_READ_ERROR, in words: the system's
+  // message for the read function's error ("Input/output error"), or "the
+  // file is shorter than at the start".  Empty after any other answer.
+  std::string readerror() const;
+
+  // Reads through `read` in place of pread(2) from now on, in the check
+  // under way too: a way for tests to make reading fail at a chosen place.
+  // It answers as ReadFn (reader.h) does: bytes, 0 at the end, or -errno.
+  // An empty function restores pread(2).  `read` is called from both
+  // threads of a split check at once.
   void setread(std::function<long(int fd, void* into, std::size_t n, unsigned long long offset)> read);
 
   // Back to the state of a new Checker: a check under way is closed, and a
   // continue answers as before any start.
   void reset();
 
+  // How far the check under way has come; may be read from another thread
+  // while run() runs.
   const Progress& progress() const;
 
  private:

@@ -161,7 +161,7 @@ Read cutparts(RecordLoop& loop, const char* rec, std::size_t len, int* n) {
   PartCutter cut(loop.plan, *loop.cur);
   Read r = Read::Part;
   while (r == Read::Part) {
-    if (loop.cancel != nullptr && loop.cancel->load(std::memory_order_relaxed)) return Read::Part;
+    if (loop.cancel.stop_requested()) return Read::Part;
     if (!cut.done()) cut.feed(rec, len);
     publish(loop, loop.records);  // once a block: a long line is no long silence
     r = loop.block.next(&rec, &len);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <stop_token>
 
 #include "checker.h"
 #include "reader.h"
@@ -24,8 +25,8 @@ struct RecordLoop {
   Progress& progress;
   // The loop pauses once `records` reaches this.
   long long stopat = std::numeric_limits<long long>::max();
-  // The loop pauses at its next read once this is set.
-  const std::atomic<bool>* cancel = nullptr;
+  // The loop pauses at its next read once a stop is requested.
+  std::stop_token cancel{};
   // The progress of a loop that reads the file further on from byte
   // `aheadfrom` at the same time: its records and bytes are added to ours.
   const Progress* ahead = nullptr;

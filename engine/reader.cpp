@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@ namespace engine {
 long readfile(int fd, void* into, std::size_t n, unsigned long long offset) {
   for (;;) {
     const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
-    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -errno;
   }
 }
 
@@ -43,10 +45,37 @@ unsigned long long filesize(int fd) {
   return ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
 }
 
-bool shrunk(int fd, unsigned long long offset) {
+bool shrunk(int fd, unsigned long long bytes) {
   struct stat st {};
-  return ::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) < offset;
+  return ::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) < bytes;
 }
+
+FileStamp stampof(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return {static_cast<unsigned long long>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+          st.st_ctim.tv_nsec, true};
+}
+
+std::string readreason(int error) {
+  if (error == kShorter) return "the file is shorter than at the start";
+  return std::strerror(error);
+}
+
+namespace {
+
+// The error of a read that found the end of a file at `offset`, which was
+// `size` bytes long when the check started: 0 when that is its end, or
+// kShorter when it was cut under the check.
+int atend(int fd, unsigned long long size, unsigned long long offset) {
+  return size > 0 && shrunk(fd, std::max(size, offset)) ? kShorter : 0;
+}
+
+// The error number of a failed read's answer `got` (below zero): -got for a
+// system error number, EIO for anything else.
+int errorof(long got) { return got >= -4095 ? static_cast<int>(-got) : EIO; }
+
+}  // namespace
 
 void BlockReader::FreeAligned::operator()(char* p) const { ::operator delete[](p, std::align_val_t{64}); }
 
@@ -59,11 +88,13 @@ BlockReader::BlockReader(std::size_t block, Simd simd)
   std::memset(buf_.get(), 0, bufsize_ + kRecordSlack);
 }
 
-void BlockReader::attach(int fd, const ReadFn& read, unsigned long long from, unsigned long long limit) {
+void BlockReader::attach(int fd, const ReadFn& read, unsigned long long size, unsigned long long from,
+                         unsigned long long limit) {
   assert(from <= limit);
   fd_ = fd;
   read_ = &read;
-  sized_ = filesize(fd) > 0;
+  size_ = size;
+  error_ = 0;
   cur_ = end_ = 0;
   final_ = false;
   inpart_ = false;
@@ -151,12 +182,18 @@ Read BlockReader::refill() {
     atlimit_ = true;
   } else {
     got = (*read_)(fd_, buf + carry, room < block_ ? static_cast<std::size_t>(room) : block_, offset_);
-    if (got < 0) return Read::Error;
+    if (got < 0) {
+      error_ = errorof(got);
+      return Read::Error;
+    }
   }
   if (got == 0) {
-    // A file cut shorter than where reading has come, or than the limit,
-    // was never read to its end.
-    if (!atlimit_ && (limit_ != kNoLimit || (sized_ && shrunk(fd_, offset_)))) return Read::Error;
+    // A file cut shorter than it was at the start, than where reading has
+    // come, or than the limit, was never read to its end.
+    if (!atlimit_) {
+      error_ = limit_ != kNoLimit ? kShorter : atend(fd_, size_, offset_);
+      if (error_ != 0) return Read::Error;
+    }
     final_ = true;
   }
   offset_ += static_cast<unsigned long long>(got);
@@ -173,10 +210,11 @@ Read BlockReader::refill() {
   return Read::Record;
 }
 
-void ByteReader::attach(int fd, const ReadFn& read) {
+void ByteReader::attach(int fd, const ReadFn& read, unsigned long long size) {
   fd_ = fd;
   read_ = &read;
-  sized_ = filesize(fd) > 0;
+  size_ = size;
+  error_ = 0;
   pos_ = have_ = 0;
   final_ = false;
   consumed_ = 0;
@@ -185,8 +223,14 @@ void ByteReader::attach(int fd, const ReadFn& read) {
 int ByteReader::getbyte() {
   if (pos_ == have_) {
     const long got = (*read_)(fd_, buf_, sizeof buf_, consumed_);
-    if (got < 0) return -2;
-    if (got == 0) return sized_ && shrunk(fd_, consumed_) ? -2 : -1;
+    if (got < 0) {
+      error_ = errorof(got);
+      return -2;
+    }
+    if (got == 0) {
+      error_ = atend(fd_, size_, consumed_);
+      return error_ != 0 ? -2 : -1;
+    }
     consumed_ += static_cast<unsigned long long>(got);
     pos_ = 0;
     have_ = static_cast<std::size_t>(got);

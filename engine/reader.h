@@ -44,16 +44,38 @@ int openregular(const char* path);
 // The size of the file behind `fd` as it reports it; 0 when unknown.
 unsigned long long filesize(int fd);
 
-// True when the file behind `fd` is now shorter than `offset` bytes: it was
-// truncated while it was being read, so its end was never reached.  Asked
-// only of files that reported a size above zero when the check started:
-// files that report none (those under /proc) are judged on what was read.
-bool shrunk(int fd, unsigned long long offset);
+// True when the file behind `fd` is now shorter than `bytes`, or cannot
+// be asked: it was cut while it was being read, so its end was never
+// reached.  Asked only of files that reported a size above zero when the
+// check started: files that report none (those under /proc) are judged on
+// what was read.
+bool shrunk(int fd, unsigned long long bytes);
+
+// What the open file behind a descriptor looks like at one moment: equal
+// stamps mean no write, cut or growth came in between, so bytes read from
+// it then are the bytes it holds now.
+struct FileStamp {
+  unsigned long long size = 0;
+  long long mtime = 0, mtimens = 0, ctime = 0, ctimens = 0;
+  bool known = false;  // fstat answered; an unknown stamp equals no other
+  friend bool operator==(const FileStamp& a, const FileStamp& b) {
+    return a.known && b.known && a.size == b.size && a.mtime == b.mtime && a.mtimens == b.mtimens &&
+           a.ctime == b.ctime && a.ctimens == b.ctimens;
+  }
+};
+FileStamp stampof(int fd);
+
+// Why reading failed: a system error number (errno, above zero), or
+// kShorter.
+constexpr int kShorter = -1;  // the file became shorter than it was at the start
+// The reason for a read failure `error` in words: the system's message for
+// an error number, "the file is shorter than at the start" for kShorter.
+std::string readreason(int error);
 
 // How the readers take bytes from their file: the bytes read into `into`
 // (at most n) from the file's byte `offset` on, 0 at the end of the file,
-// -1 when reading failed.  Two readers of one check may call it at once,
-// each at offsets of its own.
+// or a negative system error number (-errno) when reading failed.  Two
+// readers of one check may call it at once, each at offsets of its own.
 using ReadFn = std::function<long(int fd, void* into, std::size_t n, unsigned long long offset)>;
 
 // pread(2), retried when a signal interrupts it.  The default ReadFn.
@@ -85,10 +107,14 @@ class BlockReader {
   // at the file's byte `from`, which must start a line.  With a `limit`,
   // the input ends at that byte, which must end a line (or the file):
   // reading stops there as at the end of the file, and atlimit() tells
-  // which it was; a file that ends before its limit was cut short under
-  // the check, and gives Error.
-  void attach(int fd, const ReadFn& read, unsigned long long from = 0, unsigned long long limit = kNoLimit);
-  void attach(int fd, const ReadFn&& read, unsigned long long from = 0,
+  // which it was.  `size` is the file's size when the check started (0:
+  // unknown).  Reading gives Error, with error() telling why, when the read
+  // function fails, and at the end of the file when the file ends before
+  // its limit or is now shorter than `size` or than what was read: it was
+  // cut under the check.
+  void attach(int fd, const ReadFn& read, unsigned long long size, unsigned long long from = 0,
+              unsigned long long limit = kNoLimit);
+  void attach(int fd, const ReadFn&& read, unsigned long long size, unsigned long long from = 0,
               unsigned long long limit = kNoLimit) = delete;  // a temporary would not
   // The next record, or the next part of one: rec[0, len).  A record in
   // parts is its Parts in order and then its Record (which may then be
@@ -135,6 +161,8 @@ class BlockReader {
   // True when the input ended at the limit given to attach(), not at the
   // end of the file or at a 0x1A.
   bool atlimit() const { return final_ && atlimit_; }
+  // Why the last Error came: a system error number, or kShorter.
+  int error() const { return error_; }
   // Moves the limit to `limit`, at or past consumed(), which must end a
   // line (or the file).  A reader that stopped at its old limit goes on.
   void setlimit(unsigned long long limit);
@@ -175,7 +203,8 @@ class BlockReader {
 
   int fd_ = -1;
   const ReadFn* read_ = nullptr;
-  bool sized_ = false;             // the file reported a size above zero at attach()
+  unsigned long long size_ = 0;    // the file's size when the check started; 0: unknown
+  int error_ = 0;                  // why the last Error came
   std::size_t cur_ = 0, end_ = 0;  // unread records are buf_[cur_, end_)
   bool final_ = false;             // end of file or 0x1A seen: no further read
   bool inpart_ = false;            // the record under way has gone out in Parts so far
@@ -190,20 +219,24 @@ class BlockReader {
 // reference that the fast reader is tested against.
 class ByteReader {
  public:
-  // Starts reading `fd` through `read`, which must outlive the reading.
-  void attach(int fd, const ReadFn& read);
-  void attach(int fd, const ReadFn&& read) = delete;  // a temporary would not
+  // Starts reading `fd` through `read`, which must outlive the reading; the
+  // errors and `size` as for BlockReader::attach.
+  void attach(int fd, const ReadFn& read, unsigned long long size);
+  void attach(int fd, const ReadFn&& read, unsigned long long size) = delete;  // a temporary would not
   // Reads the next record, whole, into `line`: line.size() is its length,
   // line.c_str() the record zero-terminated.  Record, End or Error, never Part.
   Read next(std::string& line);
   // The file offset up to which the file has been read.
   unsigned long long consumed() const { return consumed_; }
+  // Why the last Error came: a system error number, or kShorter.
+  int error() const { return error_; }
 
  private:
   int getbyte();  // next raw byte, -1 at end, -2 on error
   int fd_ = -1;
   const ReadFn* read_ = nullptr;
-  bool sized_ = false;  // the file reported a size above zero at attach()
+  unsigned long long size_ = 0;  // the file's size when the check started; 0: unknown
+  int error_ = 0;
   unsigned char buf_[4096];
   std::size_t pos_ = 0, have_ = 0;
   bool final_ = false;

@@ -4,13 +4,19 @@
 // before, at and after the line where the halves meet (each call splits
 // what is left near its middle), and the first line padded to move that
 // line about.
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "checker.h"
 #include "keytables.h"
+#include "reader.h"
 #include "seqcheck.h"
 #include "tempfiles.h"
 
@@ -107,5 +113,108 @@ TEST(Halves, AreStoppedByAStartAResetAndTheEnd) {
             (SeqResult{SEQ_COMPLETED, 200002, 0}));
   EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
 }  // and destroyed with its second half under way
+
+// What happens to the file while the check waits after its first fault,
+// with the second half read ahead on its own thread by then.
+struct Between {
+  const char* name;
+  void (*change)(const std::string& path, const std::string& bytes);
+};
+
+void rewrite(const std::string& path, std::size_t at, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+const Between kBetween[] = {
+    {"nothing", [](const std::string&, const std::string&) {}},
+    {"a_record_out_of_order_appended",
+     [](const std::string& path, const std::string& bytes) { rewrite(path, bytes.size(), "0\n"); }},
+    {"a_record_in_the_second_half_rewritten_in_place",
+     [](const std::string& path, const std::string& bytes) { rewrite(path, bytes.size() / 4 * 3 / 8 * 8, "0000000\n"); }},
+    {"a_record_in_the_first_half_rewritten_in_place",
+     [](const std::string& path, const std::string&) { rewrite(path, 8 * 40000, "0000000\n"); }},
+    {"cut_in_the_second_half",
+     [](const std::string& path, const std::string& bytes) {
+       ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() / 4 * 3)), 0);
+     }},
+    {"cut_in_the_first_half",
+     [](const std::string& path, const std::string& bytes) {
+       ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() / 16 * 7)), 0);
+     }},
+    {"replaced_by_a_rename",  // the open file stays as it was
+     [](const std::string& path, const std::string&) {
+       const std::string other = testing_support::writefile("between-other", "z\na\n");
+       ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+     }},
+};
+
+// The start stops at record 2; the change comes; then continues to the end.
+// The reference is the same fast reader in one pass, which has read its
+// first block before the change, as the second half may have read all of
+// its own: changes land past that block.
+std::vector<SeqResult> changedcheck(engine::Checker& checker, const std::string& bytes, const Between& b) {
+  const std::string file = testing_support::writefile("between", bytes);
+  const Table t{CHAR1};
+  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order)};
+  // Time for the second half to reach its answer, and for the change to
+  // come at a later tick of the file system's clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  b.change(file, bytes);
+  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER) && out.size() < 10)
+    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order));
+  return out;
+}
+
+TEST(Halves, AnswerFromTheFileAsItIsWhateverChangesBetweenCalls) {
+  std::string bytes = "9999998\n1000000\n";
+  for (int i = 1; i < 100000; ++i) bytes += std::to_string(1000000 + i) + "\n";  // 8 bytes a record
+  for (const Between& b : kBetween) {
+    engine::Checker onepass(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 0),
+        halves(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1);
+    EXPECT_EQ(changedcheck(halves, bytes, b), changedcheck(onepass, bytes, b)) << b.name;
+  }
+}
+
+// A read function that throws once reading reaches byte `at`.
+struct Thrown {};
+std::function<long(int, void*, std::size_t, unsigned long long)> throwsat(unsigned long long at) {
+  return [at](int fd, void* into, std::size_t n, unsigned long long offset) -> long {
+    if (offset + n > at) throw Thrown{};
+    return engine::readfile(fd, into, n, offset);
+  };
+}
+
+// Each call's answer, or -1 for an exception.
+std::vector<long long> throwingcheck(engine::Checker& checker, const std::string& file, unsigned long long at) {
+  const Table t{CHAR1};
+  checker.setread(throwsat(at));
+  std::vector<long long> out;
+  for (int mode = SEQ_START; out.size() < 6; mode = SEQ_CONTINUE) {
+    try {
+      const SeqResult r = checker.run(file.c_str(), mode, t.n, t.ptr, t.attr, t.order);
+      out.push_back(r.code * 10000000LL + r.records);
+      if (r.code != SEQ_SHORT && r.code != SEQ_ORDER) break;
+    } catch (const Thrown&) {
+      out.push_back(-1);
+    }
+  }
+  return out;
+}
+
+// An exception in the second half reaches the call whose one pass meets it,
+// and the check ends there, as for one from the first half.
+TEST(Halves, PassOnWhatTheReadingThrowsToTheCallThatGetsThere) {
+  std::string bytes = "b\na\n";
+  for (int i = 0; i < 100000; ++i) bytes += std::to_string(1000000 + i) + "\n";
+  const std::string file = testing_support::writefile("halves-throw", bytes);
+  for (unsigned long long at : {100ull, 300000ull, 600000ull, 790000ull}) {
+    engine::Checker onepass(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 0),
+        halves(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1);
+    EXPECT_EQ(throwingcheck(halves, file, at), throwingcheck(onepass, file, at)) << "throwing at byte " << at;
+  }
+}
 
 }  // namespace

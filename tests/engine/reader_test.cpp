@@ -34,7 +34,7 @@ Records readblocks(int fd, std::size_t block, engine::Simd simd) {
   static const engine::ReadFn read = engine::readfile;
   ::lseek(fd, 0, SEEK_SET);
   engine::BlockReader r(block, simd);
-  r.attach(fd, read);
+  r.attach(fd, read, engine::filesize(fd));
   Records out;
   const char* rec = nullptr;
   std::size_t len = 0;
@@ -67,7 +67,7 @@ Records readall(const std::string& path, std::size_t block) {
   Records out;
   if (block == 0) {
     engine::ByteReader r;
-    r.attach(fd, read);
+    r.attach(fd, read, engine::filesize(fd));
     std::string line;
     Read got;
     while ((got = r.next(line)) == Read::Record) out.push_back(line);
@@ -211,7 +211,7 @@ TEST(FastReader, ReadsFromAnOffsetToALimit) {
   for (std::size_t block : {5, 6, 4096}) {  // each line whole in one read
     for (const Case& c : cases) {
       engine::BlockReader r(block);
-      r.attach(fd, read, c.from, c.limit);
+      r.attach(fd, read, engine::filesize(fd), c.from, c.limit);
       Records got;
       std::vector<unsigned long long> offsets;
       const char* rec = nullptr;

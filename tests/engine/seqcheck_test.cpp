@@ -1,6 +1,8 @@
 // The sort-order check: comparisons, counts, and the start/continue state
 // machine, on fixture files, through both the fast and the plain path.
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "checker.h"
 #include "keytables.h"
+#include "reader.h"
 #include "seqcheck.h"
 #include "tempfiles.h"
 
@@ -314,6 +317,46 @@ TEST_P(States, AFileThatShrinksUnderTheCheckIsAReadError) {
   EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{1, 0, 0}));  // nothing left to continue
 }
 
+// A file cut while a call reads it, behind, at or ahead of where that call
+// reads: when a read reaches byte `trigger`, the file is cut to `keep` bytes
+// (or to where that read starts, for kAtTheRead).  On a split check the
+// cuts land in either half.
+constexpr unsigned long long kAtTheRead = ~0ull;
+struct Cut {
+  const char* name;
+  unsigned long long trigger, keep;
+};
+const Cut kCuts[] = {
+    {"behind_the_reading_point", 800000, 400000},
+    {"at_the_reading_point", 800000, kAtTheRead},
+    {"ahead_of_the_reading_point_in_the_first_half", 100000, 300000},
+    {"ahead_of_the_reading_point_in_the_second_half", 100000, 1400000},
+    {"behind_the_second_halfs_reading_point", 1000000, 900000},
+    {"at_the_second_halfs_reading_point", 1000000, kAtTheRead},
+    {"just_short_of_the_end", 0, 1599999},
+};
+
+TEST_P(States, AFileCutUnderTheCheckIsAReadErrorWhereverTheCut) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += std::to_string(1000000 + i) + "\n";  // 1,600,000 bytes
+  for (const Cut& c : kCuts) {
+    const std::string f = file("cut", bytes);
+    std::atomic<bool> cut{false};
+    e.checker.setread([&](int fd, void* into, std::size_t n, unsigned long long at) -> long {
+      if (at >= c.trigger && !cut.exchange(true)) {
+        EXPECT_EQ(::truncate(f.c_str(), static_cast<off_t>(c.keep == kAtTheRead ? at : c.keep)), 0);
+      }
+      return engine::readfile(fd, into, n, at);
+    });
+    const Answer a = e.call(f, START, one);
+    EXPECT_EQ(a.code, SEQ_READ_ERROR) << c.name;
+    EXPECT_EQ(a.position, 0) << c.name;
+    EXPECT_EQ(e.checker.readerror(), "the file is shorter than at the start") << c.name;
+    EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{1, 0, 0})) << c.name;
+    e.checker.setread(nullptr);
+  }
+}
+
 TEST_P(States, AFileThatReportsNoSizeIsReadToItsEnd) {
   // Files under /proc report a size of 0 whatever they hold.
   EXPECT_EQ(e.call("/proc/version", START, {}), (Answer{0, 1, 0}));
@@ -325,7 +368,7 @@ TEST_P(States, AFileThatReportsNoSizeIsReadToItsEnd) {
 // A read that fails at offset `good` of the file, as a failing disk does.
 engine::Checker& failat(engine::Checker& checker, off_t good) {
   checker.setread([good](int fd, void* into, std::size_t n, unsigned long long at) -> long {
-    if (at >= static_cast<unsigned long long>(good)) return -1;
+    if (at >= static_cast<unsigned long long>(good)) return -EIO;
     return ::pread(fd, into, std::min(n, static_cast<std::size_t>(good - at)), static_cast<off_t>(at));
   });
   return checker;
@@ -338,6 +381,7 @@ TEST_P(States, AReadThatFailsEndsTheCheckWithTheRecordsReadSoFar) {
   // Under a start: the records wholly read before the failure count.
   failat(e.checker, 8 * 50000 + 3);
   EXPECT_EQ(e.call(f, START, one), (Answer{4, 50000, 0}));
+  EXPECT_EQ(e.checker.readerror(), "Input/output error");  // the read function's own error
   EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{1, 0, 0}));  // nothing left to continue
   // Under a continue: the check stops at a fault, then reading fails.
   const std::string g = file("failing-later", "2\n1\n" + bytes);
@@ -345,6 +389,8 @@ TEST_P(States, AReadThatFailsEndsTheCheckWithTheRecordsReadSoFar) {
   EXPECT_EQ(e.call(g, START, one), (Answer{3, 2, 1}));
   failat(e.checker, 4 + 8 * 70000);
   EXPECT_EQ(e.call(g, CONTINUE, one), (Answer{4, 70002, 0}));
+  EXPECT_EQ(e.call(g, START, one), (Answer{3, 2, 1}));
+  EXPECT_EQ(e.checker.readerror(), "");  // only after a read error
 }
 
 TEST_P(States, ADeletedFileIsReadToItsEnd) {
