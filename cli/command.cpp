@@ -109,7 +109,12 @@ int check(const Options& options, engine::Checker& checker, std::FILE* out, std:
   SeqResult r = checker.run(file, SEQ_START, t.n, t.ptr, t.attr, t.order);
   while (r.code == SEQ_ORDER || r.code == SEQ_SHORT) {
     ++faults;
-    if (!options.quiet) reportfault(options, r, out);
+    if (!options.quiet) {
+      reportfault(options, r, out);
+      // A fault list that cannot reach its reader is no answer: stop now
+      // rather than read the rest of the file into a closed pipe.
+      if (std::ferror(out)) return EXIT_TROUBLE;
+    }
     if (!options.all) return EXIT_FAULT;
     r = checker.run(file, SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order);
   }
@@ -125,8 +130,8 @@ int check(const Options& options, engine::Checker& checker, std::FILE* out, std:
       return EXIT_TROUBLE;
     case SEQ_READ_ERROR:
       std::fflush(out);  // the faults before the error come first on a shared terminal
-      std::fprintf(err, "%s: %s: read error after %lld %s\n", kProgram, file, r.records,
-                   plural(r.records, "record", "records"));
+      std::fprintf(err, "%s: %s: read error after %lld %s: %s\n", kProgram, file, r.records,
+                   plural(r.records, "record", "records"), checker.readerror().c_str());
       return EXIT_TROUBLE;
     default:  // SEQ_BAD_KEYS: parseargs lets no such table through
       std::fprintf(err, "%s: the check refused the key table (result %d)\n", kProgram, r.code);

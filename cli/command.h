@@ -35,7 +35,10 @@ std::string whyunreadable(const char* path);
 //   EXIT_FAULT     a fault was found (the first only, without options.all).
 //   EXIT_TROUBLE   the file cannot be checked (whyunreadable, or the check
 //                  cannot open it), or reading failed after the faults so far
-//                  were printed; one line on `err`.  No summary then.
+//                  were printed: one line on `err`, for a read error
+//                  `FILE: read error after N records: REASON`.  Or writing a
+//                  fault line to `out` failed: the check stops at once, and
+//                  the caller reports the write error.  No summary then.
 int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err);
 
 // The whole command: parseargs, then help, version or check on stdout and

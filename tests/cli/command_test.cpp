@@ -2,8 +2,10 @@
 // fixture files, with its standard output, standard error and exit status.
 // Each row runs in a directory of its own, so that the file names in the
 // messages are the short ones given on the command line.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "command.h"
+#include "reader.h"
 
 #include "tempfiles.h"
 
@@ -52,8 +57,11 @@ Outcome runcheck(const std::string& dir, const std::vector<std::string>& args, b
   if (pid == 0) {
     const int out = stdoutpath != nullptr ? ::open(stdoutpath, O_WRONLY) : outp[1];
     if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(errp[1], 2) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-    if (asnobody && !dropprivileges()) ::_exit(126);
-    ::execv(kCheck, argv.data());
+    // The executable is opened before the privileges go: the build tree may
+    // lie where another user cannot reach it (a home directory of mode 0700).
+    const int exe = ::open(kCheck, O_RDONLY | O_CLOEXEC);
+    if (exe < 0 || (asnobody && !dropprivileges())) ::_exit(126);
+    ::fexecve(exe, argv.data(), environ);
     ::_exit(127);
   }
   ::close(outp[1]);
@@ -223,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
              "quernlow-check: data.csv: Permission denied\n", "data.csv", 0},
         // A regular file whose first read fails (offset 0 of a process's memory is unmapped)
         Case{"read_error", {"/proc/self/mem"}, "", 2, "",
-             "quernlow-check: /proc/self/mem: read error after 0 records\n"},
+             "quernlow-check: /proc/self/mem: read error after 0 records: Input/output error\n"},
         Case{"dash_is_not_standard_input", {"-"}, "", 2, "",
              "quernlow-check: '-': standard input cannot be checked, only a regular file "
              "(write './-' for a file named '-')\n"},
@@ -263,6 +271,53 @@ TEST(Command, WriteErrorOnStandardOutputIsTrouble) {
   const Outcome o = runcheck(dir, {"data.csv"}, false, "/dev/full");
   EXPECT_EQ(o.err, "quernlow-check: write error: No space left on device\n");
   EXPECT_EQ(o.status, 2);
+}
+
+// The same, when a parent left SIGPIPE ignored and the reader went away:
+// the check stops at the first fault line that cannot be written, reading
+// no further into the file.
+TEST(Command, StopsAtTheFirstFaultLineThatCannotBeWritten) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += "b\na\n";  // a fault every other record
+  const std::string file = testing_support::writefile("many-faults.csv", bytes);
+  cli::Options options;
+  options.keys = {cli::Key{}};
+  options.all = true;
+  options.file = file;
+  engine::Checker checker(engine::Path::Fast, engine::Checker::kDefaultBlock, engine::bestsimd(), 0);
+  unsigned long long readto = 0;
+  checker.setread([&](int fd, void* into, std::size_t n, unsigned long long at) {
+    readto = std::max(readto, at + n);
+    return engine::readfile(fd, into, n, at);
+  });
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(cli::check(options, checker, full, err), cli::EXIT_TROUBLE);
+  EXPECT_LE(readto, engine::Checker::kDefaultBlock);  // the first block only
+  std::fclose(full);
+  std::fclose(err);
+}
+
+// A read error names its reason after the records read before it.
+TEST(Command, ReadErrorSaysWhy) {
+  const std::string file = testing_support::writefile("fails.csv", "a\nb\nc\n");
+  cli::Options options;
+  options.keys = {cli::Key{}};
+  options.file = file;
+  engine::Checker checker(engine::Path::Fast, 2);
+  checker.setread([](int fd, void* into, std::size_t n, unsigned long long at) -> long {
+    return at >= 4 ? -EIO : engine::readfile(fd, into, std::min<std::size_t>(n, 4 - at), at);
+  });
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(cli::check(options, checker, out, err), cli::EXIT_TROUBLE);
+  std::rewind(err);
+  char line[200] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
+  EXPECT_EQ(std::string(line), "quernlow-check: " + file + ": read error after 2 records: Input/output error\n");
+  std::fclose(out);
+  std::fclose(err);
 }
 
 }  // namespace
