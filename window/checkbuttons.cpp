@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "Unit1.h"
@@ -86,8 +87,16 @@ void runcheck(TForm1& form, int mode) {
 
   SeqResult result{};
   TBusy busy;
-  busy.Run([&] { result = engine.run(in.c_str(), mode, nkeys, ptrs.data(), attrs.data(), orders.data()); },
-           tick, std::chrono::milliseconds(100));
+  try {
+    busy.Run([&] { result = engine.run(in.c_str(), mode, nkeys, ptrs.data(), attrs.data(), orders.data()); },
+             tick, std::chrono::milliseconds(100));
+  } catch (...) {
+    // Shown in the error box here, while a close request is still held, so
+    // that the box comes before the window closes.
+    const std::exception_ptr failure = std::current_exception();
+    Dispatch([&] { std::rethrow_exception(failure); });
+    return;
+  }
   form.Label3->SetCaption(format("RECORDS=%lld", result.records));
   ShowMessage(mode == SEQ_START ? startmessage(result.code, result.records, result.position)
                                 : continuemessage(result.code, result.records, result.position));

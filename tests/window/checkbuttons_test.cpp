@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWindow>
 #include <atomic>
+#include <stdexcept>
 #include <chrono>
 #include <cstdio>
 #include <semaphore>
@@ -140,6 +141,7 @@ class CheckButtonsTest : public QObject {
   void longCheck_data();
   void longCheck();
   void progressOfTheProgramCheck();
+  void errorBoxBeforeAHeldClose();
 
  private:
   void write(const QString& name, const QByteArray& bytes);
@@ -448,6 +450,39 @@ void CheckButtonsTest::progressOfTheProgramCheck() {
   QCOMPARE(boxes.size(), 1);
   QCOMPARE(boxes[0].text, QString("ERROR: RECORD=4 key-position=2"));
   QCOMPARE(caption(form->Label3), QString("RECORDS=4"));
+}
+
+// A check that throws while a close request from the desktop is held: the
+// error box shows first, over the window, and the window closes after it.
+void CheckButtonsTest::errorBoxBeforeAHeldClose() {
+  std::binary_semaphore go{0};
+  std::atomic<bool> started{false};
+  engine::Progress progress;
+  form->Engine = {[&](const char*, int, int, const int*, const int*, const int*) -> SeqResult {
+                    started = true;
+                    (void)go.try_acquire_for(std::chrono::seconds(20));
+                    throw std::runtime_error("the disk went away");
+                  },
+                  &progress};
+  bool closed = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (closed || !started) return;
+    closed = true;
+    desktopClose(form);
+    go.release();
+  });
+  poll.start(10);
+  bool visibleAtBox = false;
+  const QList<Box> boxes = CaptureBoxes([&] { form->Button4->click(); }, [&](QWidget* box) {
+    visibleAtBox = form->isVisible();
+    Dismiss(box);
+  });
+  QVERIFY(closed);
+  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+  QVERIFY2(visibleAtBox, "the error box comes before the held close");
+  QVERIFY2(!form->isVisible(), "the held close takes effect after the box");
 }
 
 QUERNLOW_TEST_MAIN(CheckButtonsTest)
