@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <exception>
 #include <new>
 #include <poll.h>
 #include <string_view>
@@ -162,12 +163,14 @@ class PlainSource final : public Source {
       std::memcpy(into, head_.data() + at_, static_cast<std::size_t>(got));
       at_ += static_cast<std::size_t>(got);
     } else {
-      got = read_(fd_, into, n, consumed_.load(std::memory_order_relaxed));
-      if (got < 0) {
-        failure_ = got;
-        reason_ = std::strerror(static_cast<int>(-got));
-        return got;
+      try {
+        got = read_(fd_, into, n, consumed_.load(std::memory_order_relaxed));
+        if (got < 0) reason_ = std::strerror(static_cast<int>(-got));
+      } catch (const std::exception& e) {
+        reason_ = e.what();
+        got = -EIO;
       }
+      if (got < 0) return failure_ = got;
     }
     consumed_.fetch_add(static_cast<unsigned long long>(got), std::memory_order_relaxed);
     return got;
@@ -201,6 +204,9 @@ class InlineSource final : public Source {
     } catch (const std::bad_alloc&) {
       reason_ = "out of memory while decoding";
       got = -ENOMEM;
+    } catch (const std::exception& e) {
+      reason_ = e.what();
+      got = -EIO;
     }
     if (got <= 0) status_ = got;
     return got;
@@ -225,9 +231,13 @@ std::unique_ptr<Source> open(int fd, RawRead read, Options options) {
   char head[kSniff];
   std::size_t have = 0;
   long got = 1;
-  while (have < kSniff && got > 0) {
-    got = read(fd, head + have, kSniff - have, have);
-    if (got > 0) have += static_cast<std::size_t>(got);
+  try {
+    while (have < kSniff && got > 0) {
+      got = read(fd, head + have, kSniff - have, have);
+      if (got > 0) have += static_cast<std::size_t>(got);
+    }
+  } catch (const std::exception&) {
+    got = -EIO;
   }
   const Kind plain = regular ? Kind::Regular : Kind::Stream;
   const std::string_view first(head, have);

@@ -66,8 +66,12 @@ class Source {
   //        -EBADMSG for compressed data that is corrupt, cut short, or asks
   //        for more memory than allowed.  reason() says which; the same
   //        failure again on each later call.
-  // Text handed out before a failure stays valid: it was decoded and, as
-  // far as the format checks as it goes, correct.
+  // Text handed out before a failure was decoded in full; it is the input's
+  // when the failure is a raw read's or data cut short, but may be wrong
+  // when the data is corrupt, as a checksum is checked only at the end of
+  // the member, frame or block it covers.  Never throws: an
+  // exception from the raw read, or memory running out while decoding, is
+  // a failure (-EIO or -ENOMEM) whose reason is the exception's text.
   virtual long read(void* into, std::size_t n) = 0;
 
   // Why the last read failed: the system's text for a raw read's errno
