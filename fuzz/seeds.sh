@@ -3,8 +3,8 @@
 # this only to change them.  Layouts: see the head of each target's source.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
-rm -rf split numconv check differential
-mkdir -p split numconv check differential
+rm -rf split numconv check differential decode
+mkdir -p split numconv check differential decode
 
 seed() { printf -- "$2" >"$1"; }                     # seed FILE FORMAT
 repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }  # repeat COUNT CHAR
@@ -117,3 +117,16 @@ printf '\xf3' | dd of=differential/long_line_block64 bs=1 count=1 conv=notrunc s
 seed check/eleven_keys '\x00\x0b'
 seed check/field_100   '\x00\x01\x64\x00\x00a\n'
 seed check/bad_mode    '\x01\x01\x00\x00\x00a\nb\n'
+# decode: a flags byte (low three bits: the magic put first, 0 none; the
+# next two: the read size), then the bytes: text made by each compressor,
+# in one member and in two, and cut short.
+TEXT='AC1,2016,"x, y"\nAC2,2017,"z"\nAC3,2018,\r\n'
+for tool in "gzip -c" "zstd -q -c" "xz -c" "bzip2 -c"; do
+  name=${tool%% *}
+  { printf '\x00'; printf "$TEXT" | $tool; } >"decode/$name"
+  { printf '\x08'; printf "$TEXT" | $tool; printf 'a\n' | $tool; } >"decode/${name}_two"
+  { printf '\x10'; printf "$TEXT" | $tool | head -c 30; } >"decode/${name}_cut"
+done
+{ printf '\x00\x5e\x2a\x4d\x18\x02\x00\x00\x00ab'; printf 'a\n' | zstd -q -c; } >decode/zstd_skippable
+printf '\x00BZh9,text\n' >decode/text_like_bzip2
+printf '\x01\x00\xff\x00' >decode/gzip_magic_hostile

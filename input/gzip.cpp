@@ -43,6 +43,8 @@ class GzipDecoder final : public Decoder {
         const int r = isal_read_gzip_header(&st, &header_);
         in_->take(inbytes - st.avail_in);
         if (r < 0) return failure(r);
+        // Flags no version of the format defines, as gzip itself refuses them.
+        if (r == 0 && (header_.flags & 0xE0) != 0) return badmsg("corrupt gzip data (bad header)");
         continue;  // the header is whole, or every byte at hand was taken
       }
       st.next_out = reinterpret_cast<std::uint8_t*>(out + done);

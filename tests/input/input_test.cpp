@@ -322,13 +322,18 @@ TEST(RawRead, AFailureKeepsTheSystemsReasonAfterTheTextBeforeIt) {
 }
 
 TEST(RawRead, SetReadTakesEffectFromTheNextRawReadAndAThrowIsAFailure) {
-  const int fd = ::open(writefile("switch", compressed(Kind::Gzip, bigtext())).c_str(), O_RDONLY);
+  // Text of several times the decoding thread's lead, so that raw reads
+  // are still to come after the first read.
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += bigtext();
+  const std::string bytes = compressed(Kind::Gzip, text);
+  const int fd = ::open(writefile("switch", bytes).c_str(), O_RDONLY);
   for (const bool thread : {true, false}) {
     const auto src = input::open(fd, {}, {.thread = thread});
     char buf[4096];
     ASSERT_GT(src->read(buf, sizeof buf), 0);
     EXPECT_GT(src->rawconsumed(), 0u);
-    EXPECT_EQ(src->rawsize(), compressed(Kind::Gzip, bigtext()).size());
+    EXPECT_EQ(src->rawsize(), bytes.size());
     src->setread([](int, void*, std::size_t, unsigned long long) -> long { throw std::runtime_error("boom"); });
     long n;
     while ((n = src->read(buf, sizeof buf)) > 0) {}
