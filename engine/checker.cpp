@@ -106,9 +106,15 @@ struct Checker::State {
   const std::size_t blocksize;     // fast path: bytes per read
   const unsigned long long split;  // fast path: the fewest bytes left that are split in two
   int infile = -1;                 // open input, or -1
+  bool ownsfile = false;           // infile was opened by the start, and is closed with the check
+  // The input when it is not a plain regular file (a stream, or compressed
+  // data), read front to back through `fromsource`; null for a plain
+  // regular file, read at offsets through `read`.  Lives while the check is open.
+  std::unique_ptr<input::Source> source;
   unsigned long long size = 0;     // the open input's size at the start; 0 when unknown
   bool completed = false;          // the last check reached the end of its input
   int readerr = 0;                 // why the last call answered SEQ_READ_ERROR (reader.h)
+  std::string readwhy;             // the same in words
   std::unique_ptr<BlockReader> block;  // fast path; the first half of a split check
   std::unique_ptr<Ahead> ahead;    // fast path: the second half, live while its thread is joinable
   ByteReader bytes;                // plain path
@@ -120,14 +126,21 @@ struct Checker::State {
   long long reccnt = 0;
   bool firstrec = true;            // the next record becomes the base
   Progress progress;
-  ReadFn read = readfile;
+  input::RawRead read = input::readat;  // a plain regular file's raw read
+  input::RawRead rawread;          // the read given to setread(); empty: each input's default
+  // The readers' read of a source: its text, in order; the offset is of no use.
+  const input::RawRead fromsource = [this](int, void* into, std::size_t n, unsigned long long) {
+    return source->read(into, n);
+  };
 
   void closeinput() {
     dropahead();
-    if (infile >= 0) ::close(infile);
+    source.reset();  // stops and joins its decoding thread, if it has one
+    if (infile >= 0 && ownsfile) ::close(infile);
     infile = -1;
   }
   unsigned long long consumed() const {
+    if (source) return source->rawconsumed();
     return path == Path::Fast ? block->consumed() : bytes.consumed();
   }
   bool aheadlive() const { return ahead != nullptr && ahead->thread.joinable(); }
@@ -147,9 +160,14 @@ struct Checker::State {
     progress.records.store(reccnt, std::memory_order_relaxed);
     progress.bytes.store(consumed(), std::memory_order_relaxed);
   }
-  SeqResult run(const char* filename, int mode, int nkeys, const int keyptr[], const int attr[],
-                const int order[]);
-  SeqResult check(const char* filename, int mode, const KeyTable& keys, const KeyPlan& plan);
+  // Where a start finds its input: a path, or a descriptor of the caller's.
+  struct Input {
+    const char* path;
+    int fd;
+  };
+  SeqResult run(Input in, int mode, int nkeys, const int keyptr[], const int attr[], const int order[]);
+  SeqResult check(Input in, int mode, const KeyTable& keys, const KeyPlan& plan);
+  bool open(Input in);
   LoopStop plainrecords(const KeyPlan& plan);
 };
 
@@ -169,28 +187,35 @@ void Checker::reset() {
   st_->progress.size = 0;
 }
 
-void Checker::setread(ReadFn read) {
+void Checker::setread(input::RawRead read) {
   st_->dropahead();  // its thread reads through the function being replaced
-  st_->read = read ? std::move(read) : ReadFn(readfile);
+  st_->rawread = read;
+  if (st_->source) st_->source->setread(read);
+  st_->read = read ? std::move(read) : input::RawRead(input::readat);
 }
 
-std::string Checker::readerror() const { return st_->readerr != 0 ? readreason(st_->readerr) : std::string(); }
+std::string Checker::readerror() const { return st_->readwhy; }
 
 const Progress& Checker::progress() const { return st_->progress; }
 
 SeqResult Checker::run(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
                        const int order[]) {
-  return st_->run(path, mode, nkeys, keyptr, attr, order);
+  return st_->run({path, -1}, mode, nkeys, keyptr, attr, order);
 }
 
-SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const int keyptr[],
+SeqResult Checker::run(int fd, int mode, int nkeys, const int keyptr[], const int attr[], const int order[]) {
+  return st_->run({nullptr, fd}, mode, nkeys, keyptr, attr, order);
+}
+
+SeqResult Checker::State::run(Input in, int mode, int nkeys, const int keyptr[],
                               const int attr[], const int order[]) {
   KeyPlan plan;
   if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(nkeys, keyptr, attr, order, plan))
     return {SEQ_BAD_KEYS, 0, 0};
   readerr = 0;
+  readwhy.clear();
   try {
-    return check(filename, mode, KeyTable(nkeys, keyptr, attr, order), plan);
+    return check(in, mode, KeyTable(nkeys, keyptr, attr, order), plan);
   } catch (...) {
     // The loops' state is not written back on the way out: the check ends.
     closeinput();
@@ -199,18 +224,37 @@ SeqResult Checker::State::run(const char* filename, int mode, int nkeys, const i
   }
 }
 
-SeqResult Checker::State::check(const char* filename, int mode, const KeyTable& keys, const KeyPlan& plan) {
+// Opens the input of a start and attaches both readers to it: a plain
+// regular file at offsets through `read`, anything else through its source.
+// False when there is nothing to open.
+bool Checker::State::open(Input in) {
+  ownsfile = in.path != nullptr;
+  infile = ownsfile ? openregular(in.path) : in.fd;
+  if (infile < 0) return false;
+  const unsigned long long atstart = filesize(infile);  // before any byte is read
+  std::unique_ptr<input::Source> src = input::open(infile, rawread);
+  if (src->kind() == input::Kind::Regular) {
+    size = atstart;
+    block->attach(infile, read, size);
+    bytes.attach(infile, read, size);
+    progress.size.store(size, std::memory_order_relaxed);
+  } else {
+    source = std::move(src);
+    size = 0;  // no split, no shrink test: the source reads it once
+    block->attach(infile, fromsource, 0);
+    bytes.attach(infile, fromsource, 0);
+    progress.size.store(source->rawsize(), std::memory_order_relaxed);
+  }
+  return true;
+}
+
+SeqResult Checker::State::check(Input in, int mode, const KeyTable& keys, const KeyPlan& plan) {
   if (mode == SEQ_START) {
     closeinput();
     completed = false;
     std::memset(fields, 0, sizeof fields);
-    infile = openregular(filename);
-    if (infile < 0) return {SEQ_OPEN_ERROR, 0, 0};
-    size = filesize(infile);
-    block->attach(infile, read, size);
-    bytes.attach(infile, read, size);
+    if (!open(in)) return {SEQ_OPEN_ERROR, 0, 0};
     reccnt = 0;
-    progress.size.store(size, std::memory_order_relaxed);
     publish();
   } else if (infile < 0) {
     // Nothing open: either the last check ran to its end, which a continue
@@ -224,6 +268,7 @@ SeqResult Checker::State::check(const char* filename, int mode, const KeyTable& 
     if (aheadlive() && !(ahead->keys == keys)) dropahead();  // its answers are for other keys
     if (!aheadlive()) startahead(keys, plan);
     RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
+    loop.source = source.get();
     if (aheadlive()) {
       loop.ahead = &ahead->progress;
       loop.aheadfrom = ahead->from;
@@ -254,11 +299,13 @@ SeqResult Checker::State::check(const char* filename, int mode, const KeyTable& 
     stop = {SEQ_READ_ERROR, 0};
     readerr = kShorter;
   }
+  if (stop.code == SEQ_READ_ERROR)
+    readwhy = source && !source->reason().empty() ? source->reason() : readreason(readerr);
+  publish();  // before closing: a source's raw bytes are counted by the source
   if (stop.code == SEQ_COMPLETED || stop.code == SEQ_READ_ERROR) {
     closeinput();
     completed = stop.code == SEQ_COMPLETED;
   }
-  publish();
   assert((stop.code == SEQ_READ_ERROR) == (readerr != 0));
   return {stop.code, reccnt, stop.position};
 }
@@ -268,7 +315,7 @@ SeqResult Checker::State::check(const char* filename, int mode, const KeyTable& 
 // starts checking the second half.  Judged by the size at the start, so
 // that a call that does not split asks the system nothing.
 void Checker::State::startahead(const KeyTable& keys, const KeyPlan& plan) {
-  if (split == 0 || infile < 0) return;
+  if (split == 0 || infile < 0 || source) return;
   const unsigned long long at = block->offset();
   if (size <= at || size - at < split) return;
   // Not before what the first half has read already.

@@ -32,7 +32,7 @@ const char* formats();
 // How a source takes raw bytes from its descriptor: the bytes read into
 // `into` (at most n) from the file's byte `offset` on (a stream ignores the
 // offset and gives its next bytes), 0 at the end, -errno when reading failed.
-// The engine's ReadFn has the same shape, so one function serves both.
+// The engine's readers take their bytes through the same type.
 using RawRead = std::function<long(int fd, void* into, std::size_t n, unsigned long long offset)>;
 
 // pread(2), retried when a signal interrupts it: the raw read of a regular file.

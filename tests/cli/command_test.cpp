@@ -288,7 +288,7 @@ TEST(Command, StopsAtTheFirstFaultLineThatCannotBeWritten) {
   unsigned long long readto = 0;
   checker.setread([&](int fd, void* into, std::size_t n, unsigned long long at) {
     readto = std::max(readto, at + n);
-    return engine::readfile(fd, into, n, at);
+    return input::readat(fd, into, n, at);
   });
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
@@ -307,7 +307,7 @@ TEST(Command, ReadErrorSaysWhy) {
   options.file = file;
   engine::Checker checker(engine::Path::Fast, 2);
   checker.setread([](int fd, void* into, std::size_t n, unsigned long long at) -> long {
-    return at >= 4 ? -EIO : engine::readfile(fd, into, std::min<std::size_t>(n, 4 - at), at);
+    return at >= 4 ? -EIO : input::readat(fd, into, std::min<std::size_t>(n, 4 - at), at);
   });
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
