@@ -34,6 +34,15 @@ struct KeyTable {
   friend bool operator==(const KeyTable&, const KeyTable&) = default;
 };
 
+// Reads `source` to its end, for its checks alone: 0 when they pass, else
+// the error number of its failure.
+int drain(input::Source& source) {
+  char sink[16 * 1024];
+  long got;
+  while ((got = source.read(sink, sizeof sink)) > 0) {}
+  return got < 0 ? static_cast<int>(-got) : 0;
+}
+
 }  // namespace
 
 // The second half of a split check: from byte `from`, the start of a line,
@@ -299,6 +308,13 @@ SeqResult Checker::State::check(Input in, int mode, const KeyTable& keys, const 
     stop = {SEQ_READ_ERROR, 0};
     readerr = kShorter;
   }
+  // Compressed text that ended at a 0x1A is still decoded to its end: data
+  // cut short or corrupt is a read error wherever the text ended.
+  if (stop.code == SEQ_COMPLETED && source && source->kind() != input::Kind::Stream)
+    if (const int err = drain(*source); err != 0) {
+      stop = {SEQ_READ_ERROR, 0};
+      readerr = err;
+    }
   if (stop.code == SEQ_READ_ERROR)
     readwhy = source && !source->reason().empty() ? source->reason() : readreason(readerr);
   publish();  // before closing: a source's raw bytes are counted by the source

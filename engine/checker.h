@@ -97,7 +97,11 @@ class Checker {
   //     compressed) against the file's size for a compressed regular file,
   //     and against no size (0) for a stream.  Compressed data that is
   //     corrupt, cut short or needs too much memory, and an exception from
-  //     the read function, answer SEQ_READ_ERROR with the source's reason.
+  //     the read function, answer SEQ_READ_ERROR with the source's reason;
+  //     compressed text that ends at a 0x1A is still decoded to its end
+  //     for that, and a stream of plain text is not read past it.  The
+  //     source and its thread live while the check is open: they are
+  //     stopped and joined when it ends, by whichever call ends it.
   // Outcomes as run(path), but for the start: SEQ_OPEN_ERROR only for a
   // negative `fd`.  A descriptor of a directory or of nothing readable
   // answers SEQ_READ_ERROR at the first read.

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <lzma.h>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -19,12 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include "compressed.h"
 #include "source.h"
 #include "tempfiles.h"
 
 namespace {
 
 using input::Kind;
+using testing_support::compressed;
 using testing_support::tempdir;
 using testing_support::writefile;
 
@@ -44,24 +45,6 @@ std::string csvtext(int lines, unsigned seed) {
 const std::string& bigtext() {
   static const std::string text = csvtext(20000, 1);  // about 700 KB
   return text;
-}
-
-// `text` compressed by the format's own command-line tool, from a file, so
-// that gzip writes the file's name into its header.
-std::string compressed(Kind kind, const std::string& text) {
-  static std::map<std::pair<Kind, std::string>, std::string> made;
-  const auto key = std::make_pair(kind, text);
-  if (const auto it = made.find(key); it != made.end()) return it->second;
-  static const std::map<Kind, std::string> tools = {
-      {Kind::Gzip, "gzip -c"}, {Kind::Zstd, "zstd -q -c"}, {Kind::Xz, "xz -c"}, {Kind::Bzip2, "bzip2 -c"}};
-  const std::string in = writefile("plain.csv", text), out = tempdir() + "/packed";
-  if (std::system((tools.at(kind) + " '" + in + "' > '" + out + "'").c_str()) != 0) std::abort();
-  std::FILE* f = std::fopen(out.c_str(), "rb");
-  std::string bytes;
-  char buf[65536];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-  std::fclose(f);
-  return made[key] = bytes;
 }
 
 // What reading a whole input gave: its kind, the text, and how it ended.
