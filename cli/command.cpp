@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "seqcheck.h"
+#include "source.h"
 
 namespace cli {
 
@@ -19,8 +20,9 @@ const char* plural(long long n, const char* one, const char* many) { return n ==
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: %s [OPTION]... FILE\n"
+               "Usage: %s [OPTION]... [FILE]\n"
                "Check that the lines of the comma-separated FILE are in order by the keys.\n"
+               "With no FILE, or when FILE is -, read standard input.\n"
                "\n"
                "  -k, --key=POS[:c|n][:a|d]  a key on field POS (1 to %d): c CHARACTER\n"
                "                             (bytes, the default) or n NUMERIC; a ascending\n"
@@ -41,12 +43,13 @@ void usage(std::FILE* out) {
                "as a new starting point without comparing it with the one at fault.\n"
                "\n"
                "Fields are cut at commas; a double quote turns quoting on and off, blanks\n"
-               "are removed everywhere, carriage returns are dropped.  FILE must be a\n"
-               "regular file; standard input cannot be checked.\n"
+               "are removed everywhere, carriage returns are dropped.  FILE may be a\n"
+               "regular file, a FIFO or a device, and may hold %s data, told by\n"
+               "its first bytes whatever its name; the text it decodes to is checked.\n"
                "\n"
                "Exit status: 0 if every record is in order, 1 if a record is out of order\n"
                "or too short, 2 on trouble (a bad option or key, a file that cannot be read).\n",
-               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS);
+               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats());
 }
 
 // The key table in the engine's terms.
@@ -90,23 +93,60 @@ std::string whyunreadable(const char* path) {
   struct stat st {};
   if (::stat(path, &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return "not a file or a stream";
+  // Opening a FIFO, even without waiting, would let its writer in and then
+  // throw away what it wrote when closed: its opening is left to the check.
+  if (!S_ISREG(st.st_mode)) return {};
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   return {};
 }
 
+namespace {
+
+// An input opened for the check: standard input as it stands, or a path
+// opened here and closed with this.
+class Opened {
+ public:
+  // `why` says what is wrong when fd() is below 0.
+  Opened(const std::string& file, std::string& why) {
+    if (file == "-") {
+      fd_ = STDIN_FILENO;
+      return;
+    }
+    why = whyunreadable(file.c_str());
+    if (!why.empty()) return;
+    fd_ = input::openpath(file.c_str());  // a FIFO waits for its writer here
+    if (fd_ < 0) why = std::strerror(-fd_);
+    owned_ = fd_ >= 0;
+  }
+  ~Opened() {
+    if (owned_) ::close(fd_);
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
+}  // namespace
+
 int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err) {
   const char* file = options.file.c_str();
-  if (const std::string why = whyunreadable(file); !why.empty()) {
+  std::string why;
+  const Opened in(options.file, why);
+  if (in.fd() < 0) {
     std::fprintf(err, "%s: %s: %s\n", kProgram, file, why.c_str());
     return EXIT_TROUBLE;
   }
 
   const Table t(options.keys);
   long long faults = 0;
-  SeqResult r = checker.run(file, SEQ_START, t.n, t.ptr, t.attr, t.order);
+  SeqResult r = checker.run(in.fd(), SEQ_START, t.n, t.ptr, t.attr, t.order);
   while (r.code == SEQ_ORDER || r.code == SEQ_SHORT) {
     ++faults;
     if (!options.quiet) {
@@ -116,7 +156,7 @@ int check(const Options& options, engine::Checker& checker, std::FILE* out, std:
       if (std::ferror(out)) return EXIT_TROUBLE;
     }
     if (!options.all) return EXIT_FAULT;
-    r = checker.run(file, SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order);
+    r = checker.run(in.fd(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order);
   }
 
   switch (r.code) {
@@ -125,15 +165,12 @@ int check(const Options& options, engine::Checker& checker, std::FILE* out, std:
         std::fprintf(out, "%s: %lld %s, %lld %s\n", file, r.records, plural(r.records, "record", "records"),
                      faults, plural(faults, "fault", "faults"));
       return faults == 0 ? EXIT_IN_ORDER : EXIT_FAULT;
-    case SEQ_OPEN_ERROR:  // it was readable a moment ago
-      std::fprintf(err, "%s: %s: cannot be opened as a regular file\n", kProgram, file);
-      return EXIT_TROUBLE;
     case SEQ_READ_ERROR:
       std::fflush(out);  // the faults before the error come first on a shared terminal
       std::fprintf(err, "%s: %s: read error after %lld %s: %s\n", kProgram, file, r.records,
                    plural(r.records, "record", "records"), checker.readerror().c_str());
       return EXIT_TROUBLE;
-    default:  // SEQ_BAD_KEYS: parseargs lets no such table through
+    default:  // SEQ_BAD_KEYS: parseargs lets no such table through; SEQ_OPEN_ERROR: the descriptor is open
       std::fprintf(err, "%s: the check refused the key table (result %d)\n", kProgram, r.code);
       return EXIT_TROUBLE;
   }
@@ -147,7 +184,8 @@ int command(int argc, char* argv[]) {
       usage(stdout);
       break;
     case Parsed::Version:
-      std::printf("%s %s\n", kProgram, QUERNLOW_VERSION);
+      std::printf("%s %s\nReads plain text, and %s data, from files and streams.\n", kProgram, QUERNLOW_VERSION,
+                  input::formats());
       break;
     case Parsed::Refused:
       std::fprintf(stderr, "%s: %s\n", kProgram, p.error.c_str());

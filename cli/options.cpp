@@ -123,12 +123,8 @@ Parsed parseargs(int argc, char* argv[]) {
     }
   }
 
-  if (optind == argc) return refuse("missing file operand", true);
   if (argc - optind > 1) return refuse("extra operand " + quoted(argv[optind + 1]), true);
-  p.options.file = argv[optind];
-  if (p.options.file == "-")
-    return refuse("'-': standard input cannot be checked, only a regular file (write './-' for a file named '-')",
-                  false);
+  if (optind < argc) p.options.file = argv[optind];
   if (p.options.keys.empty()) p.options.keys.push_back(Key{});
   return p;
 }

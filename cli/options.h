@@ -1,4 +1,4 @@
-// The command line of quernlow-check: keys, switches and the one file.
+// The command line of quernlow-check: keys, switches and the one input.
 #pragma once
 
 #include <string>
@@ -19,7 +19,7 @@ struct Options {
   std::vector<Key> keys;  // in priority order; one to SEQ_MAX_KEYS
   bool all = false;       // --all: go on after each fault to the end of the file
   bool quiet = false;     // -q: print no faults and no summary
-  std::string file;
+  std::string file = "-";  // a path, or `-` for standard input
 };
 
 // The outcome of reading the command line.
@@ -47,13 +47,13 @@ bool parsekey(std::string_view text, Key& key, std::string& error);
 // Reads argv with getopt_long (options may follow the file; `--` ends them).
 // Options are taken in order: the first bad one refuses the line, and -h,
 // --help or --version answers at once, whatever follows.  Outcomes:
-//   Check    exactly one operand, not `-`, and every key valid; with no -k
-//            the one key is field 1, CHARACTER, ascending.
+//   Check    at most one operand, and every key valid; with no operand,
+//            or the operand `-`, the file is `-`: standard input.  With no
+//            -k the one key is field 1, CHARACTER, ascending.
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
-//            key, more than SEQ_MAX_KEYS keys, no operand or more than one
-//            (these with tryhelp), or the operand `-` (standard input cannot
-//            be checked; tryhelp false).
+//            key, more than SEQ_MAX_KEYS keys, or more than one operand; all
+//            with tryhelp.
 // getopt's own messages are off; argv may be permuted.
 Parsed parseargs(int argc, char* argv[]);
 
