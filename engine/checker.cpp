@@ -241,7 +241,10 @@ bool Checker::State::open(Input in) {
   infile = ownsfile ? openregular(in.path) : in.fd;
   if (infile < 0) return false;
   const unsigned long long atstart = filesize(infile);  // before any byte is read
-  std::unique_ptr<input::Source> src = input::open(infile, rawread);
+  // Decoded in the readers' own reads: timed over the whole check, a
+  // decoding thread was slower for gzip and zstd alike (bench/compare), its
+  // blocks being copied once more and changing cores.
+  std::unique_ptr<input::Source> src = input::open(infile, rawread, {.thread = false});
   if (src->kind() == input::Kind::Regular) {
     size = atstart;
     block->attach(infile, read, size);

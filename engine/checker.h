@@ -91,8 +91,8 @@ class Checker {
   //     and a file cut under the check a read error;
   //   - anything else is read once, front to back, through an input::Source:
   //     a stream (pipe, FIFO, character device, socket) of plain text, or
-  //     gzip, zstd, xz or bzip2 data from a file or a stream, decoded on a
-  //     thread of the source's own.  No split and no shrink test.  The
+  //     gzip, zstd, xz or bzip2 data from a file or a stream, decoded in
+  //     the readers' own reads.  No split and no shrink test.  The
   //     progress counts the raw bytes taken (compressed ones, when
   //     compressed) against the file's size for a compressed regular file,
   //     and against no size (0) for a stream.  Compressed data that is
@@ -100,8 +100,8 @@ class Checker {
   //     the read function, answer SEQ_READ_ERROR with the source's reason;
   //     compressed text that ends at a 0x1A is still decoded to its end
   //     for that, and a stream of plain text is not read past it.  The
-  //     source and its thread live while the check is open: they are
-  //     stopped and joined when it ends, by whichever call ends it.
+  //     source lives while the check is open and goes when it ends, by
+  //     whichever call ends it.
   // Outcomes as run(path), but for the start: SEQ_OPEN_ERROR only for a
   // negative `fd`.  A descriptor of a directory or of nothing readable
   // answers SEQ_READ_ERROR at the first read.
@@ -120,7 +120,7 @@ class Checker {
   // bytes, a stream's bytes with the offset of no use), from the first
   // bytes that tell the format on.  An empty function restores the default
   // of each kind of input.  `read` is called from both threads of a split
-  // check at once, and from a source's decoding thread.
+  // check at once.
   void setread(input::RawRead read);
 
   // Back to the state of a new Checker: a check under way is closed, and a
