@@ -16,6 +16,7 @@
 
 #include "checker.h"
 #include "input.h"
+#include "source.h"
 
 using fuzz::require;
 
@@ -113,8 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   engine::Checker checker;
   const std::vector<SeqResult> got = checkall(checker, packedfile.path(), keys);
+  // Text that itself begins like compressed data is decoded again when it
+  // stands in a file of its own: it has no plain file to be held to.
   const auto heldto = [&](const std::string& text) {
     plainfile.set(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (input::open(plainfile.fd())->kind() != input::Kind::Regular) return true;
     engine::Checker reference;
     return got == checkall(reference, plainfile.path(), keys);
   };
