@@ -95,7 +95,7 @@ struct Checker::State {
         simd(s),
         blocksize(blocksz),
         split(splitat),
-        block(std::make_unique<BlockReader>(blocksz, s)) {
+        block(p == Path::Fast ? std::make_unique<BlockReader>(blocksz, s) : nullptr) {
     line.reserve(4096);
   }
   ~State() { closeinput(); }
@@ -109,7 +109,7 @@ struct Checker::State {
   unsigned long long size = 0;     // the open input's size at the start; 0 when unknown
   bool completed = false;          // the last check reached the end of its input
   int readerr = 0;                 // why the last call answered SEQ_READ_ERROR (reader.h)
-  std::unique_ptr<BlockReader> block;  // fast path; the first half of a split check
+  std::unique_ptr<BlockReader> block;  // fast path only; the first half of a split check
   std::unique_ptr<Ahead> ahead;    // fast path: the second half, live while its thread is joinable
   ByteReader bytes;                // plain path
   std::string line;                // plain path: the record being split; grows to the longest
@@ -207,8 +207,8 @@ SeqResult Checker::State::check(const char* filename, int mode, const KeyTable& 
     infile = openregular(filename);
     if (infile < 0) return {SEQ_OPEN_ERROR, 0, 0};
     size = filesize(infile);
-    block->attach(infile, read, size);
-    bytes.attach(infile, read, size);
+    if (path == Path::Fast) block->attach(infile, read, size);
+    else bytes.attach(infile, read, size);
     reccnt = 0;
     progress.size.store(size, std::memory_order_relaxed);
     publish();
