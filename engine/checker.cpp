@@ -104,7 +104,7 @@ struct Checker::State {
         simd(s),
         blocksize(blocksz),
         split(splitat),
-        block(std::make_unique<BlockReader>(blocksz, s)) {
+        block(p == Path::Fast ? std::make_unique<BlockReader>(blocksz, s) : nullptr) {
     line.reserve(4096);
   }
   ~State() { closeinput(); }
@@ -124,7 +124,7 @@ struct Checker::State {
   bool completed = false;          // the last check reached the end of its input
   int readerr = 0;                 // why the last call answered SEQ_READ_ERROR (reader.h)
   std::string readwhy;             // the same in words
-  std::unique_ptr<BlockReader> block;  // fast path; the first half of a split check
+  std::unique_ptr<BlockReader> block;  // fast path only; the first half of a split check
   std::unique_ptr<Ahead> ahead;    // fast path: the second half, live while its thread is joinable
   ByteReader bytes;                // plain path
   std::string line;                // plain path: the record being split; grows to the longest
@@ -247,14 +247,14 @@ bool Checker::State::open(Input in) {
   std::unique_ptr<input::Source> src = input::open(infile, rawread, {.thread = false});
   if (src->kind() == input::Kind::Regular) {
     size = atstart;
-    block->attach(infile, read, size);
-    bytes.attach(infile, read, size);
+    if (path == Path::Fast) block->attach(infile, read, size);
+    else bytes.attach(infile, read, size);
     progress.size.store(size, std::memory_order_relaxed);
   } else {
     source = std::move(src);
     size = 0;  // no split, no shrink test: the source reads it once
-    block->attach(infile, fromsource, 0);
-    bytes.attach(infile, fromsource, 0);
+    if (path == Path::Fast) block->attach(infile, fromsource, 0);
+    else bytes.attach(infile, fromsource, 0);
     progress.size.store(source->rawsize(), std::memory_order_relaxed);
   }
   return true;

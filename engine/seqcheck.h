@@ -9,7 +9,7 @@ enum : int {
   SEQ_OPEN_ERROR = 1,  // file cannot be opened, or a continue with no check to continue
   SEQ_SHORT = 2,       // a record lacks a field that a key needs
   SEQ_ORDER = 3,       // a record is out of order
-  SEQ_READ_ERROR = 4,  // reading failed, compressed data is corrupt or cut short, or the file shrank under the check
+  SEQ_READ_ERROR = 4,  // reading failed, compressed data is corrupt or cut short, or the file became shorter than at the start
   SEQ_BAD_KEYS = 5,    // the key table (or the mode) cannot be used
 };
 
@@ -76,9 +76,12 @@ int splitcsv(int maxfields, const char* line, char fields[][100]);
 //   4  SEQ_READ_ERROR  reading failed; or compressed data is corrupt, cut
 //                      short, or needs more memory than allowed (a zstd
 //                      window above 128 MiB); or a plain file became shorter
-//                      than what was already read (asked only of a file that
-//                      reported a size above zero at the start).  records = records read so far,
-//                      position = 0.  The file is closed; nothing to continue.
+//                      than it was at the start or than what was already
+//                      read, as seen whenever reading meets its end or a
+//                      call completes (asked only of a file that reported a
+//                      size above zero at the start).  records = records
+//                      read so far, position = 0.  The file is closed;
+//                      nothing to continue.
 //   5  SEQ_BAD_KEYS    nkeys outside 0..10, a keyptr[k] outside 0..99, an
 //                      attr[k] other than 0 and 1, an order[k] other than 1
 //                      and -1, a null array, or a mode other than 1 and 2.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "checker.h"
 #include "input.h"
@@ -33,9 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // size, which still cut its lines into parts anywhere.
   const std::size_t fastblock = std::max(block, in.left() / 256);
   // The wide one splits every call in two halves at once where it can, the
-  // narrow one never.
-  engine::Checker wide(Path::Fast, fastblock, engine::Simd::Avx2, 1), narrow(Path::Fast, fastblock, engine::Simd::Sse2, 0),
-      plain(Path::Plain);
+  // narrow one never.  Checkers are made once for each block size and kept:
+  // making their buffers anew for each input would cost more than the check,
+  // and each input's start must forget the last input's check anyway.
+  struct Fast {
+    engine::Checker wide, narrow;
+    explicit Fast(std::size_t b)
+        : wide(Path::Fast, b, engine::Simd::Avx2, 1), narrow(Path::Fast, b, engine::Simd::Sse2, 0) {}
+  };
+  static std::map<std::size_t, std::unique_ptr<Fast>> kept;
+  static engine::Checker plain(Path::Plain);
+  std::unique_ptr<Fast>& made = kept[fastblock];
+  if (!made) made = std::make_unique<Fast>(fastblock);
+  engine::Checker &wide = made->wide, &narrow = made->narrow;
   file.set(in.rest(), in.left());
   const long long total = fuzz::countrecords(in.rest(), in.left());
 
