@@ -52,7 +52,9 @@ const FormDesc<F> kForm1{"Form1", 345, 205, 870, 640, kWindowFont, kControls};
 
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner),
-      Engine{[](auto... args) { return engine::programchecker().run(args...); },
+      Engine{[](const char* path, int mode, int nkeys, const int keyptr[], const int attr[], const int order[]) {
+               return engine::programchecker().run(path, mode, engine::keytable(nkeys, keyptr, attr, order));
+             },
              &engine::programchecker().progress()} {
   Build(*this, kForm1);
   keyinit();

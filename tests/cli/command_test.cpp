@@ -231,8 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
              "./-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "-"},
         // Bad command lines: status 2, what is wrong, and where to look
         Case{"no_operand", {"-k1"}, "", 2, "", "quernlow-check: missing file operand\n" + kTry},
-        Case{"two_operands", {"data.csv", "other.csv"}, "", 2, "",
-             "quernlow-check: extra operand 'other.csv'\n" + kTry},
         refused("key_field_0", {"-k0"}, "invalid key '0': " + kPositionRange),
         refused("key_field_101", {"-k101"}, "invalid key '101': " + kPositionRange),
         refused("key_field_not_a_number", {"-k", "+1"}, "invalid key '+1': " + kPositionRange),
@@ -250,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
              "quernlow-check: option -k (--key) needs a key: POS[:c|n][:a|d]\n" + kTry},
         refused("argument_to_all", {"--all=yes"}, "option '--all' takes no argument"),
         // Help and version: stdout, status 0, before anything that follows
-        Case{"help", {"--help"}, "", 0, startswith("Usage: quernlow-check [OPTION]... FILE\n"), ""},
+        Case{"help", {"--help"}, "", 0, startswith("Usage: quernlow-check [OPTION]... FILE...\n"), ""},
         Case{"help_short_before_a_bad_key", {"-h", "-k0"}, "", 0, startswith("Usage: quernlow-check [OPTION]"),
              ""},
         Case{"version", {"--version", "a", "b"}, "", 0, "quernlow-check " QUERNLOW_VERSION "\n", ""}),

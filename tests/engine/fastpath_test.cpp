@@ -64,9 +64,10 @@ const PlanCase plans[] = {
     {"last_field", {99}, {1}}};
 
 engine::KeyPlan makeplan(const PlanCase& pc) {
-  const std::vector<int> order(pc.fields.size(), 1);
+  engine::Description d;
+  for (std::size_t k = 0; k < pc.fields.size(); ++k) d.key(pc.fields[k], pc.attrs[k]);
   engine::KeyPlan plan;
-  EXPECT_TRUE(engine::makeplan(static_cast<int>(pc.fields.size()), pc.fields.data(), pc.attrs.data(), order.data(), plan));
+  EXPECT_TRUE(engine::makeplan(d, plan));
   return plan;
 }
 
@@ -243,10 +244,8 @@ TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
   }
   int sameshape = 0;
   for (const int order : {1, -1}) {
-    static const int field[] = {0}, attr[] = {1};
-    const int orders[] = {order};
     engine::KeyPlan plan;
-    ASSERT_TRUE(engine::makeplan(1, field, attr, orders, plan));
+    ASSERT_TRUE(engine::makeplan(engine::Description().key(0, 1, order), plan));
     for (const auto& [a, b] : pairs) {
       for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
         engine::KeySet fx, fy, px, py;
