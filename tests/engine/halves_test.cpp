@@ -43,18 +43,21 @@ const Change kChanges[] = {
     {"a_zero_byte", [](int i) { return key(i) + std::string("\0,0\n", 4); }},
     {"carriage_returns", [](int i) { return key(i) + "\r,\r" + std::to_string(100 + i) + "\r\n"; }},
     {"no_line_feed_at_the_end", [](int i) { return i == kRecords - 1 ? key(i) + ",9" : ordered(i); }},
+    {"a_duplicate_of_the_record_before", [](int i) { return ordered(i > 0 ? i - 1 : 0); }},
 };
 
 std::vector<SeqResult> wholecheck(engine::Checker& checker, const std::string& file, const engine::Description& t) {
   std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t)};
-  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER) && out.size() < 3 * kRecords)
+  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER || out.back().code == SEQ_DUPLICATE) &&
+         out.size() < 3 * kRecords)
     out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
   out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
   return out;
 }
 
 TEST(Halves, AnswerAsOnePassWhereverTheFaultStands) {
-  const engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}})};
+  const engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}}),
+                                      describe({CHAR1, {2, true, false}}, {.header = true, .unique = true})};
   // Split at every call, with reads of the default size and of 3 bytes.
   engine::Checker plain(Path::Plain), halves(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1),
       tiny(Path::Fast, 3, engine::Simd::Avx2, 1);

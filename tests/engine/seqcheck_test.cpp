@@ -150,6 +150,64 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
     });
 
+// The reading options, alone and together: another delimiter cuts fields by
+// the same rules as the comma, a header line is counted and nothing else,
+// and under unique keys a record equal to its base in every key is a fault.
+constexpr Reading kTab{.delimiter = '\t'}, kSemicolon{.delimiter = ';'}, kHeader{.header = true},
+    kUnique{.unique = true}, kTabHeaderUnique{.delimiter = '\t', .header = true, .unique = true};
+INSTANTIATE_TEST_SUITE_P(
+    Options, Check,
+    testing::Combine(
+        testing::Values(
+            // A delimiter in place of the comma
+            CheckCase{"semicolon_cuts_and_a_comma_is_text", "x;b,1\nx;a,2\n", describe({CHAR1}, kSemicolon),
+                      A{{0, 2, 0}}},
+            CheckCase{"decimal_comma_ends_a_number", "k;1,5\nk;1,25\nk;0,5\n", describe({{2, true}}, kSemicolon),
+                      A{{3, 3, 1}, {0, 3, 0}}},
+            CheckCase{"tab_cuts_fields", "b\t1\na\t2\n", describe({{2, true}}, kTab), A{{0, 2, 0}}},
+            CheckCase{"tab_is_text_when_not_the_delimiter", "a\tb;1\na\tc;0\n", describe({CHAR1, {2}}, kSemicolon),
+                      A{{0, 2, 0}}},
+            CheckCase{"quoted_delimiter_is_text", "\"a;c\";1\n\"a;b\";0\n", describe({CHAR1, {2}}, kSemicolon),
+                      A{{3, 2, 1}}},
+            CheckCase{"blanks_and_carriage_returns_still_go", "a b\t1\r\nab\t0\r\n", describe({CHAR1, {2}}, kTab),
+                      A{{3, 2, 2}}},
+            CheckCase{"record_lacking_the_key_field_by_the_delimiter", "a;b\na,b\n", describe({{2}}, kSemicolon),
+                      A{{2, 2, 1}, {0, 2, 0}}},
+            CheckCase{"letter_as_delimiter", "1x9\n2x0\n", describe({{2, true}, CHAR1}, {.delimiter = 'x'}),
+                      A{{3, 2, 1}}},
+            // A header line
+            CheckCase{"header_is_neither_compared_nor_the_base", "zname\na\nb\n", describe({CHAR1}, kHeader),
+                      A{{0, 3, 0}}},
+            CheckCase{"header_only_file_is_in_order", "name\n", describe({CHAR1}, kHeader), A{{0, 1, 0}}},
+            CheckCase{"empty_file_with_a_header", "", describe({CHAR1}, kHeader), A{{0, 0, 0}}},
+            CheckCase{"short_header_is_no_fault", "h\n1,a\n2,b\n", describe({{2}}, kHeader), A{{0, 3, 0}}},
+            CheckCase{"fault_at_record_3_is_found", "h\nb\na\nc\n", describe({CHAR1}, kHeader), A{{3, 3, 1}, {0, 4, 0}}},
+            CheckCase{"continue_passes_over_no_further_line", "h\nb\na\nz\ny\n", describe({CHAR1}, kHeader),
+                      A{{3, 3, 1}, {3, 5, 1}, {0, 5, 0}}},
+            // Unique keys
+            CheckCase{"equal_key_is_a_duplicate", "a\nb\nb\nc\n", describe({CHAR1}, kUnique), A{{6, 3, 1}, {0, 4, 0}}},
+            CheckCase{"numbers_equal_as_numbers_are_duplicates", "1\n1.0\n2\n", describe({NUM1}, kUnique),
+                      A{{6, 2, 1}, {0, 3, 0}}},
+            CheckCase{"duplicate_needs_every_key_equal", "a,1\na,2\na,2\n", describe({CHAR1, {2}}, kUnique),
+                      A{{6, 3, 2}, {0, 3, 0}}},
+            CheckCase{"descending_duplicate", "b\nb\n", describe({{1, false, true}}, kUnique), A{{6, 2, 1}}},
+            CheckCase{"values_equal_in_their_first_99_bytes_are_duplicates",
+                      std::string(99, 'x') + "a\n" + std::string(99, 'x') + "b\n", describe({CHAR1}, kUnique),
+                      A{{6, 2, 1}}},
+            CheckCase{"nan_equals_nothing", "+NAN\n+NAN\n", describe({NUM1}, kUnique), A{{0, 2, 0}}},
+            CheckCase{"no_keys_no_duplicates", "a\na\n", describe({}, kUnique), A{{0, 2, 0}}},
+            CheckCase{"record_after_a_fault_is_only_a_base", "b\na\na\n", describe({CHAR1}, kUnique),
+                      A{{3, 2, 1}, {0, 3, 0}}},
+            // Together
+            CheckCase{"tab_file_with_a_header_and_unique_keys", "id\tname\nA\tx\nA\ty\nA\t\"y\"\nB\tz\n",
+                      describe({CHAR1, {2}}, kTabHeaderUnique), A{{6, 4, 2}, {0, 5, 0}}},
+            CheckCase{"header_equal_to_the_first_record_is_no_duplicate", "a\na\n", describe({CHAR1}, kTabHeaderUnique),
+                      A{{0, 2, 0}}}),
+        testing::Values(kFast, kFastSse2, kPlain, kHalves, kHalvesBlock3)),
+    [](const auto& row) {
+      return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
+    });
+
 // Lines far longer than a read: each is one record, however the reads cut
 // it.  Most rows put a long line between two short ones whose key values it
 // must equal exactly (ascending keys, so anything else is a fault), with the
