@@ -35,7 +35,7 @@ bool makeplan(const Description& d, KeyPlan& plan) {
     if (f > plan.last) plan.last = f;
     if (f + 1 > plan.need) plan.need = f + 1;
   }
-  plan.commas = plan.last + 1 > plan.need - 1 ? plan.last + 1 : plan.need - 1;
+  plan.separators = plan.last + 1 > plan.need - 1 ? plan.last + 1 : plan.need - 1;
   plan.finish = false;
   for (int k = 0; k < nkeys; ++k) plan.finish = plan.finish || plan.numeric[k] || plan.same[k] >= 0;
 
@@ -45,7 +45,7 @@ bool makeplan(const Description& d, KeyPlan& plan) {
     if (plan.field[k] > 0) stop[plan.field[k] - 1] = true;
     stop[plan.field[k]] = true;
   }
-  if (nkeys > 0) stop[plan.commas - 1] = true;
+  if (nkeys > 0) stop[plan.separators - 1] = true;
   int index[SEQ_MAX_FIELDS];
   plan.nstops = 0;
   for (int i = 0; i < SEQ_MAX_FIELDS; ++i)
@@ -63,8 +63,8 @@ bool makeplan(const Description& d, KeyPlan& plan) {
   // earlier key on the same field, and cutting stops only past the last key
   // field and past the fields a record must have.
   assert(plan.need >= plan.nkeys && plan.need <= SEQ_MAX_FIELDS);
-  assert(plan.nkeys == 0 || (plan.commas > plan.last && plan.commas >= plan.need - 1));
-  assert(plan.nstops <= KeyPlan::kMaxStops && (nkeys == 0 || plan.stops[plan.nstops - 1] == plan.commas - 1));
+  assert(plan.nkeys == 0 || (plan.separators > plan.last && plan.separators >= plan.need - 1));
+  assert(plan.nstops <= KeyPlan::kMaxStops && (nkeys == 0 || plan.stops[plan.nstops - 1] == plan.separators - 1));
   for (int k = 0; k < nkeys; ++k) {
     assert(plan.stops[plan.after[k]] == plan.field[k]);
     assert(plan.before[k] < 0 ? plan.field[k] == 0 : plan.stops[plan.before[k]] == plan.field[k] - 1);

@@ -52,11 +52,11 @@ struct KeyPlan {
   int same[SEQ_MAX_KEYS];          // an earlier key on the same field, or -1
   int need = 0;                // fields a record must have: max(nkeys, last key field + 1)
   int last = -1;               // highest key field
-  int commas = 0;              // separators after which every key is cut and `need` is met
+  int separators = 0;          // separators after which every key is cut and `need` is met
   bool finish = false;         // some key is NUMERIC or shares its field: finishkeys() has work
   // The field separators (delimiters outside quotes, counted from 0) that the
   // bit-mask cutter looks for, ascending: the one before and the one after
-  // each key field, and the last one that `need` asks for (commas - 1).
+  // each key field, and the last one that `need` asks for (separators - 1).
   int nstops = 0;
   int stops[kMaxStops] = {};
   int before[SEQ_MAX_KEYS] = {};   // the stop before key k's field, or -1 for field 0
@@ -65,10 +65,10 @@ struct KeyPlan {
   int cut[SEQ_MAX_KEYS] = {};      // which they are
 };
 
-// True when a record's cutting may stop after its `commas`-th comma: every
+// True when a record's cutting may stop after its `separators`-th separator: every
 // key field has been cut and the record has the fields that `need` asks for.
 // The one test of this for both cutters.
-inline bool allcut(const KeyPlan& plan, int commas) { return commas >= plan.commas; }
+inline bool allcut(const KeyPlan& plan, int separators) { return separators >= plan.separators; }
 
 // Fills `plan` from a Description; false when it cannot be used (nkeys
 // outside 0..SEQ_MAX_KEYS, a field outside 0..SEQ_MAX_FIELDS-1, an attribute
