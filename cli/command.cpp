@@ -96,7 +96,7 @@ int checkfile(const Options& options, const char* file, engine::Checker& checker
     return EXIT_TROUBLE;
   }
 
-  const engine::Description& d = options.check;
+  const engine::Description& d = options.description;
   long long faults = 0;
   SeqResult r = checker.run(file, SEQ_START, d);
   while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {

@@ -26,7 +26,7 @@ static_assert(EXIT_IN_ORDER < EXIT_FAULT && EXIT_FAULT < EXIT_TROUBLE);
 std::string whyunreadable(const char* path);
 
 // Checks each of options.files in turn on `checker`, from its first record,
-// by options.check (keys, delimiter, header, unique), and with options.all on
+// by options.description (keys, delimiter, header, unique), and with options.all on
 // after every fault to the end of the file.  Each fault is one line on `out`
 // (none with options.quiet):
 //   FILE:N: out of order at key K (field F, CHARACTER|NUMERIC, ascending|descending)

@@ -152,18 +152,18 @@ Parsed parseargs(int argc, char* argv[]) {
         Key key;
         std::string why;
         if (!parsekey(optarg, key, why)) return refuse(why, true);
-        if (p.options.check.nkeys == SEQ_MAX_KEYS)
+        if (p.options.description.nkeys == SEQ_MAX_KEYS)
           return refuse("too many keys: at most " + std::to_string(SEQ_MAX_KEYS), true);
-        p.options.check.key(key.field - 1, key.numeric ? 1 : 0, key.descending ? -1 : 1);
+        p.options.description.key(key.field - 1, key.numeric ? 1 : 0, key.descending ? -1 : 1);
         break;
       }
       case 't': {
         std::string why;
-        if (!parsedelimiter(optarg, p.options.check.delimiter, why)) return refuse(why, true);
+        if (!parsedelimiter(optarg, p.options.description.delimiter, why)) return refuse(why, true);
         break;
       }
-      case OPT_HEADER: p.options.check.header = true; break;
-      case 'u': p.options.check.unique = true; break;
+      case OPT_HEADER: p.options.description.header = true; break;
+      case 'u': p.options.description.unique = true; break;
       case OPT_ALL: p.options.all = true; break;
       case 'q': p.options.quiet = true; break;
       case 'h': p.action = Parsed::Help; return p;
@@ -187,7 +187,7 @@ Parsed parseargs(int argc, char* argv[]) {
       return refuse("'-': standard input cannot be checked, only a regular file (write './-' for a file named '-')",
                     false);
   }
-  if (p.options.check.nkeys == 0) p.options.check.key(0);
+  if (p.options.description.nkeys == 0) p.options.description.key(0);
   return p;
 }
 

@@ -21,7 +21,7 @@ struct Key {
 struct Options {
   // The keys (one to SEQ_MAX_KEYS, in priority order) and the reading
   // options: -t, --header, -u.
-  engine::Description check;
+  engine::Description description;
   bool all = false;       // --all: go on after each fault to the end of each file
   bool quiet = false;     // -q: print no faults and no summary
   std::vector<std::string> files;  // the operands, in order; at least one

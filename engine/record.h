@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -224,9 +225,12 @@ inline double numberof(KeySet& keys, int k) {
 // check: too short, or the first of a call (it only becomes the base), or
 // compared with the base `prev` key by key while equal; under plan.unique,
 // equal in every key (there is at least one) is a fault too.  A fault's
-// Step is its result code.
+// Step is its result code.  kUnique is plan.unique as a constant, so that
+// the record loop of a check without unique keys tests nothing for them.
 enum class Step { Next = SEQ_COMPLETED, Short = SEQ_SHORT, Order = SEQ_ORDER, Duplicate = SEQ_DUPLICATE };
+template <bool kUnique>
 [[gnu::always_inline]] inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
+  assert(plan.unique == kUnique);
   if (n < plan.need) {
     first = true;
     *position = n;
@@ -243,7 +247,7 @@ enum class Step { Next = SEQ_COMPLETED, Short = SEQ_SHORT, Order = SEQ_ORDER, Du
       *position = k + 1;
       return Step::Order;
     }
-    if (v == Verdict::Equal && plan.unique) [[unlikely]] {  // equal in every key: k is the last
+    if (kUnique && v == Verdict::Equal) {  // equal in every key: k is the last
       first = true;
       *position = plan.nkeys;
       return Step::Duplicate;
@@ -252,6 +256,11 @@ enum class Step { Next = SEQ_COMPLETED, Short = SEQ_SHORT, Order = SEQ_ORDER, Du
   first = false;
   std::swap(prev, cur);  // this record is the next base
   return Step::Next;
+}
+// step() for the plan's own `unique`, where a test per record costs nothing
+// that counts.
+inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
+  return plan.unique ? step<true>(plan, n, prev, cur, first, position) : step<false>(plan, n, prev, cur, first, position);
 }
 
 }  // namespace engine
