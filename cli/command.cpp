@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,14 +20,20 @@ const char* plural(long long n, const char* one, const char* many) { return n ==
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: %s [OPTION]... FILE\n"
-               "Check that the lines of the comma-separated FILE are in order by the keys.\n"
+               "Usage: %s [OPTION]... FILE...\n"
+               "Check that the lines of each comma-separated FILE are in order by the keys.\n"
                "\n"
                "  -k, --key=POS[:c|n][:a|d]  a key on field POS (1 to %d): c CHARACTER\n"
                "                             (bytes, the default) or n NUMERIC; a ascending\n"
                "                             (the default) or d descending; either case.\n"
                "                             One -k per key, at most %d, in order of priority;\n"
                "                             without -k the key is 1:c:a\n"
+               "  -t, --delimiter=SEP        fields are separated by the byte SEP, not by\n"
+               "                             commas; \\t or tab is the tab\n"
+               "      --header               the first line is a header: record 1, but\n"
+               "                             neither compared nor a starting point\n"
+               "  -u, --unique               a record equal to the one before in every key\n"
+               "                             is a fault too\n"
                "      --all                  go on after each fault to the end of the file\n"
                "                             and report every fault, then the number of\n"
                "                             records and faults\n"
@@ -34,54 +41,95 @@ void usage(std::FILE* out) {
                "  -h, --help                 display this help and exit\n"
                "      --version              output version information and exit\n"
                "\n"
-               "Each fault is one line on standard output:\n"
+               "Each FILE is checked in turn.  Each fault is one line on standard output:\n"
                "  FILE:N: out of order at key K (field F, NUMERIC, descending)\n"
                "  FILE:N: too short: C fields, key K needs field F\n"
+               "  FILE:N: duplicate of record N-1 by every key      (with -u)\n"
                "where N is the record number.  After a fault, --all takes the next record\n"
                "as a new starting point without comparing it with the one at fault.\n"
                "\n"
-               "Fields are cut at commas; a double quote turns quoting on and off, blanks\n"
-               "are removed everywhere, carriage returns are dropped.  FILE must be a\n"
-               "regular file; standard input cannot be checked.\n"
+               "Fields are cut at commas (or SEP); a double quote turns quoting on and off,\n"
+               "blanks are removed everywhere, carriage returns are dropped.  Each FILE must\n"
+               "be a regular file; standard input cannot be checked.\n"
                "\n"
-               "Exit status: 0 if every record is in order, 1 if a record is out of order\n"
-               "or too short, 2 on trouble (a bad option or key, a file that cannot be read).\n",
-               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS);
+               "Examples:\n"
+               "  %s -t ';' -k2:n prices.csv      semicolons, field 2 a number\n"
+               "  %s -t tab -k1 data.tsv          tab-separated\n"
+               "  %s --header -k3 -k1 people.csv  a header line first\n"
+               "  %s -u -k1 -k2 keys.csv          every record's keys unique\n"
+               "  %s --all a.csv b.csv            every fault of both files\n"
+               "\n"
+               "Exit status: 0 if every record of every FILE is in order, 1 if a record is\n"
+               "out of order, too short or (with -u) a duplicate, 2 on trouble (a bad option\n"
+               "or key, a FILE that cannot be read; the other FILEs are still checked).\n",
+               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, kProgram, kProgram, kProgram, kProgram, kProgram);
 }
 
-// The key table in the engine's terms.
-struct Table {
-  int n = 0;
-  int ptr[SEQ_MAX_KEYS] = {}, attr[SEQ_MAX_KEYS] = {}, order[SEQ_MAX_KEYS] = {};
-  explicit Table(const std::vector<Key>& keys) {
-    for (const Key& k : keys) {
-      ptr[n] = k.field - 1;
-      attr[n] = k.numeric ? 1 : 0;
-      order[n] = k.descending ? -1 : 1;
-      ++n;
-    }
-  }
-};
-
-void reportfault(const Options& o, const SeqResult& r, std::FILE* out) {
-  const char* file = o.file.c_str();
+void reportfault(const engine::Description& d, const char* file, const SeqResult& r, std::FILE* out) {
   if (r.code == SEQ_ORDER) {
-    const Key& k = o.keys[static_cast<std::size_t>(r.position - 1)];
+    const engine::Description::Key& k = d.keys[r.position - 1];
     std::fprintf(out, "%s:%lld: out of order at key %d (field %d, %s, %s)\n", file, r.records, r.position,
-                 k.field, k.numeric ? "NUMERIC" : "CHARACTER", k.descending ? "descending" : "ascending");
+                 k.field + 1, k.attr == 1 ? "NUMERIC" : "CHARACTER", k.order < 0 ? "descending" : "ascending");
+    return;
+  }
+  if (r.code == SEQ_DUPLICATE) {
+    std::fprintf(out, "%s:%lld: duplicate of record %lld by every key\n", file, r.records, r.records - 1);
     return;
   }
   // Too short: the first key whose field the record lacks, if any; else it has fewer fields than keys.
   const int fields = r.position;
   const char* noun = plural(fields, "field", "fields");
-  for (std::size_t i = 0; i < o.keys.size(); ++i)
-    if (o.keys[i].field > fields) {
-      std::fprintf(out, "%s:%lld: too short: %d %s, key %zu needs field %d\n", file, r.records, fields, noun,
-                   i + 1, o.keys[i].field);
+  for (int i = 0; i < d.nkeys; ++i)
+    if (d.keys[i].field >= fields) {
+      std::fprintf(out, "%s:%lld: too short: %d %s, key %d needs field %d\n", file, r.records, fields, noun, i + 1,
+                   d.keys[i].field + 1);
       return;
     }
-  std::fprintf(out, "%s:%lld: too short: %d %s, fewer than %zu keys\n", file, r.records, fields, noun,
-               o.keys.size());
+  std::fprintf(out, "%s:%lld: too short: %d %s, fewer than %d keys\n", file, r.records, fields, noun, d.nkeys);
+}
+
+// Checks one file, as check() describes, and answers its exit status.
+int checkfile(const Options& options, const char* file, engine::Checker& checker, std::FILE* out, std::FILE* err) {
+  if (const std::string why = whyunreadable(file); !why.empty()) {
+    std::fflush(out);  // what was printed of the files before comes first on a shared terminal
+    std::fprintf(err, "%s: %s: %s\n", kProgram, file, why.c_str());
+    return EXIT_TROUBLE;
+  }
+
+  const engine::Description& d = options.description;
+  long long faults = 0;
+  SeqResult r = checker.run(file, SEQ_START, d);
+  while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
+    ++faults;
+    if (!options.quiet) {
+      reportfault(d, file, r, out);
+      // A fault list that cannot reach its reader is no answer: stop now
+      // rather than read the rest of the file into a closed pipe.
+      if (std::ferror(out)) return EXIT_TROUBLE;
+    }
+    if (!options.all) return EXIT_FAULT;
+    r = checker.run(file, SEQ_CONTINUE, d);
+  }
+
+  switch (r.code) {
+    case SEQ_COMPLETED:
+      if (options.all && !options.quiet)
+        std::fprintf(out, "%s: %lld %s, %lld %s\n", file, r.records, plural(r.records, "record", "records"),
+                     faults, plural(faults, "fault", "faults"));
+      return faults == 0 ? EXIT_IN_ORDER : EXIT_FAULT;
+    case SEQ_OPEN_ERROR:  // it was readable a moment ago
+      std::fflush(out);
+      std::fprintf(err, "%s: %s: cannot be opened as a regular file\n", kProgram, file);
+      return EXIT_TROUBLE;
+    case SEQ_READ_ERROR:
+      std::fflush(out);  // the faults before the error come first on a shared terminal
+      std::fprintf(err, "%s: %s: read error after %lld %s: %s\n", kProgram, file, r.records,
+                   plural(r.records, "record", "records"), checker.readerror().c_str());
+      return EXIT_TROUBLE;
+    default:  // SEQ_BAD_KEYS: parseargs lets no such table through
+      std::fprintf(err, "%s: the check refused the key table (result %d)\n", kProgram, r.code);
+      return EXIT_TROUBLE;
+  }
 }
 
 }  // namespace
@@ -98,45 +146,14 @@ std::string whyunreadable(const char* path) {
 }
 
 int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err) {
-  const char* file = options.file.c_str();
-  if (const std::string why = whyunreadable(file); !why.empty()) {
-    std::fprintf(err, "%s: %s: %s\n", kProgram, file, why.c_str());
-    return EXIT_TROUBLE;
+  int status = EXIT_IN_ORDER;
+  for (const std::string& file : options.files) {
+    // Each operand names a regular file; standard input, once it can be
+    // checked, is one more kind of operand here.
+    status = std::max(status, checkfile(options, file.c_str(), checker, out, err));
+    if (std::ferror(out)) return EXIT_TROUBLE;  // no later file's faults could be written either
   }
-
-  const Table t(options.keys);
-  long long faults = 0;
-  SeqResult r = checker.run(file, SEQ_START, t.n, t.ptr, t.attr, t.order);
-  while (r.code == SEQ_ORDER || r.code == SEQ_SHORT) {
-    ++faults;
-    if (!options.quiet) {
-      reportfault(options, r, out);
-      // A fault list that cannot reach its reader is no answer: stop now
-      // rather than read the rest of the file into a closed pipe.
-      if (std::ferror(out)) return EXIT_TROUBLE;
-    }
-    if (!options.all) return EXIT_FAULT;
-    r = checker.run(file, SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order);
-  }
-
-  switch (r.code) {
-    case SEQ_COMPLETED:
-      if (options.all && !options.quiet)
-        std::fprintf(out, "%s: %lld %s, %lld %s\n", file, r.records, plural(r.records, "record", "records"),
-                     faults, plural(faults, "fault", "faults"));
-      return faults == 0 ? EXIT_IN_ORDER : EXIT_FAULT;
-    case SEQ_OPEN_ERROR:  // it was readable a moment ago
-      std::fprintf(err, "%s: %s: cannot be opened as a regular file\n", kProgram, file);
-      return EXIT_TROUBLE;
-    case SEQ_READ_ERROR:
-      std::fflush(out);  // the faults before the error come first on a shared terminal
-      std::fprintf(err, "%s: %s: read error after %lld %s: %s\n", kProgram, file, r.records,
-                   plural(r.records, "record", "records"), checker.readerror().c_str());
-      return EXIT_TROUBLE;
-    default:  // SEQ_BAD_KEYS: parseargs lets no such table through
-      std::fprintf(err, "%s: the check refused the key table (result %d)\n", kProgram, r.code);
-      return EXIT_TROUBLE;
-  }
+  return status;
 }
 
 int command(int argc, char* argv[]) {
