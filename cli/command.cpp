@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,8 +21,8 @@ const char* plural(long long n, const char* one, const char* many) { return n ==
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: %s [OPTION]... [FILE]\n"
-               "Check that the lines of the comma-separated FILE are in order by the keys.\n"
+               "Usage: %s [OPTION]... [FILE]...\n"
+               "Check that the lines of each comma-separated FILE are in order by the keys.\n"
                "With no FILE, or when FILE is -, read standard input.\n"
                "\n"
                "  -k, --key=POS[:c|n][:a|d]  a key on field POS (1 to %d): c CHARACTER\n"
@@ -29,6 +30,12 @@ void usage(std::FILE* out) {
                "                             (the default) or d descending; either case.\n"
                "                             One -k per key, at most %d, in order of priority;\n"
                "                             without -k the key is 1:c:a\n"
+               "  -t, --delimiter=SEP        fields are separated by the byte SEP, not by\n"
+               "                             commas; \\t or tab is the tab\n"
+               "      --header               the first line is a header: record 1, but\n"
+               "                             neither compared nor a starting point\n"
+               "  -u, --unique               a record equal to the one before in every key\n"
+               "                             is a fault too\n"
                "      --all                  go on after each fault to the end of the file\n"
                "                             and report every fault, then the number of\n"
                "                             records and faults\n"
@@ -36,74 +43,55 @@ void usage(std::FILE* out) {
                "  -h, --help                 display this help and exit\n"
                "      --version              output version information and exit\n"
                "\n"
-               "Each fault is one line on standard output:\n"
+               "Each FILE is checked in turn.  Each fault is one line on standard output:\n"
                "  FILE:N: out of order at key K (field F, NUMERIC, descending)\n"
                "  FILE:N: too short: C fields, key K needs field F\n"
+               "  FILE:N: duplicate of record N-1 by every key      (with -u)\n"
                "where N is the record number.  After a fault, --all takes the next record\n"
                "as a new starting point without comparing it with the one at fault.\n"
                "\n"
-               "Fields are cut at commas; a double quote turns quoting on and off, blanks\n"
-               "are removed everywhere, carriage returns are dropped.  FILE may be a\n"
-               "regular file, a FIFO or a device, and may hold %s data, told by\n"
-               "its first bytes whatever its name; the text it decodes to is checked.\n"
+               "Fields are cut at commas (or SEP); a double quote turns quoting on and off,\n"
+               "blanks are removed everywhere, carriage returns are dropped.  A FILE may be\n"
+               "a regular file, a FIFO or a device, and may hold %s data, told\n"
+               "by its first bytes whatever its name; the text it decodes to is checked.\n"
                "\n"
-               "Exit status: 0 if every record is in order, 1 if a record is out of order\n"
-               "or too short, 2 on trouble (a bad option or key, a file that cannot be read).\n",
-               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats());
+               "Examples:\n"
+               "  %s -t ';' -k2:n prices.csv      semicolons, field 2 a number\n"
+               "  %s -t tab -k1 data.tsv          tab-separated\n"
+               "  %s --header -k3 -k1 people.csv  a header line first\n"
+               "  %s -u -k1 -k2 keys.csv          every record's keys unique\n"
+               "  %s --all a.csv b.csv            every fault of both files\n"
+               "  zcat a.csv.gz | %s -k1 -        standard input; a.csv.gz itself works too\n"
+               "\n"
+               "Exit status: 0 if every record of every FILE is in order, 1 if a record is\n"
+               "out of order, too short or (with -u) a duplicate, 2 on trouble (a bad option\n"
+               "or key, a FILE that cannot be read; the other FILEs are still checked).\n",
+               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats(), kProgram, kProgram, kProgram, kProgram,
+               kProgram, kProgram);
 }
 
-// The key table in the engine's terms.
-struct Table {
-  int n = 0;
-  int ptr[SEQ_MAX_KEYS] = {}, attr[SEQ_MAX_KEYS] = {}, order[SEQ_MAX_KEYS] = {};
-  explicit Table(const std::vector<Key>& keys) {
-    for (const Key& k : keys) {
-      ptr[n] = k.field - 1;
-      attr[n] = k.numeric ? 1 : 0;
-      order[n] = k.descending ? -1 : 1;
-      ++n;
-    }
-  }
-};
-
-void reportfault(const Options& o, const SeqResult& r, std::FILE* out) {
-  const char* file = o.file.c_str();
+void reportfault(const engine::Description& d, const char* file, const SeqResult& r, std::FILE* out) {
   if (r.code == SEQ_ORDER) {
-    const Key& k = o.keys[static_cast<std::size_t>(r.position - 1)];
+    const engine::Description::Key& k = d.keys[r.position - 1];
     std::fprintf(out, "%s:%lld: out of order at key %d (field %d, %s, %s)\n", file, r.records, r.position,
-                 k.field, k.numeric ? "NUMERIC" : "CHARACTER", k.descending ? "descending" : "ascending");
+                 k.field + 1, k.attr == 1 ? "NUMERIC" : "CHARACTER", k.order < 0 ? "descending" : "ascending");
+    return;
+  }
+  if (r.code == SEQ_DUPLICATE) {
+    std::fprintf(out, "%s:%lld: duplicate of record %lld by every key\n", file, r.records, r.records - 1);
     return;
   }
   // Too short: the first key whose field the record lacks, if any; else it has fewer fields than keys.
   const int fields = r.position;
   const char* noun = plural(fields, "field", "fields");
-  for (std::size_t i = 0; i < o.keys.size(); ++i)
-    if (o.keys[i].field > fields) {
-      std::fprintf(out, "%s:%lld: too short: %d %s, key %zu needs field %d\n", file, r.records, fields, noun,
-                   i + 1, o.keys[i].field);
+  for (int i = 0; i < d.nkeys; ++i)
+    if (d.keys[i].field >= fields) {
+      std::fprintf(out, "%s:%lld: too short: %d %s, key %d needs field %d\n", file, r.records, fields, noun, i + 1,
+                   d.keys[i].field + 1);
       return;
     }
-  std::fprintf(out, "%s:%lld: too short: %d %s, fewer than %zu keys\n", file, r.records, fields, noun,
-               o.keys.size());
+  std::fprintf(out, "%s:%lld: too short: %d %s, fewer than %d keys\n", file, r.records, fields, noun, d.nkeys);
 }
-
-}  // namespace
-
-std::string whyunreadable(const char* path) {
-  struct stat st {};
-  if (::stat(path, &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return "not a file or a stream";
-  // Opening a FIFO, even without waiting, would let its writer in and then
-  // throw away what it wrote when closed: its opening is left to the check.
-  if (!S_ISREG(st.st_mode)) return {};
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return {};
-}
-
-namespace {
 
 // An input opened for the check: standard input as it stands, or a path
 // opened here and closed with this.
@@ -133,30 +121,31 @@ class Opened {
   bool owned_ = false;
 };
 
-}  // namespace
-
-int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err) {
-  const char* file = options.file.c_str();
+// Checks one file, as check() describes, and answers its exit status.
+int checkfile(const Options& options, const std::string& name, engine::Checker& checker, std::FILE* out,
+              std::FILE* err) {
+  const char* file = name.c_str();
   std::string why;
-  const Opened in(options.file, why);
+  const Opened in(name, why);
   if (in.fd() < 0) {
+    std::fflush(out);  // what was printed of the files before comes first on a shared terminal
     std::fprintf(err, "%s: %s: %s\n", kProgram, file, why.c_str());
     return EXIT_TROUBLE;
   }
 
-  const Table t(options.keys);
+  const engine::Description& d = options.description;
   long long faults = 0;
-  SeqResult r = checker.run(in.fd(), SEQ_START, t.n, t.ptr, t.attr, t.order);
-  while (r.code == SEQ_ORDER || r.code == SEQ_SHORT) {
+  SeqResult r = checker.run(in.fd(), SEQ_START, d);
+  while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
     ++faults;
     if (!options.quiet) {
-      reportfault(options, r, out);
+      reportfault(d, file, r, out);
       // A fault list that cannot reach its reader is no answer: stop now
       // rather than read the rest of the file into a closed pipe.
       if (std::ferror(out)) return EXIT_TROUBLE;
     }
     if (!options.all) return EXIT_FAULT;
-    r = checker.run(in.fd(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order);
+    r = checker.run(in.fd(), SEQ_CONTINUE, d);
   }
 
   switch (r.code) {
@@ -174,6 +163,31 @@ int check(const Options& options, engine::Checker& checker, std::FILE* out, std:
       std::fprintf(err, "%s: the check refused the key table (result %d)\n", kProgram, r.code);
       return EXIT_TROUBLE;
   }
+}
+
+}  // namespace
+
+std::string whyunreadable(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return "not a file or a stream";
+  // Opening a FIFO, even without waiting, would let its writer in and then
+  // throw away what it wrote when closed: its opening is left to the check.
+  if (!S_ISREG(st.st_mode)) return {};
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err) {
+  int status = EXIT_IN_ORDER;
+  for (const std::string& file : options.files) {
+    status = std::max(status, checkfile(options, file, checker, out, err));
+    if (std::ferror(out)) return EXIT_TROUBLE;  // no later file's faults could be written either
+  }
+  return status;
 }
 
 int command(int argc, char* argv[]) {

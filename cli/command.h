@@ -15,6 +15,8 @@ enum : int {
   EXIT_FAULT = 1,     // a record out of order or too short
   EXIT_TROUBLE = 2,   // a bad command line, a file that cannot be opened or read, a write error
 };
+// Of several files, the command answers the gravest status: the highest.
+static_assert(EXIT_IN_ORDER < EXIT_FAULT && EXIT_FAULT < EXIT_TROUBLE);
 
 // Why `path` cannot be checked, as a reason to print after its name ("No such
 // file or directory", "Is a directory", "Permission denied", "not a file or
@@ -24,14 +26,17 @@ enum : int {
 // wrote meanwhile.
 std::string whyunreadable(const char* path);
 
-// Checks options.file on `checker` from its first record, and with
-// options.all on after every fault to the end.  Each fault is one line on
-// `out` (none with options.quiet):
+// Checks each of options.files in turn on `checker`, from its first record,
+// by options.description (keys, delimiter, header, unique), and with options.all on
+// after every fault to the end of the file.  Each fault is one line on `out`
+// (none with options.quiet):
 //   FILE:N: out of order at key K (field F, CHARACTER|NUMERIC, ascending|descending)
 //   FILE:N: too short: C fields, key K needs field F
 //   FILE:N: too short: C fields, fewer than K keys   (every key's field is there)
-// N is the record number, C the record's field count.  With options.all and
-// no trouble, a last line `FILE: R records, F faults`.  Returns:
+//   FILE:N: duplicate of record N-1 by every key     (unique keys only)
+// N is the record number, C the record's field count.  With options.all, a
+// last line for each file checked with no trouble: `FILE: R records, F faults`.
+// A file's status:
 //   EXIT_IN_ORDER  the end of the file was reached with no fault.
 //   EXIT_FAULT     a fault was found (the first only, without options.all).
 // The file `-` is standard input, named `-` in every line.  Every input is
@@ -41,9 +46,12 @@ std::string whyunreadable(const char* path);
 //   EXIT_TROUBLE   the file cannot be checked (whyunreadable, or opening it
 //                  fails), or reading failed after the faults so far
 //                  were printed: one line on `err`, for a read error
-//                  `FILE: read error after N records: REASON`.  Or writing a
-//                  fault line to `out` failed: the check stops at once, and
-//                  the caller reports the write error.  No summary then.
+//                  `FILE: read error after N records: REASON`; no summary,
+//                  and the next file is checked all the same.  Or writing a
+//                  fault line to `out` failed: the check stops at once, no
+//                  further file is checked, and the caller reports the
+//                  write error.
+// Returns the highest status of the files.
 int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err);
 
 // The whole command: parseargs, then help, version or check on stdout and

@@ -1,9 +1,12 @@
-// The command line of quernlow-check: keys, switches and the one input.
+// The command line of quernlow-check: keys, reading options, switches and
+// the files.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "description.h"
 
 namespace cli {
 
@@ -16,10 +19,12 @@ struct Key {
 
 // What a valid command line asks to check.
 struct Options {
-  std::vector<Key> keys;  // in priority order; one to SEQ_MAX_KEYS
-  bool all = false;       // --all: go on after each fault to the end of the file
+  // The keys (one to SEQ_MAX_KEYS, in priority order) and the reading
+  // options: -t, --header, -u.
+  engine::Description description;
+  bool all = false;       // --all: go on after each fault to the end of each file
   bool quiet = false;     // -q: print no faults and no summary
-  std::string file = "-";  // a path, or `-` for standard input
+  std::vector<std::string> files;  // the operands, in order: `-` (standard input) when none
 };
 
 // The outcome of reading the command line.
@@ -44,16 +49,25 @@ struct Parsed {
 //          SEQ_MAX_FIELDS, a letter other than c/n then a/d, or more parts.
 bool parsekey(std::string_view text, Key& key, std::string& error);
 
+// Reads the argument of -t.  Outcomes:
+//   true   `delimiter` holds it: `\t` and `tab` are the tab, any other text of
+//          one byte is that byte.
+//   false  `delimiter` is unchanged, `error` says what is wrong: an empty
+//          text, more than one byte, or a byte that engine::whynotdelimiter()
+//          refuses (also written `\0`, `\n` or `\r`).
+bool parsedelimiter(std::string_view text, char& delimiter, std::string& error);
+
 // Reads argv with getopt_long (options may follow the file; `--` ends them).
 // Options are taken in order: the first bad one refuses the line, and -h,
 // --help or --version answers at once, whatever follows.  Outcomes:
-//   Check    at most one operand, and every key valid; with no operand,
-//            or the operand `-`, the file is `-`: standard input.  With no
-//            -k the one key is field 1, CHARACTER, ascending.
+//   Check    every key and the delimiter valid; the operands in order, `-`
+//            (standard input) at most once, and `-` alone when there is
+//            none.  With no -k the one key is field 1, CHARACTER, ascending.
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
-//            key, more than SEQ_MAX_KEYS keys, or more than one operand; all
-//            with tryhelp.
+//            key or delimiter, more than SEQ_MAX_KEYS keys (these with
+//            tryhelp), or `-` given twice (standard input is read once;
+//            tryhelp false).
 // getopt's own messages are off; argv may be permuted.
 Parsed parseargs(int argc, char* argv[]);
 

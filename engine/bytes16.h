@@ -24,6 +24,8 @@ inline Bytes16 load16(const char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 inline void store16(char* p, Bytes16 v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// c in every byte.
+inline Bytes16 broadcast16(char c) { return _mm_set1_epi8(c); }
 // 0xFF where v holds c, 0 elsewhere.
 inline Bytes16 eqbytes(Bytes16 v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 inline Bytes16 orbytes(Bytes16 a, Bytes16 b) { return _mm_or_si128(a, b); }
@@ -53,6 +55,11 @@ inline Bytes16 load16(const char* p) {
   return v;
 }
 inline void store16(char* p, Bytes16 v) { std::memcpy(p, v.b, 16); }
+inline Bytes16 broadcast16(char c) {
+  Bytes16 v;
+  std::memset(v.b, c, 16);
+  return v;
+}
 inline Bytes16 eqbytes(Bytes16 v, char c) {
   for (char& b : v.b) b = b == c ? '\xFF' : '\0';
   return v;

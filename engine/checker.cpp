@@ -20,20 +20,6 @@ namespace engine {
 
 namespace {
 
-// The key table of a call, as given, to tell whether a later call asks for
-// the same keys.
-struct KeyTable {
-  int nkeys = 0;
-  int keyptr[SEQ_MAX_KEYS] = {}, attr[SEQ_MAX_KEYS] = {}, order[SEQ_MAX_KEYS] = {};
-  KeyTable() = default;
-  KeyTable(int n, const int* p, const int* a, const int* o) : nkeys(n) {
-    std::copy_n(p, n, keyptr);
-    std::copy_n(a, n, attr);
-    std::copy_n(o, n, order);
-  }
-  friend bool operator==(const KeyTable&, const KeyTable&) = default;
-};
-
 // Reads `source` to its end, for its checks alone: 0 when they pass, else
 // the error number of its failure.
 int drain(input::Source& source) {
@@ -56,7 +42,7 @@ struct Ahead {
   Ahead(std::size_t blocksize, Simd simd) : block(std::make_unique<BlockReader>(blocksize, simd)) {}
 
   std::unique_ptr<BlockReader> block;
-  KeyTable keys;                   // the table it was started with
+  Description keys;                // the Description it was started with
   KeyPlan plan;
   KeySet keysets[2];
   KeySet firstkeys;                // its first record's, when `hasfirst`
@@ -161,7 +147,7 @@ struct Checker::State {
     ahead->thread.join();
     block->setlimit(kNoLimit);
   }
-  void startahead(const KeyTable& keys, const KeyPlan& plan);
+  void startahead(const Description& d, const KeyPlan& plan);
   bool joinahead();
   LoopStop takeahead(const KeyPlan& plan, bool first);
   // Publishes how far the check has come; cheap enough for once per block.
@@ -174,10 +160,10 @@ struct Checker::State {
     const char* path;
     int fd;
   };
-  SeqResult run(Input in, int mode, int nkeys, const int keyptr[], const int attr[], const int order[]);
-  SeqResult check(Input in, int mode, const KeyTable& keys, const KeyPlan& plan);
+  SeqResult run(Input in, int mode, const Description& d);
+  SeqResult check(Input in, int mode, const Description& d, const KeyPlan& plan);
   bool open(Input in);
-  LoopStop plainrecords(const KeyPlan& plan);
+  LoopStop plainrecords(const KeyPlan& plan, bool header);
 };
 
 Checker::Checker(Path path, std::size_t block, Simd simd, unsigned long long split)
@@ -207,24 +193,18 @@ std::string Checker::readerror() const { return st_->readwhy; }
 
 const Progress& Checker::progress() const { return st_->progress; }
 
-SeqResult Checker::run(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
-                       const int order[]) {
-  return st_->run({path, -1}, mode, nkeys, keyptr, attr, order);
-}
+SeqResult Checker::run(const char* path, int mode, const Description& d) { return st_->run({path, -1}, mode, d); }
 
-SeqResult Checker::run(int fd, int mode, int nkeys, const int keyptr[], const int attr[], const int order[]) {
-  return st_->run({nullptr, fd}, mode, nkeys, keyptr, attr, order);
-}
+SeqResult Checker::run(int fd, int mode, const Description& d) { return st_->run({nullptr, fd}, mode, d); }
 
-SeqResult Checker::State::run(Input in, int mode, int nkeys, const int keyptr[],
-                              const int attr[], const int order[]) {
+SeqResult Checker::State::run(Input in, int mode, const Description& d) {
   KeyPlan plan;
-  if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(nkeys, keyptr, attr, order, plan))
+  if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan))
     return {SEQ_BAD_KEYS, 0, 0};
   readerr = 0;
   readwhy.clear();
   try {
-    return check(in, mode, KeyTable(nkeys, keyptr, attr, order), plan);
+    return check(in, mode, d, plan);
   } catch (...) {
     // The loops' state is not written back on the way out: the check ends.
     closeinput();
@@ -260,7 +240,7 @@ bool Checker::State::open(Input in) {
   return true;
 }
 
-SeqResult Checker::State::check(Input in, int mode, const KeyTable& keys, const KeyPlan& plan) {
+SeqResult Checker::State::check(Input in, int mode, const Description& d, const KeyPlan& plan) {
   if (mode == SEQ_START) {
     closeinput();
     completed = false;
@@ -274,13 +254,15 @@ SeqResult Checker::State::check(Input in, int mode, const KeyTable& keys, const 
     return completed ? SeqResult{SEQ_COMPLETED, reccnt, 0} : SeqResult{SEQ_OPEN_ERROR, 0, 0};
   }
   firstrec = true;  // every call takes a new base
+  const bool header = d.header && reccnt == 0;  // the file's first line is still to come
 
   LoopStop stop;
   if (path == Path::Fast) {
-    if (aheadlive() && !(ahead->keys == keys)) dropahead();  // its answers are for other keys
-    if (!aheadlive()) startahead(keys, plan);
+    if (aheadlive() && !(ahead->keys == d)) dropahead();  // its answers are for another check
+    if (!aheadlive()) startahead(d, plan);
     RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
     loop.source = source.get();
+    loop.header = header;
     if (aheadlive()) {
       loop.ahead = &ahead->progress;
       loop.aheadfrom = ahead->from;
@@ -302,7 +284,7 @@ SeqResult Checker::State::check(Input in, int mode, const KeyTable& keys, const 
     assert(stop.code != kLoopPaused);
     if (stop.code == SEQ_READ_ERROR) readerr = block->error();
   } else {
-    stop = plainrecords(plan);
+    stop = plainrecords(plan, header);
     if (stop.code == SEQ_READ_ERROR) readerr = bytes.error();
   }
   // A file cut under the check, wherever its readers stood, was not read to
@@ -333,7 +315,7 @@ SeqResult Checker::State::check(Input in, int mode, const KeyTable& keys, const 
 // first line end from the middle on (within 64 KiB, or not at all), and
 // starts checking the second half.  Judged by the size at the start, so
 // that a call that does not split asks the system nothing.
-void Checker::State::startahead(const KeyTable& keys, const KeyPlan& plan) {
+void Checker::State::startahead(const Description& keys, const KeyPlan& plan) {
   if (split == 0 || infile < 0 || source) return;
   const unsigned long long at = block->offset();
   if (size <= at || size - at < split) return;
@@ -407,11 +389,11 @@ LoopStop Checker::State::takeahead(const KeyPlan& plan, bool first) {
     KeySet* cur = &a.firstkeys;
     bool base = false;
     int position = 0;
-    if (step(plan, plan.need, prev, cur, base, &position) == Step::Order) {
-      // Out of order: the one pass would go on right after that record.
+    if (const Step st = step(plan, plan.need, prev, cur, base, &position); st != Step::Next) {
+      // Out of order or a duplicate: the one pass would go on right after that record.
       ++reccnt;
       block->attach(infile, read, size, a.firstend);
-      return {SEQ_ORDER, position};
+      return {static_cast<int>(st), position};
     }
   }
   if (a.failure) std::rethrow_exception(a.failure);
@@ -423,16 +405,21 @@ LoopStop Checker::State::takeahead(const KeyPlan& plan, bool first) {
 
 // The plain path's record loop: the fast one's contract (fastpath.h), a
 // byte at a time.
-LoopStop Checker::State::plainrecords(const KeyPlan& plan) {
+// `header`: the next record is the file's header line, only counted.
+LoopStop Checker::State::plainrecords(const KeyPlan& plan, bool header) {
   for (;;) {
     const Read r = bytes.next(line);
     if (r != Read::Record) return {r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
-    const int n = cutkeysplain(line.data(), fields, plan, *curkey);
     ++reccnt;
     if ((reccnt & 0xFFF) == 0) publish();
+    if (header) {
+      header = false;
+      continue;
+    }
+    const int n = cutkeysplain(line.data(), fields, plan, *curkey);
     int position = 0;
     if (const Step s = step(plan, n, prevkey, curkey, firstrec, &position); s != Step::Next)
-      return {s == Step::Short ? SEQ_SHORT : SEQ_ORDER, position};
+      return {static_cast<int>(s), position};
   }
 }
 
@@ -445,7 +432,7 @@ Checker& programchecker() {
 
 int seqcheck(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
              const int order[], long long* records, int* position) {
-  const SeqResult r = engine::programchecker().run(path, mode, nkeys, keyptr, attr, order);
+  const SeqResult r = engine::programchecker().run(path, mode, engine::keytable(nkeys, keyptr, attr, order));
   if (records != nullptr) *records = r.records;
   if (position != nullptr) *position = r.position;
   return r.code;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "description.h"
 #include "seqcheck.h"
 #include "simd.h"
 #include "source.h"
@@ -70,15 +71,30 @@ class Checker {
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
 
-  // seqcheck() on this Checker's state: the same arguments, modes and
-  // outcomes, with `records` and `position` returned in the result.  A start
-  // opens only a regular file (never waiting on a FIFO or device), and reads
-  // its text: plain, or compressed as run(fd) below tells it.  An exception
-  // from the read function of a plain file leaves run() after the check
-  // under way has been ended, as a read error ends it: a continue then
-  // answers SEQ_OPEN_ERROR.
-  SeqResult run(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
-                const int order[]);
+  // seqcheck() on this Checker's state, for the check that `d` describes:
+  // the same modes and outcomes, with `records` and `position` returned in
+  // the result, and these for the options:
+  //   d.delimiter  cuts fields in place of the comma, by the same rules: a
+  //                delimiter inside quotes is text, and so is a comma that
+  //                is not the delimiter.
+  //   d.header     a start takes the file's first line as record 1 without
+  //                cutting, comparing or making it the base: the second
+  //                line is the first base.  A file of only that line
+  //                completes with records = 1.
+  //   d.unique     a record equal to its base in every key is a fault:
+  //                6 SEQ_DUPLICATE, records = its number, position =
+  //                d.nkeys; the check stays open, and a continue takes the
+  //                next record as the new base, as after any fault.  With
+  //                no keys nothing is compared, so nothing is a duplicate.
+  // SEQ_BAD_KEYS also answers a Description that makeplan() refuses, a bad
+  // delimiter included.  A continue may be given another Description than
+  // its start; it then reads on by the new one.  A start opens only a
+  // regular file (never waiting on a FIFO or device), and reads its text:
+  // plain, or compressed as run(fd) below tells it.  An exception from the
+  // read function of a plain file leaves run() after the check under way
+  // has been ended, as a read error ends it: a continue then answers
+  // SEQ_OPEN_ERROR.
+  SeqResult run(const char* path, int mode, const Description& d);
 
   // The same for the input behind the open descriptor `fd`, which the
   // Checker reads but never closes: it must stay open until the check has
@@ -105,7 +121,7 @@ class Checker {
   // Outcomes as run(path), but for the start: SEQ_OPEN_ERROR only for a
   // negative `fd`.  A descriptor of a directory or of nothing readable
   // answers SEQ_READ_ERROR at the first read.
-  SeqResult run(int fd, int mode, int nkeys, const int keyptr[], const int attr[], const int order[]);
+  SeqResult run(int fd, int mode, const Description& d);
 
   // Why the last call answered SEQ_READ_ERROR, in words: the system's
   // message for the read function's error ("Input/output error"), "the

@@ -25,8 +25,10 @@ struct Group {
   struct Bytes {
     Bytes16 v;
   };
+  explicit Group(char delimiter) : separator(broadcast16(delimiter)) {}
+  Bytes16 separator;
   static Bytes load(const char* p) { return {load16(p)}; }
-  Mask commas(Bytes b) const { return eqmask(b.v, ','); }
+  Mask separators(Bytes b) const { return eqmask16(b.v, separator); }
   Mask quotes(Bytes b) const { return eqmask(b.v, '"'); }
   Mask zeros(Bytes b) const { return eqmask(b.v, '\0'); }
   Mask quotesorzeros(Bytes b) const { return topbits(orbytes(eqbytes(b.v, '"'), eqbytes(b.v, '\0'))); }
@@ -77,8 +79,8 @@ struct Group {
   };
   // The constants of the comparisons, hidden from the optimiser, which
   // would otherwise build each again in registers at every use.
-  Group()
-      : comma(opaque(_mm256_set1_epi8(','))),
+  explicit Group(char delimiter)
+      : separator(opaque(_mm256_set1_epi8(delimiter))),
         quote(opaque(_mm256_set1_epi8('"'))),
         zero(opaque(_mm256_setzero_si256())),
         lf(opaque(_mm256_set1_epi8('\n'))),
@@ -86,7 +88,7 @@ struct Group {
         blank16(opaque(_mm_set1_epi8(' '))),
         quote16(opaque(_mm_set1_epi8('"'))),
         cr16(opaque(_mm_set1_epi8('\r'))) {}
-  __m256i comma, quote, zero, lf, sub;
+  __m256i separator, quote, zero, lf, sub;
   __m128i blank16, quote16, cr16;
   static __m256i opaque(__m256i v) {
     asm("" : "+x"(v));
@@ -99,7 +101,7 @@ struct Group {
 
   static Bytes load(const char* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
   static Mask mask(__m256i eq) { return static_cast<Mask>(_mm256_movemask_epi8(eq)); }
-  Mask commas(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, comma)); }
+  Mask separators(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, separator)); }
   Mask quotes(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, quote)); }
   Mask zeros(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, zero)); }
   Mask quotesorzeros(Bytes b) const {

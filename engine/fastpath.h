@@ -23,6 +23,9 @@ struct RecordLoop {
   long long records;  // read since the start
   bool first;         // the next record only becomes the base
   Progress& progress;
+  // The next record is the file's header line: it is counted, and neither
+  // compared nor made the base.
+  bool header = false;
   // The loop pauses once `records` reaches this.
   long long stopat = std::numeric_limits<long long>::max();
   // The loop pauses at its next read once a stop is requested.
@@ -36,8 +39,9 @@ struct RecordLoop {
 };
 
 // Where the record loop stopped: SEQ_COMPLETED, SEQ_READ_ERROR, or
-// SEQ_SHORT and SEQ_ORDER with the position seqcheck() reports, or
-// kLoopPaused (stopat reached, or cancelled) with the loop ready to go on.
+// SEQ_SHORT, SEQ_ORDER and SEQ_DUPLICATE with the position Checker::run
+// reports, or kLoopPaused (stopat reached, or cancelled) with the loop ready
+// to go on.
 constexpr int kLoopPaused = -1;
 struct LoopStop {
   int code;

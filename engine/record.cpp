@@ -13,26 +13,29 @@
 
 namespace engine {
 
-bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[], KeyPlan& plan) {
-  if (nkeys < 0 || nkeys > SEQ_MAX_KEYS) return false;
-  if (nkeys > 0 && (keyptr == nullptr || attr == nullptr || order == nullptr)) return false;
+bool makeplan(const Description& d, KeyPlan& plan) {
+  const int nkeys = d.nkeys;
+  if (nkeys < 0 || nkeys > SEQ_MAX_KEYS || !usabledelimiter(d.delimiter)) return false;
+  plan.delimiter = d.delimiter;
+  plan.unique = d.unique;
   plan.nkeys = nkeys;
   plan.need = nkeys;
   plan.last = -1;
   for (int& w : plan.want) w = -1;
   for (int k = 0; k < nkeys; ++k) {
-    const int f = keyptr[k];
+    const Description::Key& key = d.keys[k];
+    const int f = key.field;
     if (f < 0 || f >= SEQ_MAX_FIELDS) return false;
-    if ((attr[k] != 0 && attr[k] != 1) || (order[k] != 1 && order[k] != -1)) return false;
+    if ((key.attr != 0 && key.attr != 1) || (key.order != 1 && key.order != -1)) return false;
     plan.field[k] = f;
-    plan.numeric[k] = attr[k] > 0;
-    plan.order[k] = order[k];
+    plan.numeric[k] = key.attr > 0;
+    plan.order[k] = key.order;
     plan.same[k] = plan.want[f];
     if (plan.want[f] < 0) plan.want[f] = k;
     if (f > plan.last) plan.last = f;
     if (f + 1 > plan.need) plan.need = f + 1;
   }
-  plan.commas = plan.last + 1 > plan.need - 1 ? plan.last + 1 : plan.need - 1;
+  plan.separators = plan.last + 1 > plan.need - 1 ? plan.last + 1 : plan.need - 1;
   plan.finish = false;
   for (int k = 0; k < nkeys; ++k) plan.finish = plan.finish || plan.numeric[k] || plan.same[k] >= 0;
 
@@ -42,7 +45,7 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
     if (plan.field[k] > 0) stop[plan.field[k] - 1] = true;
     stop[plan.field[k]] = true;
   }
-  if (nkeys > 0) stop[plan.commas - 1] = true;
+  if (nkeys > 0) stop[plan.separators - 1] = true;
   int index[SEQ_MAX_FIELDS];
   plan.nstops = 0;
   for (int i = 0; i < SEQ_MAX_FIELDS; ++i)
@@ -60,8 +63,8 @@ bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[]
   // earlier key on the same field, and cutting stops only past the last key
   // field and past the fields a record must have.
   assert(plan.need >= plan.nkeys && plan.need <= SEQ_MAX_FIELDS);
-  assert(plan.nkeys == 0 || (plan.commas > plan.last && plan.commas >= plan.need - 1));
-  assert(plan.nstops <= KeyPlan::kMaxStops && (nkeys == 0 || plan.stops[plan.nstops - 1] == plan.commas - 1));
+  assert(plan.nkeys == 0 || (plan.separators > plan.last && plan.separators >= plan.need - 1));
+  assert(plan.nstops <= KeyPlan::kMaxStops && (nkeys == 0 || plan.stops[plan.nstops - 1] == plan.separators - 1));
   for (int k = 0; k < nkeys; ++k) {
     assert(plan.stops[plan.after[k]] == plan.field[k]);
     assert(plan.before[k] < 0 ? plan.field[k] == 0 : plan.stops[plan.before[k]] == plan.field[k] - 1);
@@ -83,17 +86,18 @@ void PartCutter::feed(const char* p, std::size_t len) {
   // otherwise make the compiler reload it at every step.
   int field = field_, j = j_;
   bool quoted = quoted_;
+  const char delimiter = plan_.delimiter;
   int k = plan_.want[field];
   char* dst = k >= 0 ? out_.text[k] : nullptr;  // where field's text goes, if it is a key
   for (;;) {
     // Sixteen bytes at a time, up to the first one that matters: in a key
-    // field a comma, quote, blank, carriage return, line feed or zero byte;
-    // elsewhere only a comma, quote or zero byte.  The end of the part stops
-    // the run too.
+    // field a delimiter, quote, blank, carriage return, line feed or zero
+    // byte; elsewhere only a delimiter, quote or zero byte.  The end of the
+    // part stops the run too.
     const std::size_t avail = static_cast<std::size_t>(end - p);
     if (avail == 0) break;
     const Bytes16 v = load16(p);  // past the end of the part too: masked below
-    unsigned stop = eqmask(v, ',') | eqmask(v, '"') | eqmask(v, '\0');
+    unsigned stop = eqmask(v, delimiter) | eqmask(v, '"') | eqmask(v, '\0');
     if (dst != nullptr) stop |= eqmask(v, ' ') | eqmask(v, '\r') | eqmask(v, '\n');
     if (avail < 16) stop |= 1u << avail;
     const int run = stop == 0 ? 16 : std::countr_zero(stop);
@@ -109,7 +113,7 @@ void PartCutter::feed(const char* p, std::size_t len) {
       break;
     }
     const char b = *p++;
-    if (b == ',' && !quoted) {
+    if (b == delimiter && !quoted) {
       if (dst != nullptr) { dst[j] = '\0'; out_.len[k] = static_cast<unsigned char>(j); }
       if (++field == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
         state_ = State::Ended;
@@ -127,8 +131,8 @@ void PartCutter::feed(const char* p, std::size_t len) {
       j = 0;
     } else if (b == '"') {
       quoted = !quoted;
-    } else if (b == ',' && dst != nullptr && j < SEQ_FIELD_SIZE - 1) {
-      dst[j++] = b;  // a quoted comma is text
+    } else if (b == delimiter && dst != nullptr && j < SEQ_FIELD_SIZE - 1) {
+      dst[j++] = b;  // a quoted delimiter is text
     }
     // blanks, carriage returns and line feeds are dropped
   }
@@ -163,7 +167,7 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
 
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out) {
   delspace(line);
-  const int n = splitcsv(SEQ_MAX_FIELDS, line, fields);
+  const int n = splitfields(SEQ_MAX_FIELDS, line, fields, plan.delimiter);
   if (n < plan.need) return n;
   for (int k = 0; k < plan.nkeys; ++k) {
     const char* f = fields[plan.field[k]];

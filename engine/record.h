@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "bytes16.h"
+#include "description.h"
 #include "numconv.h"
 #include "reader.h"
 #include "seqcheck.h"
@@ -37,9 +39,12 @@ struct KeySet {
   double num[SEQ_MAX_KEYS];
 };
 
-// A key table prepared for cutting: what each field is wanted for.
+// A Description prepared for cutting and comparing: what each field is
+// wanted for.
 struct KeyPlan {
   static constexpr int kMaxStops = 2 * SEQ_MAX_KEYS + 1;
+  char delimiter = SEQ_DELIMITER;  // the field separator outside quotes
+  bool unique = false;             // a record equal to its base in every key is a fault
   int nkeys = 0;
   int field[SEQ_MAX_KEYS] = {};    // the 0-based field of key k
   bool numeric[SEQ_MAX_KEYS] = {};
@@ -48,11 +53,11 @@ struct KeyPlan {
   int same[SEQ_MAX_KEYS];          // an earlier key on the same field, or -1
   int need = 0;                // fields a record must have: max(nkeys, last key field + 1)
   int last = -1;               // highest key field
-  int commas = 0;              // commas after which every key is cut and `need` is met
+  int separators = 0;          // separators after which every key is cut and `need` is met
   bool finish = false;         // some key is NUMERIC or shares its field: finishkeys() has work
-  // The field separators (commas outside quotes, counted from 0) that the
+  // The field separators (delimiters outside quotes, counted from 0) that the
   // bit-mask cutter looks for, ascending: the one before and the one after
-  // each key field, and the last one that `need` asks for (commas - 1).
+  // each key field, and the last one that `need` asks for (separators - 1).
   int nstops = 0;
   int stops[kMaxStops] = {};
   int before[SEQ_MAX_KEYS] = {};   // the stop before key k's field, or -1 for field 0
@@ -61,15 +66,21 @@ struct KeyPlan {
   int cut[SEQ_MAX_KEYS] = {};      // which they are
 };
 
-// True when a record's cutting may stop after its `commas`-th comma: every
+// True when a record's cutting may stop after its `separators`-th separator: every
 // key field has been cut and the record has the fields that `need` asks for.
 // The one test of this for both cutters.
-inline bool allcut(const KeyPlan& plan, int commas) { return commas >= plan.commas; }
+inline bool allcut(const KeyPlan& plan, int separators) { return separators >= plan.separators; }
 
-// Fills `plan` from a key table; false when the table cannot be used
-// (nkeys outside 0..SEQ_MAX_KEYS, a field outside 0..SEQ_MAX_FIELDS-1, an
-// attribute other than 0 and 1, an order other than 1 and -1, null arrays).
-bool makeplan(int nkeys, const int keyptr[], const int attr[], const int order[], KeyPlan& plan);
+// Fills `plan` from a Description; false when it cannot be used (nkeys
+// outside 0..SEQ_MAX_KEYS, a field outside 0..SEQ_MAX_FIELDS-1, an attribute
+// other than 0 and 1, an order other than 1 and -1, a delimiter that
+// usabledelimiter() refuses).  The header plays no part in a plan: it is
+// the record loop's first record.
+bool makeplan(const Description& d, KeyPlan& plan);
+
+// splitcsv() with `delimiter` in place of the comma: the plain path's
+// field cutter.  `delimiter` is one that usabledelimiter() takes.
+int splitfields(int maxfields, const char* line, char fields[][SEQ_FIELD_SIZE], char delimiter);
 
 // The shape of a plain decimal key text: the whole of text[0, len) is
 // [-]digits[.digits] (a point may also stand first or last) in at most 16
@@ -212,9 +223,14 @@ inline double numberof(KeySet& keys, int k) {
 
 // What one record, once cut into `cur` with `n` fields counted, does to the
 // check: too short, or the first of a call (it only becomes the base), or
-// compared with the base `prev` key by key while equal.
-enum class Step { Next, Short, Order };
+// compared with the base `prev` key by key while equal; under plan.unique,
+// equal in every key (there is at least one) is a fault too.  A fault's
+// Step is its result code.  kUnique is plan.unique as a constant, so that
+// the record loop of a check without unique keys tests nothing for them.
+enum class Step { Next = SEQ_COMPLETED, Short = SEQ_SHORT, Order = SEQ_ORDER, Duplicate = SEQ_DUPLICATE };
+template <bool kUnique>
 [[gnu::always_inline]] inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
+  assert(plan.unique == kUnique);
   if (n < plan.need) {
     first = true;
     *position = n;
@@ -231,10 +247,20 @@ enum class Step { Next, Short, Order };
       *position = k + 1;
       return Step::Order;
     }
+    if (kUnique && v == Verdict::Equal) {  // equal in every key: k is the last
+      first = true;
+      *position = plan.nkeys;
+      return Step::Duplicate;
+    }
   }
   first = false;
   std::swap(prev, cur);  // this record is the next base
   return Step::Next;
+}
+// step() for the plan's own `unique`, where a test per record costs nothing
+// that counts.
+inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
+  return plan.unique ? step<true>(plan, n, prev, cur, first, position) : step<false>(plan, n, prev, cur, first, position);
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@ enum : int {
   SEQ_ORDER = 3,       // a record is out of order
   SEQ_READ_ERROR = 4,  // reading failed, compressed data is corrupt or cut short, or the file became shorter than at the start
   SEQ_BAD_KEYS = 5,    // the key table (or the mode) cannot be used
+  SEQ_DUPLICATE = 6,   // a record equals its base in every key, under a check of unique keys
 };
 
 // Modes of seqcheck().
@@ -21,6 +22,7 @@ inline constexpr int SEQ_CONTINUE = 2;  // go on after the record at which the c
 inline constexpr int SEQ_MAX_KEYS = 10;     // keys in a key table
 inline constexpr int SEQ_MAX_FIELDS = 100;  // fields of a record that are kept; key fields are 0..99
 inline constexpr int SEQ_FIELD_SIZE = 100;  // bytes of a field buffer: 99 of text and the terminating zero
+inline constexpr char SEQ_DELIMITER = ',';  // what separates fields, unless a check is told otherwise
 
 // What one call of a check answers: a result code above, and the `records`
 // and `position` that seqcheck() writes for it.
@@ -87,5 +89,7 @@ int splitcsv(int maxfields, const char* line, char fields[][100]);
 //                      and -1, a null array, or a mode other than 1 and 2.
 //                      records = 0, position = 0.  Nothing is opened or
 //                      read, and a check under way is left as it was.
+// The code SEQ_DUPLICATE belongs to checks of unique keys, which seqcheck()
+// never makes: it never returns it.
 int seqcheck(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
              const int order[], long long* records, int* position);

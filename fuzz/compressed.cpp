@@ -72,10 +72,10 @@ bool zlibgzip(const std::string& data, std::string& text) {
 }
 
 // Every call of a whole check: the start, then a continue after each stop.
-std::vector<SeqResult> checkall(engine::Checker& checker, const char* path, const fuzz::KeyTable& k) {
-  std::vector<SeqResult> calls{checker.run(path, SEQ_START, k.nkeys, k.keyptr.get(), k.attr.get(), k.order.get())};
-  while (calls.back().code == SEQ_ORDER || calls.back().code == SEQ_SHORT)
-    calls.push_back(checker.run(path, SEQ_CONTINUE, k.nkeys, k.keyptr.get(), k.attr.get(), k.order.get()));
+std::vector<SeqResult> checkall(engine::Checker& checker, const char* path, const engine::Description& d) {
+  std::vector<SeqResult> calls{checker.run(path, SEQ_START, d)};
+  while (calls.back().code == SEQ_ORDER || calls.back().code == SEQ_SHORT || calls.back().code == SEQ_DUPLICATE)
+    calls.push_back(checker.run(path, SEQ_CONTINUE, d));
   return calls;
 }
 
@@ -85,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::MemFile plainfile, packedfile;
   fuzz::Input in(data, size);
   const std::uint8_t flags = in.byte(), at1 = in.byte(), at2 = in.byte();
-  const fuzz::KeyTable keys(in);
-  if (!keys.valid) return 0;  // the differential target holds refused tables
+  const fuzz::KeyTable table(in);
+  if (!table.valid) return 0;  // the differential target holds refused tables
+  const engine::Description keys = table.description();
   const std::uint8_t* text = in.rest();
   const std::size_t n = in.left();
 

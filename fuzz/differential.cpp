@@ -1,9 +1,11 @@
 // The fast path (block reads, keys cut from the block), built for each
 // instruction set, one of them checking in two halves at once, against the
 // plain path (byte-wise reads, delspace, splitcsv): the same answer on every
-// call of a whole check.  The block size comes from the input, tiny ones
-// included, so that every record and field boundary meets a block boundary.
-// Input: a block-size byte, the key table (input.h), then the file's bytes.
+// call of a whole check, with the delimiter, header and unique keys drawn
+// too.  The block size comes from the input, tiny ones included, so that
+// every record and field boundary meets a block boundary.
+// Input: a block-size byte, the key table, the reading byte (input.h), then
+// the file's bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::MemFile file;
   fuzz::Input in(data, size);
   const std::size_t block = blocksizeof(in.byte());
-  const fuzz::KeyTable keys(in);
+  const fuzz::KeyTable table(in);
+  const fuzz::Reading reading(in);
+  const engine::Description keys = reading.describe(table);
   // Each block is a read of its own, so tiny blocks of a long input cost
   // many system calls; long inputs get blocks of at least 1/256 of their
   // size, which still cut its lines into parts anywhere.
@@ -52,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long long total = fuzz::countrecords(in.rest(), in.left());
 
   const auto call = [&](engine::Checker& checker, int mode) {
-    return checker.run(file.path(), mode, keys.nkeys, keys.keyptr.get(), keys.attr.get(), keys.order.get());
+    return checker.run(file.path(), mode, keys);
   };
   const auto both = [&](int mode, int callno) {
     const SeqResult p = call(plain, mode);
@@ -70,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int callno = 1;
   int code = both(SEQ_START, callno);
-  while (code == SEQ_SHORT || code == SEQ_ORDER) {
+  fuzz::require(code != SEQ_BAD_KEYS || !table.valid || !reading.valid(), "a usable description is taken");
+  while (code == SEQ_SHORT || code == SEQ_ORDER || code == SEQ_DUPLICATE) {
     fuzz::require(callno <= total, "every stop is at a later record");
     code = both(SEQ_CONTINUE, ++callno);
   }

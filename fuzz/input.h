@@ -1,6 +1,6 @@
 // What the fuzz targets share: taking values off the front of the input, a
-// key table made from input bytes, the calls of one whole check, and an
-// in-memory file that the engine opens by its path.
+// key table and the reading options made from input bytes, the calls of one
+// whole check, and an in-memory file that the engine opens by its path.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "description.h"
 #include "seqcheck.h"
 
 namespace fuzz {
@@ -38,8 +39,9 @@ class Input {
   const std::uint8_t* end_;
 };
 
-// A key table as a caller holds it, with arrays of exactly the entries it
-// has, so that any read past them is an overrun the sanitizer sees.
+// A key table as seqcheck()'s callers hold it, with arrays of exactly the
+// entries it has, so that any read past them is an overrun the sanitizer
+// sees; description() is the same table as a check's Description.
 //   byte 1:     nkeys: low four bits 0..SEQ_MAX_KEYS as they are; above, out of range
 //   3 bytes for each entry (nkeys of them, at most SEQ_MAX_KEYS):
 //     keyptr:   low seven bits 0..SEQ_MAX_FIELDS-1 as they are; above, out of range
@@ -75,6 +77,34 @@ struct KeyTable {
       if (keyptr[k] < 0 || keyptr[k] >= SEQ_MAX_FIELDS) valid = false;
       else need = std::max(need, keyptr[k] + 1);
     }
+  }
+
+  engine::Description description() const { return engine::keytable(nkeys, keyptr.get(), attr.get(), order.get()); }
+};
+
+// How the file is read, from one byte:
+//   low three bits: the delimiter, kDelimiters[bits]: 0 the comma, then the
+//                   tab, others that stand in key text too, and last the
+//                   double quote, which the check refuses
+//   bit 3: a header line; bit 4: unique keys
+struct Reading {
+  static constexpr char kDelimiters[8] = {',', '\t', ';', '|', '1', 'k', '\xFF', '"'};
+  char delimiter = SEQ_DELIMITER;
+  bool header = false, unique = false;
+
+  explicit Reading(Input& in) {
+    const std::uint8_t b = in.byte();
+    delimiter = kDelimiters[b & 7];
+    header = (b & 8) != 0;
+    unique = (b & 16) != 0;
+  }
+  bool valid() const { return engine::usabledelimiter(delimiter); }
+  engine::Description describe(const KeyTable& keys) const {
+    engine::Description d = keys.description();
+    d.delimiter = delimiter;
+    d.header = header;
+    d.unique = unique;
+    return d;
   }
 };
 

@@ -116,10 +116,8 @@ Verdict expected(const Decimal& a, const Decimal& b, int order) {
 // the fast cutters do (texts with their shapes, which decide by the bytes
 // when alike, numbers read only when asked for).
 Verdict engineverdict(const std::string& a, const std::string& b, int order, bool fast) {
-  static const int keyptr[] = {0}, attr[] = {1};
-  const int orders[] = {order};
   engine::KeyPlan plan;
-  require(engine::makeplan(1, keyptr, attr, orders, plan), "one NUMERIC key is a usable table");
+  require(engine::makeplan(engine::Description().key(0, 1, order), plan), "one NUMERIC key is a usable table");
   static engine::KeySet base, current;
   for (auto [keys, text] : {std::pair{&base, &a}, std::pair{&current, &b}}) {
     if (fast) {

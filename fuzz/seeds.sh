@@ -53,15 +53,17 @@ seed numconv/comma         '1,5\0001'
 
 # check and differential: one leading byte (check: flags; differential: the
 # block size, 1 + the byte below 240), a key-count byte, three bytes per key
-# (field, attribute 0/1, order 0 ascending / 1 descending), then the file.
+# (field, attribute 0/1, order 0 ascending / 1 descending), for differential
+# a reading byte (delimiter, header, unique; 0 reads as the window does),
+# then the file.
 CHAR1='\x01\x00\x00\x00'
 NUM1='\x01\x00\x01\x00'
 NUM1DESC='\x01\x00\x01\x01'
 TWO='\x02\x00\x00\x00\x01\x00\x01'  # field 1 ascending, field 2 descending
 both() {  # both NAME KEYS FORMAT: a seed for each target, two block sizes
   printf -- "\x00$2$3" >"check/$1"
-  printf -- "\x00$2$3" >"differential/$1_block1"
-  printf -- "\x02$2$3" >"differential/$1_block3"
+  printf -- "\x00$2\x00$3" >"differential/$1_block1"
+  printf -- "\x02$2\x00$3" >"differential/$1_block3"
 }
 both in_order        "$CHAR1"    'a\nb\nb\nc\n'
 both out_of_order    "$NUM1"     '1\n3\n2\n1\n'
@@ -84,14 +86,15 @@ printf '0,1,2,3,4,5,6,7,8,9\n0,1,2,3,4,5,6,7,8,8\n' >>check/ten_keys
 # across byte 9,999, between two short lines with the same key.
 { printf '\x00\x01\x01\x00\x00f,"k, 1",z\n'; repeat 9990 f; printf ',"\rk\r, \r1"\r,'; repeat 20 z; printf '\nf,"k, 1",z\n'; } >check/long_quoted_key
 for b in 00:block1 02:block3 3f:block64; do
-  { printf "\x${b%%:*}"; tail -c +2 check/long_quoted_key; } >"differential/long_quoted_key_${b#*:}"
+  { printf "\x${b%%:*}"; head -c 5 check/long_quoted_key | tail -c +2; printf '\x00'; tail -c +6 check/long_quoted_key; } \
+    >"differential/long_quoted_key_${b#*:}"
 done
-cp check/long_line differential/long_line_block64
+{ head -c 5 check/long_line; printf '\x00'; tail -c +6 check/long_line; } >differential/long_line_block64
 # The record shapes of the benchmark layouts, each with its keys, read in
 # blocks of 1, 3, 64 bytes and 256 KiB.
-layout() {  # layout NAME KEYS FORMAT
+layout() {  # layout NAME KEYS FORMAT [READING]
   for b in 00:block1 02:block3 3f:block64 ff:block256k; do
-    printf -- "\x${b%%:*}$2$3" >"differential/$1_${b#*:}"
+    printf -- "\x${b%%:*}$2${4:-\x00}$3" >"differential/$1_${b#*:}"
   done
 }
 KEYSFIRST='\x02\x00\x00\x00\x02\x01\x01'  # field 1, field 3 NUMERIC descending
@@ -113,6 +116,16 @@ layout blanks_in_quoted_key '\x01\x01\x00\x00' \
 layout key_at_field_100 '\x01\x63\x00\x00' "$(cat /tmp/quernlow-seed-fields)\n"
 rm -f /tmp/quernlow-seed-fields
 printf '\xf3' | dd of=differential/long_line_block64 bs=1 count=1 conv=notrunc status=none
+# The reading options: a tab-separated file with a header and unique keys,
+# semicolons with decimal commas, and a delimiter inside quoted keys.
+# Reading byte: low three bits 1 tab, 2 ';', 3 '|'; 8 a header; 16 unique.
+layout tab_header_unique '\x02\x00\x00\x00\x02\x01\x00' \
+  'id\tname\tamount\nA\tx y\t1,5\nA\t"a\tb"\t2\nA\t"a\tb"\t2.0\nB\tz\t0\nB\tz\t0\n' '\x19'
+layout semicolon_decimal_commas '\x02\x01\x01\x00\x00\x00\x00' \
+  'k;1,5;x\nk;1,25;x\n"k;2";0;y\nk;;x\n' '\x02'
+layout pipe_unique_header '\x01\x00\x00\x00' 'a|b\na|c\na|c\nb|"|"\nb\n' '\x1b'
+# The halves: a falling first record of the second half, then 0x1A.
+printf '\x02\x01\x00\x00\x00\x00a\nr\xa6\x19\xac\xfe\x7f\x00\x00b\nc\x1aa\n' >differential/halves-falling-first-record-then-1a
 # Unusable tables and modes (check only).
 seed check/eleven_keys '\x00\x0b'
 seed check/field_100   '\x00\x01\x64\x00\x00a\n'

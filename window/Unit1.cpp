@@ -52,7 +52,9 @@ const FormDesc<F> kForm1{"Form1", 345, 205, 870, 640, kWindowFont, kControls};
 
 TForm1::TForm1(TComponent* Owner)
     : TForm(Owner),
-      Engine{[](auto... args) { return engine::programchecker().run(args...); },
+      Engine{[](const char* path, int mode, int n, const int fields[], const int attrs[], const int orders[]) {
+               return engine::programchecker().run(path, mode, engine::keytable(n, fields, attrs, orders));
+             },
              &engine::programchecker().progress()} {
   Build(*this, kForm1);
   keyinit();

@@ -151,7 +151,14 @@ struct Case {
   const char* file = "data.csv";
   mode_t mode = 0644;  // of `file`; without read permission, root runs the command as nobody
   Feed feed = Feed::None;
+  std::vector<std::pair<std::string, std::string>> others = {};  // more files: name, bytes
 };
+
+// `c` with more files in its directory.
+Case alongside(Case c, std::vector<std::pair<std::string, std::string>> others) {
+  c.others = std::move(others);
+  return c;
+}
 
 // Writes `bytes` into `fd` on a thread of its own, then closes it; stops
 // when the reader has gone.
@@ -174,6 +181,7 @@ TEST_P(Runs, PrintAndExitAsAScriptExpects) {
   const Case& r = GetParam();
   const std::string dir = rowdir(r.name);
   std::signal(SIGPIPE, SIG_IGN);  // a feeder whose reader has gone
+  for (const auto& [name, bytes] : r.others) testing_support::writefile(std::string(r.name) + "/" + name, bytes);
   Outcome o;
   if (r.feed == Feed::Fifo) {
     const std::string fifo = dir + "/" + r.file;
@@ -313,9 +321,69 @@ INSTANTIATE_TEST_SUITE_P(
              "quernlow-check: -: read error after 2 records: truncated zstd data\n", "data.csv", 0644, Feed::Pipe},
         Case{"file_named_dash_as_dot_slash", {"./-"}, "b\na\n", 1,
              "./-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "-"},
+        // Another delimiter: -t, --delimiter
+        Case{"semicolon_file_with_decimal_commas", {"-t", ";", "-k2:n", "data.csv"}, "a;1,5\nb;1,25\nc;0,5\n", 1,
+             "data.csv:3: out of order at key 1 (field 2, NUMERIC, ascending)\n", ""},
+        Case{"delimiter_glued_and_long", {"-t;", "data.csv", "--delimiter=|", "-k2"}, "x|b;1\nx|a;2\n", 1,
+             "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending)\n", ""},
+        Case{"tab_written_as_tab", {"-t", "tab", "-k2:n", "data.csv"}, "b\t1\na\t2\n", 0, "", ""},
+        Case{"tab_written_as_backslash_t", {"--delimiter=\\t", "-k2:n", "data.csv"}, "b\t1\na\t2\n", 0, "", ""},
+        Case{"tab_file_without_t_is_too_short", {"-k2:n", "data.csv"}, "b\t1\na\t2\n", 1,
+             "data.csv:1: too short: 1 field, key 1 needs field 2\n", ""},
+        refused("delimiter_empty", {"-t", ""}, "the delimiter is empty: give one byte, or \\t or tab for the tab"),
+        refused("delimiter_of_two_bytes", {"-t", ";;"}, "the delimiter ';;' is more than one byte"),
+        refused("delimiter_of_two_utf8_bytes", {"-t", "\xC2\xA7"}, "the delimiter '\xC2\xA7' is more than one byte"),
+        refused("delimiter_quote", {"-t", "\""}, "the delimiter '\"' cannot be used: a double quote turns quoting on and off"),
+        refused("delimiter_blank", {"-t", " "}, "the delimiter ' ' cannot be used: blanks are removed everywhere"),
+        refused("delimiter_carriage_return", {"-t", "\r"}, "the delimiter '\\r' cannot be used: carriage returns are dropped"),
+        refused("delimiter_line_feed", {"-t", "\\n"}, "the delimiter '\\n' cannot be used: a line feed ends a record"),
+        refused("delimiter_zero_byte", {"-t", "\\0"},
+                "the delimiter '\\0' cannot be used: a zero byte ends the text of a record"),
+        refused("delimiter_0x1A", {"-t", "\x1A"}, "the delimiter '\\x1A' cannot be used: 0x1A ends the input"),
+        Case{"delimiter_option_without_delimiter", {"data.csv", "-t"}, "", 2, "",
+             "quernlow-check: option -t (--delimiter) needs a delimiter: one byte, or \\t or tab\n" + kTry},
+        // A header line, unique keys
+        Case{"header_is_record_1_and_not_compared", {"--header", "data.csv"}, "name\nb\na\n", 1,
+             "data.csv:3: out of order at key 1 (field 1, CHARACTER, ascending)\n", ""},
+        Case{"header_only", {"--header", "--all", "data.csv"}, "name\n", 0, "data.csv: 1 record, 0 faults\n", ""},
+        Case{"duplicate_keys", {"-u", "-k1", "-k2:n", "data.csv"}, "a,1\na,2\na,2.0\n", 1,
+             "data.csv:3: duplicate of record 2 by every key\n", ""},
+        Case{"duplicates_counted_under_all", {"--unique", "--all", "data.csv"}, "a\na\na\nb\nb\n", 1,
+             "data.csv:2: duplicate of record 1 by every key\n"
+             "data.csv:5: duplicate of record 4 by every key\n"
+             "data.csv: 5 records, 2 faults\n",
+             ""},
+        Case{"tab_file_with_header_and_unique_keys", {"-t", "tab", "--header", "-u", "-k2", "--all", "data.csv"},
+             "id\tname\n1\t\"Berg, Lea\"\n2\tBerg,Lea\n3\tNovak\n3\tAchter\n", 1,
+             "data.csv:3: duplicate of record 2 by every key\n"
+             "data.csv:5: out of order at key 1 (field 2, CHARACTER, ascending)\n"
+             "data.csv: 5 records, 2 faults\n",
+             ""},
+        // Several files: each checked in turn, the gravest status
+        alongside(Case{"two_files_in_order", {"data.csv", "other.csv"}, "a\nb\n", 0, "", ""}, {{"other.csv", "c\nd\n"}}),
+        alongside(Case{"each_file_reports_its_first_fault", {"data.csv", "other.csv"}, "b\na\nc\nb\n", 1,
+                       "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending)\n"
+                       "other.csv:3: out of order at key 1 (field 1, CHARACTER, ascending)\n",
+                       ""},
+                  {{"other.csv", "a\nc\nb\n"}}),
+        alongside(Case{"trouble_with_one_file_and_the_next_still_checked", {"nosuch.csv", "data.csv", "other.csv"},
+                       "b\na\n", 2, "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending)\n",
+                       "quernlow-check: nosuch.csv: No such file or directory\n"},
+                  {{"other.csv", "a\n"}}),
+        alongside(Case{"all_counts_each_file", {"--all", "data.csv", "other.csv"}, "a\n", 1,
+                       "data.csv: 1 record, 0 faults\n"
+                       "other.csv:2: out of order at key 1 (field 1, CHARACTER, ascending)\n"
+                       "other.csv: 2 records, 1 fault\n",
+                       ""},
+                  {{"other.csv", "b\na\n"}}),
+        Case{"dash_among_files_reads_standard_input_in_its_turn", {"data.csv", "-"}, "b\na\n", 1,
+             "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending)\n"
+             "-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n",
+             "", "data.csv", 0644, Feed::Stdin},
+        Case{"dash_twice_is_refused", {"-", "data.csv", "-"}, "a\n", 2, "",
+             "quernlow-check: '-' given twice: standard input can be read only once "
+             "(write './-' for a file named '-')\n"},
         // Bad command lines: status 2, what is wrong, and where to look
-        Case{"two_operands", {"data.csv", "other.csv"}, "", 2, "",
-             "quernlow-check: extra operand 'other.csv'\n" + kTry},
         refused("key_field_0", {"-k0"}, "invalid key '0': " + kPositionRange),
         refused("key_field_101", {"-k101"}, "invalid key '101': " + kPositionRange),
         refused("key_field_not_a_number", {"-k", "+1"}, "invalid key '+1': " + kPositionRange),
@@ -333,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
              "quernlow-check: option -k (--key) needs a key: POS[:c|n][:a|d]\n" + kTry},
         refused("argument_to_all", {"--all=yes"}, "option '--all' takes no argument"),
         // Help and version: stdout, status 0, before anything that follows
-        Case{"help", {"--help"}, "", 0, startswith("Usage: quernlow-check [OPTION]... [FILE]\n"), ""},
+        Case{"help", {"--help"}, "", 0, startswith("Usage: quernlow-check [OPTION]... [FILE]...\n"), ""},
         Case{"help_short_before_a_bad_key", {"-h", "-k0"}, "", 0, startswith("Usage: quernlow-check [OPTION]"),
              ""},
         Case{"version", {"--version", "a", "b"}, "", 0,
@@ -372,9 +440,9 @@ TEST(Command, StopsAtTheFirstFaultLineThatCannotBeWritten) {
   for (int i = 0; i < 200000; ++i) bytes += "b\na\n";  // a fault every other record
   const std::string file = testing_support::writefile("many-faults.csv", bytes);
   cli::Options options;
-  options.keys = {cli::Key{}};
+  options.description.key(0);
   options.all = true;
-  options.file = file;
+  options.files = {file};
   engine::Checker checker(engine::Path::Fast, engine::Checker::kDefaultBlock, engine::bestsimd(), 0);
   unsigned long long readto = 0;
   checker.setread([&](int fd, void* into, std::size_t n, unsigned long long at) {
@@ -394,8 +462,8 @@ TEST(Command, StopsAtTheFirstFaultLineThatCannotBeWritten) {
 TEST(Command, ReadErrorSaysWhy) {
   const std::string file = testing_support::writefile("fails.csv", "a\nb\nc\n");
   cli::Options options;
-  options.keys = {cli::Key{}};
-  options.file = file;
+  options.description.key(0);
+  options.files = {file};
   engine::Checker checker(engine::Path::Fast, 2);
   checker.setread([](int fd, void* into, std::size_t n, unsigned long long at) -> long {
     return at >= 4 ? -EIO : input::readat(fd, into, std::min<std::size_t>(n, 4 - at), at);

@@ -27,7 +27,7 @@ namespace {
 using testing_support::tempdir;
 using testing_support::writefile;
 
-using testing_support::Table;
+using testing_support::describe;
 using Answer = SeqResult;
 
 // An expected answer; with `upto` set, records may be anything from
@@ -52,7 +52,7 @@ std::ostream& operator<<(std::ostream& os, const Want& w) {
 struct BadInput {
   const char* name;
   std::function<std::string()> make;  // makes the input, returns its path
-  Table keys;
+  engine::Description keys;
   std::vector<Want> answers;          // of the start and each continue after it
   std::function<void(const std::string&)> between = nullptr;  // after the start
   bool asnobody = false;              // run the check as user nobody
@@ -88,8 +88,7 @@ std::vector<Answer> answersinchild(const BadInput& row, const std::string& path,
     engine::Checker checker;
     for (std::size_t i = 0; i < row.answers.size(); ++i) {
       if (i == 1 && row.between) row.between(path);
-      const Answer a = checker.run(path.c_str(), i == 0 ? SEQ_START : SEQ_CONTINUE, row.keys.n,
-                                   row.keys.ptr, row.keys.attr, row.keys.order);
+      const Answer a = checker.run(path.c_str(), i == 0 ? SEQ_START : SEQ_CONTINUE, row.keys);
       if (::write(fds[1], &a, sizeof a) != sizeof a) ::_exit(3);
     }
     ::_exit(0);
@@ -222,36 +221,36 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadInputs,
     testing::Values(
         // Bytes that are no text
-        BadInput{"all_byte_values_stop_at_0x1A", bytes("allbytes", allbytevalues()), {1}, {{0, 2, 0}}},
-        BadInput{"binary_noise_is_read_to_its_end", bytes("noise", noise(1000, 99)), {}, {{0, 1000, 0}}},
-        BadInput{"only_zero_bytes_are_one_empty_record", bytes("zeros", std::string(20000, '\0')), {1}, {{0, 1, 0}}},
-        BadInput{"only_carriage_returns_have_no_records", bytes("crs", std::string(30000, '\r')), {1}, {{0, 0, 0}}},
-        BadInput{"only_0x1A_has_no_records", bytes("subs", std::string(100, '\x1A')), {1}, {{0, 0, 0}}},
+        BadInput{"all_byte_values_stop_at_0x1A", bytes("allbytes", allbytevalues()), describe({1}), {{0, 2, 0}}},
+        BadInput{"binary_noise_is_read_to_its_end", bytes("noise", noise(1000, 99)), describe({}), {{0, 1000, 0}}},
+        BadInput{"only_zero_bytes_are_one_empty_record", bytes("zeros", std::string(20000, '\0')), describe({1}), {{0, 1, 0}}},
+        BadInput{"only_carriage_returns_have_no_records", bytes("crs", std::string(30000, '\r')), describe({1}), {{0, 0, 0}}},
+        BadInput{"only_0x1A_has_no_records", bytes("subs", std::string(100, '\x1A')), describe({1}), {{0, 0, 0}}},
         // Sizes
-        BadInput{"one_line_of_1_MiB_is_one_record", bytes("megaline", megaline + megaline), {1}, {{0, 2, 0}}},
-        BadInput{"a_million_empty_lines", bytes("emptylines", std::string(1000000, '\n')), {1}, {{0, 1000000, 0}}},
-        BadInput{"fields_past_100_are_ignored", bytes("fields150", fields150(9) + fields150(1)), {100}, {{0, 2, 0}}},
+        BadInput{"one_line_of_1_MiB_is_one_record", bytes("megaline", megaline + megaline), describe({1}), {{0, 2, 0}}},
+        BadInput{"a_million_empty_lines", bytes("emptylines", std::string(1000000, '\n')), describe({1}), {{0, 1000000, 0}}},
+        BadInput{"fields_past_100_are_ignored", bytes("fields150", fields150(9) + fields150(1)), describe({100}), {{0, 2, 0}}},
         BadInput{"field_of_1000_bytes_keeps_the_next_field", bytes("field1000", thousand + ",2\n" + thousand + ",1\n"),
-                 {1, 2}, {{3, 2, 2}}},
-        BadInput{"unterminated_quote_ends_with_its_line", bytes("openquote", "\"b,1\na,2\n"), {1, 2},
+                 describe({1, 2}), {{3, 2, 2}}},
+        BadInput{"unterminated_quote_ends_with_its_line", bytes("openquote", "\"b,1\na,2\n"), describe({1, 2}),
                  {{2, 1, 1}, {0, 2, 0}}},
         // What is no regular file
-        BadInput{"fifo_without_a_writer", fifo(), {1}, {{1, 0, 0}, {1, 0, 0}}},
-        BadInput{"symlink_to_a_file_is_followed", symlinkto("bad-link", false), {1}, {{0, 2, 0}}},
-        BadInput{"symlink_loop", symlinkto("bad-loop", true), {1}, {{1, 0, 0}}},
+        BadInput{"fifo_without_a_writer", fifo(), describe({1}), {{1, 0, 0}, {1, 0, 0}}},
+        BadInput{"symlink_to_a_file_is_followed", symlinkto("bad-link", false), describe({1}), {{0, 2, 0}}},
+        BadInput{"symlink_loop", symlinkto("bad-loop", true), describe({1}), {{1, 0, 0}}},
         // Permissions
-        BadInput{"unreadable_file", modefile("bad-unreadable", 0200), {1}, {{1, 0, 0}, {1, 0, 0}}, nullptr, true},
-        BadInput{"readable_file_as_the_same_user", modefile("bad-readable", 0644), {1}, {{0, 2, 0}}, nullptr, true},
+        BadInput{"unreadable_file", modefile("bad-unreadable", 0200), describe({1}), {{1, 0, 0}, {1, 0, 0}}, nullptr, true},
+        BadInput{"readable_file_as_the_same_user", modefile("bad-readable", 0644), describe({1}), {{0, 2, 0}}, nullptr, true},
         // The file changes between start and continue
-        BadInput{"truncated_after_the_start", bytes("truncated", "1\n3\n2\n4\n5\n6\n"), {1},
+        BadInput{"truncated_after_the_start", bytes("truncated", "1\n3\n2\n4\n5\n6\n"), describe({1}),
                  {{3, 3, 1}, {4, 3, 0, 6}, {1, 0, 0}}, truncatetozero},
         BadInput{"deleted_after_the_start_of_a_large_file", bytes("deleted", "9\n" + numberedlines(1000000, 300000)),
-                 {1}, {{3, 2, 1}, {0, 300001, 0}}, unlinkfile},
+                 describe({1}), {{3, 2, 1}, {0, 300001, 0}}, unlinkfile},
         // Paths
-        BadInput{"non_ascii_bytes_in_the_path", bytes("caf\xC3\xA9 \xFF\xFE\x01.csv", "a\nb\n"), {1}, {{0, 2, 0}}},
-        BadInput{"path_of_4000_characters_naming_nothing", longpath("long-none", 4000, false), {1}, {{1, 0, 0}}},
-        BadInput{"path_of_4000_characters_naming_a_file", longpath("long-made", 4000, true), {1}, {{0, 2, 0}}},
-        BadInput{"path_past_the_system_limit", longpath("long-past", 5000, false), {1}, {{1, 0, 0}}}),
+        BadInput{"non_ascii_bytes_in_the_path", bytes("caf\xC3\xA9 \xFF\xFE\x01.csv", "a\nb\n"), describe({1}), {{0, 2, 0}}},
+        BadInput{"path_of_4000_characters_naming_nothing", longpath("long-none", 4000, false), describe({1}), {{1, 0, 0}}},
+        BadInput{"path_of_4000_characters_naming_a_file", longpath("long-made", 4000, true), describe({1}), {{0, 2, 0}}},
+        BadInput{"path_past_the_system_limit", longpath("long-past", 5000, false), describe({1}), {{1, 0, 0}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -63,17 +63,19 @@ const PlanCase plans[] = {
     {"far_field", {40}, {0}},
     {"last_field", {99}, {1}}};
 
-engine::KeyPlan makeplan(const PlanCase& pc) {
-  const std::vector<int> order(pc.fields.size(), 1);
+engine::KeyPlan makeplan(const PlanCase& pc, char delimiter = SEQ_DELIMITER) {
+  engine::Description d;
+  d.delimiter = delimiter;
+  for (std::size_t k = 0; k < pc.fields.size(); ++k) d.key(pc.fields[k], pc.attrs[k]);
   engine::KeyPlan plan;
-  EXPECT_TRUE(engine::makeplan(static_cast<int>(pc.fields.size()), pc.fields.data(), pc.attrs.data(), order.data(), plan));
+  EXPECT_TRUE(engine::makeplan(d, plan));
   return plan;
 }
 
 // The bytes of `rec` followed by kRecordSlack bytes that would change the
 // answer if a cutter took them for part of it.
 std::string withslack(std::string rec) {
-  for (std::size_t i = 0; i < engine::kRecordSlack; ++i) rec += ",\" \n\0"[i % 5];
+  for (std::size_t i = 0; i < engine::kRecordSlack; ++i) rec += ",\" \n\0\t;"[i % 7];
   return rec;
 }
 
@@ -110,23 +112,35 @@ void expectplain(const engine::KeyPlan& plan, const Plain& plain, int n, engine:
   }
 }
 
+// The records of trickyrecords() for another delimiter: every comma and
+// every `delimiter` swapped, so that the quoted commas become quoted
+// delimiters and the tabs or semicolons in the pieces, commas that are text.
+std::vector<std::string> delimitedby(char delimiter, std::vector<std::string> records) {
+  for (std::string& rec : records)
+    for (char& c : rec) c = c == ',' ? delimiter : c == delimiter ? ',' : c;
+  return records;
+}
+constexpr char kDelimiters[] = {',', '\t', ';'};
+
 TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
-  const auto records = trickyrecords(4000);
-  for (const PlanCase& pc : plans) {
-    const engine::KeyPlan plan = makeplan(pc);
-    for (const std::string& rec : records) {
-      // The fast cutters may read past the record: fill that with bytes
-      // that would change the answer if they were taken for part of it.
-      const std::string buf = withslack(rec);
-      const Plain plain = plaincut(plan, rec);
-      engine::KeySet fast[3];
-      const int nfast[3] = {engine::cutkeys(buf.data(), rec.size(), plan, fast[0], engine::Simd::Sse2),
-                            engine::cutkeys(buf.data(), rec.size(), plan, fast[1], engine::Simd::Avx2),
-                            engine::cutgeneral(buf.data(), rec.size(), plan, fast[2])};
-      static const char* const names[] = {", cutkeys sse2", ", cutkeys avx2", ", cutgeneral"};
-      for (int way = 0; way < 3; ++way) {
-        SCOPED_TRACE(std::string(pc.name) + names[way] + ", record: " + rec);
-        expectplain(plan, plain, nfast[way], fast[way]);
+  for (const char delimiter : kDelimiters) {
+    const auto records = delimitedby(delimiter, trickyrecords(4000));
+    for (const PlanCase& pc : plans) {
+      const engine::KeyPlan plan = makeplan(pc, delimiter);
+      for (const std::string& rec : records) {
+        // The fast cutters may read past the record: fill that with bytes
+        // that would change the answer if they were taken for part of it.
+        const std::string buf = withslack(rec);
+        const Plain plain = plaincut(plan, rec);
+        engine::KeySet fast[3];
+        const int nfast[3] = {engine::cutkeys(buf.data(), rec.size(), plan, fast[0], engine::Simd::Sse2),
+                              engine::cutkeys(buf.data(), rec.size(), plan, fast[1], engine::Simd::Avx2),
+                              engine::cutgeneral(buf.data(), rec.size(), plan, fast[2])};
+        static const char* const names[] = {", cutkeys sse2", ", cutkeys avx2", ", cutgeneral"};
+        for (int way = 0; way < 3; ++way) {
+          SCOPED_TRACE(std::string(pc.name) + names[way] + ", delimiter " + delimiter + ", record: " + rec);
+          expectplain(plan, plain, nfast[way], fast[way]);
+        }
       }
     }
   }
@@ -148,22 +162,24 @@ int cutinparts(const engine::KeyPlan& plan, const std::string& rec, const std::v
 }
 
 TEST(PartCutter, CutsARecordInPartsAsTheWholeOne) {
-  const auto records = trickyrecords(600);
-  for (const PlanCase& pc : plans) {
-    const engine::KeyPlan plan = makeplan(pc);
-    for (const std::string& rec : records) {
-      // Two parts cut at every byte (every seventh in long records), then
-      // parts of one byte each.
-      const Plain plain = plaincut(plan, rec);
-      std::vector<std::vector<std::size_t>> ways;
-      for (std::size_t at = 0; at <= rec.size(); at += rec.size() < 300 ? 1 : 7) ways.push_back({at});
-      ways.emplace_back();
-      for (std::size_t at = 1; at < rec.size(); ++at) ways.back().push_back(at);
-      SCOPED_TRACE(std::string(pc.name) + ", record: " + rec);
-      for (const auto& cuts : ways) {
-        SCOPED_TRACE(cuts.size() == 1 ? "two parts, cut at " + std::to_string(cuts[0]) : "parts of one byte");
-        engine::KeySet got;
-        expectplain(plan, plain, cutinparts(plan, rec, cuts, got), got);
+  for (const char delimiter : kDelimiters) {
+    const auto records = delimitedby(delimiter, trickyrecords(600));
+    for (const PlanCase& pc : plans) {
+      const engine::KeyPlan plan = makeplan(pc, delimiter);
+      for (const std::string& rec : records) {
+        // Two parts cut at every byte (every seventh in long records), then
+        // parts of one byte each.
+        const Plain plain = plaincut(plan, rec);
+        std::vector<std::vector<std::size_t>> ways;
+        for (std::size_t at = 0; at <= rec.size(); at += rec.size() < 300 ? 1 : 7) ways.push_back({at});
+        ways.emplace_back();
+        for (std::size_t at = 1; at < rec.size(); ++at) ways.back().push_back(at);
+        SCOPED_TRACE(std::string(pc.name) + ", delimiter " + delimiter + ", record: " + rec);
+        for (const auto& cuts : ways) {
+          SCOPED_TRACE(cuts.size() == 1 ? "two parts, cut at " + std::to_string(cuts[0]) : "parts of one byte");
+          engine::KeySet got;
+          expectplain(plan, plain, cutinparts(plan, rec, cuts, got), got);
+        }
       }
     }
   }
@@ -243,10 +259,8 @@ TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
   }
   int sameshape = 0;
   for (const int order : {1, -1}) {
-    static const int field[] = {0}, attr[] = {1};
-    const int orders[] = {order};
     engine::KeyPlan plan;
-    ASSERT_TRUE(engine::makeplan(1, field, attr, orders, plan));
+    ASSERT_TRUE(engine::makeplan(engine::Description().key(0, 1, order), plan));
     for (const auto& [a, b] : pairs) {
       for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
         engine::KeySet fx, fy, px, py;

@@ -24,7 +24,7 @@ namespace {
 
 using engine::Path;
 using testing_support::CHAR1;
-using testing_support::Table;
+using testing_support::describe;
 
 constexpr int kRecords = 12;
 
@@ -49,18 +49,21 @@ const Change kChanges[] = {
     {"a_zero_byte", [](int i) { return key(i) + std::string("\0,0\n", 4); }},
     {"carriage_returns", [](int i) { return key(i) + "\r,\r" + std::to_string(100 + i) + "\r\n"; }},
     {"no_line_feed_at_the_end", [](int i) { return i == kRecords - 1 ? key(i) + ",9" : ordered(i); }},
+    {"a_duplicate_of_the_record_before", [](int i) { return ordered(i > 0 ? i - 1 : 0); }},
 };
 
-std::vector<SeqResult> wholecheck(engine::Checker& checker, const std::string& file, const Table& t) {
-  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order)};
-  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER) && out.size() < 3 * kRecords)
-    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order));
-  out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order));
+std::vector<SeqResult> wholecheck(engine::Checker& checker, const std::string& file, const engine::Description& t) {
+  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t)};
+  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER || out.back().code == SEQ_DUPLICATE) &&
+         out.size() < 3 * kRecords)
+    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
+  out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
   return out;
 }
 
 TEST(Halves, AnswerAsOnePassWhereverTheFaultStands) {
-  const Table keys[] = {{CHAR1}, {CHAR1, {2, true, false}}};
+  const engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}}),
+                                      describe({CHAR1, {2, true, false}}, {.header = true, .unique = true})};
   // Split at every call, with reads of the default size and of 3 bytes.
   engine::Checker plain(Path::Plain), halves(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1),
       tiny(Path::Fast, 3, engine::Simd::Avx2, 1);
@@ -70,12 +73,12 @@ TEST(Halves, AnswerAsOnePassWhereverTheFaultStands) {
         std::string bytes = std::string(static_cast<std::size_t>(pad), ' ');
         for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : ordered(i);
         const std::string file = testing_support::writefile("halves", bytes);
-        for (const Table& t : keys) {
+        for (const engine::Description& t : keys) {
           const std::vector<SeqResult> want = wholecheck(plain, file, t);
           EXPECT_EQ(wholecheck(halves, file, t), want)
-              << change.name << " at record " << at + 1 << ", first line padded by " << pad << ", " << t.n << " keys";
+              << change.name << " at record " << at + 1 << ", first line padded by " << pad << ", " << t.nkeys << " keys";
           EXPECT_EQ(wholecheck(tiny, file, t), want)
-              << change.name << " at record " << at + 1 << ", first line padded by " << pad << ", " << t.n
+              << change.name << " at record " << at + 1 << ", first line padded by " << pad << ", " << t.nkeys
               << " keys, 3-byte reads";
         }
       }
@@ -89,7 +92,7 @@ TEST(Halves, KeepTheSecondHalfsAnswerWhileTheFirstStopsAgain) {
   std::string bytes;
   for (int i = 0; i < 4000; ++i) bytes += std::to_string(10000 + i) + (i % 500 == 7 ? "\n0\n" : "\n");
   const std::string file = testing_support::writefile("halves-many", bytes);
-  const Table t{CHAR1};
+  const engine::Description t = describe({CHAR1});
   engine::Checker plain(Path::Plain), halves(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1);
   const std::vector<SeqResult> want = wholecheck(plain, file, t);
   ASSERT_EQ(want.size(), 10u);
@@ -102,16 +105,16 @@ TEST(Halves, AreStoppedByAStartAResetAndTheEnd) {
   std::string bytes = "b\na\n";
   for (int i = 0; i < 200000; ++i) bytes += std::to_string(1000000 + i) + "\n";
   const std::string file = testing_support::writefile("halves-stop", bytes);
-  const Table t{CHAR1};
+  const engine::Description t = describe({CHAR1});
   engine::Checker halves(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1);
-  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
-  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
   halves.reset();
-  EXPECT_EQ(halves.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_OPEN_ERROR, 0, 0}));
-  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
-  EXPECT_EQ(halves.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order),
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_CONTINUE, t), (SeqResult{SEQ_OPEN_ERROR, 0, 0}));
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_CONTINUE, t),
             (SeqResult{SEQ_COMPLETED, 200002, 0}));
-  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
+  EXPECT_EQ(halves.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
 }  // and destroyed with its second half under way
 
 // What happens to the file while the check waits after its first fault,
@@ -157,14 +160,14 @@ const Between kBetween[] = {
 // its own: changes land past that block.
 std::vector<SeqResult> changedcheck(engine::Checker& checker, const std::string& bytes, const Between& b) {
   const std::string file = testing_support::writefile("between", bytes);
-  const Table t{CHAR1};
-  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order)};
+  const engine::Description t = describe({CHAR1});
+  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t)};
   // Time for the second half to reach its answer, and for the change to
   // come at a later tick of the file system's clock.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   b.change(file, bytes);
   while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER) && out.size() < 10)
-    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order));
+    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
   return out;
 }
 
@@ -189,12 +192,12 @@ std::function<long(int, void*, std::size_t, unsigned long long)> throwsat(unsign
 
 // Each call's answer, or -1 for an exception.
 std::vector<long long> throwingcheck(engine::Checker& checker, const std::string& file, unsigned long long at) {
-  const Table t{CHAR1};
+  const engine::Description t = describe({CHAR1});
   checker.setread(throwsat(at));
   std::vector<long long> out;
   for (int mode = SEQ_START; out.size() < 6; mode = SEQ_CONTINUE) {
     try {
-      const SeqResult r = checker.run(file.c_str(), mode, t.n, t.ptr, t.attr, t.order);
+      const SeqResult r = checker.run(file.c_str(), mode, t);
       out.push_back(r.code * 10000000LL + r.records);
       if (r.code != SEQ_SHORT && r.code != SEQ_ORDER) break;
     } catch (const Thrown&) {

@@ -50,12 +50,12 @@ struct Answers {
 
 template <class Start>
 Answers checkall(engine::Checker& checker, Start start) {
-  const testing_support::Table t{testing_support::CHAR1};
+  const engine::Description t = testing_support::describe({testing_support::CHAR1});
   Answers a;
   SeqResult r = start(t);
   a.calls.push_back(r);
-  while (r.code == SEQ_ORDER || r.code == SEQ_SHORT) {
-    r = checker.run(-1, SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order);
+  while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
+    r = checker.run(-1, SEQ_CONTINUE, t);
     a.calls.push_back(r);
   }
   a.readerror = checker.readerror();
@@ -63,13 +63,13 @@ Answers checkall(engine::Checker& checker, Start start) {
 }
 
 Answers checkpath(engine::Checker& checker, const std::string& path) {
-  return checkall(checker, [&](const testing_support::Table& t) {
-    return checker.run(path.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order);
+  return checkall(checker, [&](const engine::Description& t) {
+    return checker.run(path.c_str(), SEQ_START, t);
   });
 }
 Answers checkfd(engine::Checker& checker, int fd) {
-  return checkall(checker, [&](const testing_support::Table& t) {
-    return checker.run(fd, SEQ_START, t.n, t.ptr, t.attr, t.order);
+  return checkall(checker, [&](const engine::Description& t) {
+    return checker.run(fd, SEQ_START, t);
   });
 }
 
@@ -217,23 +217,23 @@ INSTANTIATE_TEST_SUITE_P(EachWayIn, Inputs, testing::ValuesIn(rows()), [](const 
 
 TEST(InputsState, TheWindowsPathsOpenOnlyRegularFilesCompressedOrNot) {
   engine::Checker checker;
-  const testing_support::Table t{testing_support::CHAR1};
+  const engine::Description t = testing_support::describe({testing_support::CHAR1});
   const std::string fifo = tempdir() + "/lonely";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(checker.run(fifo.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order).code, SEQ_OPEN_ERROR)
+  EXPECT_EQ(checker.run(fifo.c_str(), SEQ_START, t).code, SEQ_OPEN_ERROR)
       << "never waits for a writer";
-  EXPECT_EQ(checker.run("/dev/null", SEQ_START, t.n, t.ptr, t.attr, t.order).code, SEQ_OPEN_ERROR);
-  EXPECT_EQ(checker.run(-1, SEQ_START, t.n, t.ptr, t.attr, t.order).code, SEQ_OPEN_ERROR);
+  EXPECT_EQ(checker.run("/dev/null", SEQ_START, t).code, SEQ_OPEN_ERROR);
+  EXPECT_EQ(checker.run(-1, SEQ_START, t).code, SEQ_OPEN_ERROR);
   const std::string gz = writefile("data.dat", compressed(Kind::Gzip, "b\na\n"));
-  EXPECT_EQ(checker.run(gz.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_ORDER, 2, 1}));
+  EXPECT_EQ(checker.run(gz.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
 }
 
 TEST(InputsState, ProgressCountsCompressedBytesAgainstTheFilesSizeAndAStreamHasNoSize) {
   const std::string bytes = compressed(Kind::Zstd, bigtext());
   engine::Checker checker;
-  const testing_support::Table t{testing_support::CHAR1};
+  const engine::Description t = testing_support::describe({testing_support::CHAR1});
   const std::string path = writefile("progress.zst", bytes);
-  EXPECT_EQ(checker.run(path.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order).code, SEQ_COMPLETED);
+  EXPECT_EQ(checker.run(path.c_str(), SEQ_START, t).code, SEQ_COMPLETED);
   EXPECT_EQ(checker.progress().size.load(), bytes.size());
   EXPECT_EQ(checker.progress().bytes.load(), bytes.size());
   EXPECT_EQ(checker.progress().records.load(), 12000);
@@ -241,7 +241,7 @@ TEST(InputsState, ProgressCountsCompressedBytesAgainstTheFilesSizeAndAStreamHasN
   int p[2];
   ASSERT_EQ(::pipe(p), 0);
   auto w = writer(p[1], bytes);
-  EXPECT_EQ(checker.run(p[0], SEQ_START, t.n, t.ptr, t.attr, t.order).code, SEQ_COMPLETED);
+  EXPECT_EQ(checker.run(p[0], SEQ_START, t).code, SEQ_COMPLETED);
   ::close(p[0]);
   EXPECT_EQ(checker.progress().size.load(), 0u);
   EXPECT_EQ(checker.progress().records.load(), 12000);
@@ -258,14 +258,14 @@ TEST(InputsState, SetReadReachesTheRawReadsOfCompressedData) {
         if (at >= good) return -EIO;
         return input::readat(fd, into, std::min<unsigned long long>(n, good - at), at);
       });
-      const testing_support::Table t{testing_support::CHAR1};
+      const engine::Description t = testing_support::describe({testing_support::CHAR1});
       const std::string f = writefile("failing", bytes);
-      const SeqResult r = checker.run(f.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order);
+      const SeqResult r = checker.run(f.c_str(), SEQ_START, t);
       EXPECT_EQ(r.code, SEQ_READ_ERROR) << input::kindname(k);
       EXPECT_EQ(checker.readerror(), std::strerror(EIO)) << input::kindname(k);
-      EXPECT_EQ(checker.run(f.c_str(), SEQ_CONTINUE, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_OPEN_ERROR, 0, 0}));
+      EXPECT_EQ(checker.run(f.c_str(), SEQ_CONTINUE, t), (SeqResult{SEQ_OPEN_ERROR, 0, 0}));
       checker.setread(nullptr);
-      EXPECT_EQ(checker.run(f.c_str(), SEQ_START, t.n, t.ptr, t.attr, t.order), (SeqResult{SEQ_COMPLETED, 24000, 0}))
+      EXPECT_EQ(checker.run(f.c_str(), SEQ_START, t), (SeqResult{SEQ_COMPLETED, 24000, 0}))
           << "the default read back";
     }
 }

@@ -22,7 +22,9 @@ using engine::Path;
 using testing_support::CHAR1;
 using testing_support::NUM1;
 using testing_support::NUM1DESC;
-using testing_support::Table;
+using testing_support::describe;
+using testing_support::Reading;
+using engine::Description;
 
 constexpr int START = SEQ_START, CONTINUE = SEQ_CONTINUE;
 using Answer = SeqResult;
@@ -51,8 +53,8 @@ const Way kFast{Path::Fast}, kFastSse2{Path::Fast, engine::Checker::kDefaultBloc
 struct Engine {
   explicit Engine(const Way& way) : checker(way.path, way.block, way.simd, way.split) {}
   engine::Checker checker;
-  Answer call(const std::string& file, int mode, const Table& t) {
-    return checker.run(file.c_str(), mode, t.n, t.ptr, t.attr, t.order);
+  Answer call(const std::string& file, int mode, const engine::Description& d) {
+    return checker.run(file.c_str(), mode, d);
   }
 };
 
@@ -60,7 +62,7 @@ struct Engine {
 struct CheckCase {
   const char* name;
   std::string bytes;
-  Table keys;
+  Description keys;
   std::vector<Answer> answers;  // of the start and each continue
 };
 
@@ -82,70 +84,128 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(
         testing::Values(
             // Counting and the end of input
-            CheckCase{"empty_file_completes_with_no_records", "", {CHAR1}, A{{0, 0, 0}, {0, 0, 0}}},
-            CheckCase{"one_record_is_only_a_base", "z\n", {CHAR1}, A{{0, 1, 0}}},
-            CheckCase{"no_keys_accepts_everything", "b\n\na\n", {}, A{{0, 3, 0}}},
-            CheckCase{"duplicates_never_fail", "a,1\na,1\na,1\n", {CHAR1, {2}}, A{{0, 3, 0}}},
-            CheckCase{"continue_after_completion_reads_nothing", "a\nb\n", {CHAR1}, A{{0, 2, 0}, {0, 2, 0}, {0, 2, 0}}},
+            CheckCase{"empty_file_completes_with_no_records", "", describe({CHAR1}), A{{0, 0, 0}, {0, 0, 0}}},
+            CheckCase{"one_record_is_only_a_base", "z\n", describe({CHAR1}), A{{0, 1, 0}}},
+            CheckCase{"no_keys_accepts_everything", "b\n\na\n", describe({}), A{{0, 3, 0}}},
+            CheckCase{"duplicates_never_fail", "a,1\na,1\na,1\n", describe({CHAR1, {2}}), A{{0, 3, 0}}},
+            CheckCase{"continue_after_completion_reads_nothing", "a\nb\n", describe({CHAR1}), A{{0, 2, 0}, {0, 2, 0}, {0, 2, 0}}},
             // CHARACTER keys: unsigned bytes, shorter first
-            CheckCase{"prefix_comes_first", "AB\nABC\n", {CHAR1}, A{{0, 2, 0}}},
-            CheckCase{"upper_case_before_lower_case", "B\na\n", {CHAR1}, A{{0, 2, 0}}},
-            CheckCase{"text_10_before_9_is_in_order", "10\n9\n", {CHAR1}, A{{0, 2, 0}}},
-            CheckCase{"text_9_before_10_is_out_of_order", "9\n10\n", {CHAR1}, A{{3, 2, 1}, {0, 2, 0}}},
-            CheckCase{"empty_value_before_everything", ",\n!\n", {CHAR1}, A{{0, 2, 0}}},
-            CheckCase{"high_bytes_after_ascii", "~~~\n\x80\n\xFF\n", {CHAR1}, A{{0, 3, 0}}},
-            CheckCase{"blanks_and_quotes_do_not_count", "\"a b\"\nab\n a b \nabc\n", {CHAR1}, A{{0, 4, 0}}},
-            CheckCase{"descending_text", "b\nb\na\nc\n", {{1, false, true}}, A{{3, 4, 1}}},
-            CheckCase{"trailing_empty_line_is_out_of_order", "a\nb\n\n", {CHAR1}, A{{3, 3, 1}}},
+            CheckCase{"prefix_comes_first", "AB\nABC\n", describe({CHAR1}), A{{0, 2, 0}}},
+            CheckCase{"upper_case_before_lower_case", "B\na\n", describe({CHAR1}), A{{0, 2, 0}}},
+            CheckCase{"text_10_before_9_is_in_order", "10\n9\n", describe({CHAR1}), A{{0, 2, 0}}},
+            CheckCase{"text_9_before_10_is_out_of_order", "9\n10\n", describe({CHAR1}), A{{3, 2, 1}, {0, 2, 0}}},
+            CheckCase{"empty_value_before_everything", ",\n!\n", describe({CHAR1}), A{{0, 2, 0}}},
+            CheckCase{"high_bytes_after_ascii", "~~~\n\x80\n\xFF\n", describe({CHAR1}), A{{0, 3, 0}}},
+            CheckCase{"blanks_and_quotes_do_not_count", "\"a b\"\nab\n a b \nabc\n", describe({CHAR1}), A{{0, 4, 0}}},
+            CheckCase{"descending_text", "b\nb\na\nc\n", describe({{1, false, true}}), A{{3, 4, 1}}},
+            CheckCase{"trailing_empty_line_is_out_of_order", "a\nb\n\n", describe({CHAR1}), A{{3, 3, 1}}},
             // NUMERIC keys
-            CheckCase{"number_9_before_10", "9\n10\n", {NUM1}, A{{0, 2, 0}}},
-            CheckCase{"number_10_before_9", "10\n9\n", {NUM1}, A{{3, 2, 1}}},
-            CheckCase{"trailing_letters_and_no_number_compare_equal", "12abc\n12\nabc\n\n0\n", {NUM1}, A{{3, 3, 1}}},
-            CheckCase{"no_number_values_all_equal", "abc\n\n0\n-0\n", {NUM1}, A{{0, 4, 0}}},
-            CheckCase{"exponent_hex_and_second_point", "-5\n0x10\n1.5.2\n1.5\n1e3\n1000\n", {NUM1}, A{{0, 6, 0}}},
-            CheckCase{"descending_numbers", "10\n9\n9\n10\n", {NUM1DESC}, A{{3, 4, 1}}},
-            CheckCase{"nan_is_in_order_both_ways", "5\n+NAN\n1\n-NAN\n0\n", {NUM1}, A{{0, 5, 0}}},
-            CheckCase{"nan_is_in_order_descending_too", "1\n+NAN\n5\n", {NUM1DESC}, A{{0, 3, 0}}},
-            CheckCase{"inf_after_every_number_and_equal_to_itself", "1e300\n+INF\n+INF\n5\n", {NUM1}, A{{3, 4, 1}}},
-            CheckCase{"negative_numbers_of_one_shape", "-12.50\n-12.05\n-02.05\n-00.00\n00.00\n-0.00\n", {NUM1},
+            CheckCase{"number_9_before_10", "9\n10\n", describe({NUM1}), A{{0, 2, 0}}},
+            CheckCase{"number_10_before_9", "10\n9\n", describe({NUM1}), A{{3, 2, 1}}},
+            CheckCase{"trailing_letters_and_no_number_compare_equal", "12abc\n12\nabc\n\n0\n", describe({NUM1}), A{{3, 3, 1}}},
+            CheckCase{"no_number_values_all_equal", "abc\n\n0\n-0\n", describe({NUM1}), A{{0, 4, 0}}},
+            CheckCase{"exponent_hex_and_second_point", "-5\n0x10\n1.5.2\n1.5\n1e3\n1000\n", describe({NUM1}), A{{0, 6, 0}}},
+            CheckCase{"descending_numbers", "10\n9\n9\n10\n", describe({NUM1DESC}), A{{3, 4, 1}}},
+            CheckCase{"nan_is_in_order_both_ways", "5\n+NAN\n1\n-NAN\n0\n", describe({NUM1}), A{{0, 5, 0}}},
+            CheckCase{"nan_is_in_order_descending_too", "1\n+NAN\n5\n", describe({NUM1DESC}), A{{0, 3, 0}}},
+            CheckCase{"inf_after_every_number_and_equal_to_itself", "1e300\n+INF\n+INF\n5\n", describe({NUM1}), A{{3, 4, 1}}},
+            CheckCase{"negative_numbers_of_one_shape", "-12.50\n-12.05\n-02.05\n-00.00\n00.00\n-0.00\n", describe({NUM1}),
                       A{{0, 6, 0}}},
-            CheckCase{"negative_numbers_of_one_shape_out_of_order", "-1.05\n-1.50\n", {NUM1}, A{{3, 2, 1}}},
-            CheckCase{"one_number_written_two_ways", "1.50\n1.5\n 1 . 5 0 \n01.5\n", {NUM1DESC}, A{{0, 4, 0}}},
-            CheckCase{"fifteen_digits_all_count", "123456789012345\n123456789012344\n", {NUM1}, A{{3, 2, 1}}},
-            CheckCase{"sixteen_digits_round_to_one_double", "9007199254740993\n9007199254740992\n", {NUM1},
+            CheckCase{"negative_numbers_of_one_shape_out_of_order", "-1.05\n-1.50\n", describe({NUM1}), A{{3, 2, 1}}},
+            CheckCase{"one_number_written_two_ways", "1.50\n1.5\n 1 . 5 0 \n01.5\n", describe({NUM1DESC}), A{{0, 4, 0}}},
+            CheckCase{"fifteen_digits_all_count", "123456789012345\n123456789012344\n", describe({NUM1}), A{{3, 2, 1}}},
+            CheckCase{"sixteen_digits_round_to_one_double", "9007199254740993\n9007199254740992\n", describe({NUM1}),
                       A{{0, 2, 0}}},
             // Several keys
-            CheckCase{"second_key_descending_in_order", "A,5\nA,3\nB,9\n", {CHAR1, {2, false, true}}, A{{0, 3, 0}}},
-            CheckCase{"second_key_descending_fault_at_key_2", "A,3\nA,5\n", {CHAR1, {2, false, true}}, A{{3, 2, 2}}},
-            CheckCase{"first_key_decides_without_the_second", "A,5\nB,1\n", {CHAR1, {2}}, A{{0, 2, 0}}},
-            CheckCase{"two_keys_on_one_field", "1,x\n2,x\n", {CHAR1, NUM1DESC}, A{{0, 2, 0}}},
-            CheckCase{"two_keys_on_one_field_equal_then_fault", "1,x\n01,x\n", {NUM1, CHAR1}, A{{3, 2, 2}}},
+            CheckCase{"second_key_descending_in_order", "A,5\nA,3\nB,9\n", describe({CHAR1, {2, false, true}}), A{{0, 3, 0}}},
+            CheckCase{"second_key_descending_fault_at_key_2", "A,3\nA,5\n", describe({CHAR1, {2, false, true}}), A{{3, 2, 2}}},
+            CheckCase{"first_key_decides_without_the_second", "A,5\nB,1\n", describe({CHAR1, {2}}), A{{0, 2, 0}}},
+            CheckCase{"two_keys_on_one_field", "1,x\n2,x\n", describe({CHAR1, NUM1DESC}), A{{0, 2, 0}}},
+            CheckCase{"two_keys_on_one_field_equal_then_fault", "1,x\n01,x\n", describe({NUM1, CHAR1}), A{{3, 2, 2}}},
             // Faults and continues
             CheckCase{"fault_at_record_4_then_continue_to_the_end",
-                      "1\n2\n3\n0\n4\n5\n6\n7\n8\n9\n", {CHAR1}, A{{3, 4, 1}, {0, 10, 0}}},
-            CheckCase{"continue_takes_a_new_base_without_comparing", "1\n3\n2\n1\n", {NUM1}, A{{3, 3, 1}, {0, 4, 0}}},
-            CheckCase{"every_stop_continues_onward", "3\n2\n1\n0\n", {NUM1}, A{{3, 2, 1}, {3, 4, 1}, {0, 4, 0}}},
-            CheckCase{"short_sixth_record", "a,1\nb,1\nc,1\nd,1\ne,1\nf\ng,1\nh,1\n", {CHAR1, {2}},
+                      "1\n2\n3\n0\n4\n5\n6\n7\n8\n9\n", describe({CHAR1}), A{{3, 4, 1}, {0, 10, 0}}},
+            CheckCase{"continue_takes_a_new_base_without_comparing", "1\n3\n2\n1\n", describe({NUM1}), A{{3, 3, 1}, {0, 4, 0}}},
+            CheckCase{"every_stop_continues_onward", "3\n2\n1\n0\n", describe({NUM1}), A{{3, 2, 1}, {3, 4, 1}, {0, 4, 0}}},
+            CheckCase{"short_sixth_record", "a,1\nb,1\nc,1\nd,1\ne,1\nf\ng,1\nh,1\n", describe({CHAR1, {2}}),
                       A{{2, 6, 1}, {0, 8, 0}}},
-            CheckCase{"short_first_record_then_second_is_base", "only\nb,1\na,1\n", {CHAR1, {2}},
+            CheckCase{"short_first_record_then_second_is_base", "only\nb,1\na,1\n", describe({CHAR1, {2}}),
                       A{{2, 1, 1}, {3, 3, 1}, {0, 3, 0}}},
-            CheckCase{"fewer_fields_than_keys_is_short_even_on_one_field", "1\n2\n", {CHAR1, NUM1}, A{{2, 1, 1}, {2, 2, 1}, {0, 2, 0}}},
-            CheckCase{"record_without_a_key_field_is_short", "1,1,5\n1,1\n1,1,3\n", {{3}}, A{{2, 2, 2}, {0, 3, 0}}},
-            CheckCase{"first_record_without_the_key_field", "1,1\n", {{3}}, A{{2, 1, 2}, {0, 1, 0}}},
+            CheckCase{"fewer_fields_than_keys_is_short_even_on_one_field", "1\n2\n", describe({CHAR1, NUM1}), A{{2, 1, 1}, {2, 2, 1}, {0, 2, 0}}},
+            CheckCase{"record_without_a_key_field_is_short", "1,1,5\n1,1\n1,1,3\n", describe({{3}}), A{{2, 2, 2}, {0, 3, 0}}},
+            CheckCase{"first_record_without_the_key_field", "1,1\n", describe({{3}}), A{{2, 1, 2}, {0, 1, 0}}},
             // Records as read
-            CheckCase{"crlf_file_checks_like_lf", "a\r\nb\r\na\r\n", {CHAR1}, A{{3, 3, 1}}},
+            CheckCase{"crlf_file_checks_like_lf", "a\r\nb\r\na\r\n", describe({CHAR1}), A{{3, 3, 1}}},
             CheckCase{"carriage_returns_inside_keys_vanish", "x,a\rb\r\r\nx,\rab\ny\r,1\r0\ny,\r9\r\n",
-                      {CHAR1, {2}}, A{{0, 4, 0}}},
-            CheckCase{"carriage_returns_inside_numbers_vanish", "x,1\r0\r\nx,\r9\r\n", {{2, true}}, A{{3, 2, 1}}},
-            CheckCase{"last_line_of_carriage_returns_is_no_record", "a\nb\n\r\r\r", {CHAR1}, A{{0, 2, 0}}},
-            CheckCase{"sub_ends_the_check", "a\nb\nc\x1A" "a\n", {CHAR1}, A{{0, 3, 0}}},
-            CheckCase{"line_of_10000_bytes_is_one_record", std::string(10000, 'b') + "\nc\n", {CHAR1},
+                      describe({CHAR1, {2}}), A{{0, 4, 0}}},
+            CheckCase{"carriage_returns_inside_numbers_vanish", "x,1\r0\r\nx,\r9\r\n", describe({{2, true}}), A{{3, 2, 1}}},
+            CheckCase{"last_line_of_carriage_returns_is_no_record", "a\nb\n\r\r\r", describe({CHAR1}), A{{0, 2, 0}}},
+            CheckCase{"sub_ends_the_check", "a\nb\nc\x1A" "a\n", describe({CHAR1}), A{{0, 3, 0}}},
+            CheckCase{"line_of_10000_bytes_is_one_record", std::string(10000, 'b') + "\nc\n", describe({CHAR1}),
                       A{{0, 2, 0}}},
             CheckCase{"fields_cut_to_99_bytes_compare_equal", std::string(99, 'x') + "a\n" + std::string(99, 'x') + "\n",
-                      {CHAR1}, A{{0, 2, 0}}},
+                      describe({CHAR1}), A{{0, 2, 0}}},
             CheckCase{"more_than_100_fields_are_fine", std::string(300, ',') + "\n" + std::string(300, ',') + "\n",
-                      {{100}}, A{{0, 2, 0}}},
-            CheckCase{"zero_byte_ends_the_text", std::string("b\0a\nb\n", 6), {CHAR1}, A{{0, 2, 0}}}),
+                      describe({{100}}), A{{0, 2, 0}}},
+            CheckCase{"zero_byte_ends_the_text", std::string("b\0a\nb\n", 6), describe({CHAR1}), A{{0, 2, 0}}}),
+        testing::Values(kFast, kFastSse2, kPlain, kHalves, kHalvesBlock3)),
+    [](const auto& row) {
+      return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
+    });
+
+// The reading options, alone and together: another delimiter cuts fields by
+// the same rules as the comma, a header line is counted and nothing else,
+// and under unique keys a record equal to its base in every key is a fault.
+constexpr Reading kTab{.delimiter = '\t'}, kSemicolon{.delimiter = ';'}, kHeader{.header = true},
+    kUnique{.unique = true}, kTabHeaderUnique{.delimiter = '\t', .header = true, .unique = true};
+INSTANTIATE_TEST_SUITE_P(
+    Options, Check,
+    testing::Combine(
+        testing::Values(
+            // A delimiter in place of the comma
+            CheckCase{"semicolon_cuts_and_a_comma_is_text", "x;b,1\nx;a,2\n", describe({CHAR1}, kSemicolon),
+                      A{{0, 2, 0}}},
+            CheckCase{"decimal_comma_ends_a_number", "k;1,5\nk;1,25\nk;0,5\n", describe({{2, true}}, kSemicolon),
+                      A{{3, 3, 1}, {0, 3, 0}}},
+            CheckCase{"tab_cuts_fields", "b\t1\na\t2\n", describe({{2, true}}, kTab), A{{0, 2, 0}}},
+            CheckCase{"tab_is_text_when_not_the_delimiter", "a\tb;1\na\tc;0\n", describe({CHAR1, {2}}, kSemicolon),
+                      A{{0, 2, 0}}},
+            CheckCase{"quoted_delimiter_is_text", "\"a;c\";1\n\"a;b\";0\n", describe({CHAR1, {2}}, kSemicolon),
+                      A{{3, 2, 1}}},
+            CheckCase{"blanks_and_carriage_returns_still_go", "a b\t1\r\nab\t0\r\n", describe({CHAR1, {2}}, kTab),
+                      A{{3, 2, 2}}},
+            CheckCase{"record_lacking_the_key_field_by_the_delimiter", "a;b\na,b\n", describe({{2}}, kSemicolon),
+                      A{{2, 2, 1}, {0, 2, 0}}},
+            CheckCase{"letter_as_delimiter", "1x9\n2x0\n", describe({{2, true}, CHAR1}, {.delimiter = 'x'}),
+                      A{{3, 2, 1}}},
+            // A header line
+            CheckCase{"header_is_neither_compared_nor_the_base", "zname\na\nb\n", describe({CHAR1}, kHeader),
+                      A{{0, 3, 0}}},
+            CheckCase{"header_only_file_is_in_order", "name\n", describe({CHAR1}, kHeader), A{{0, 1, 0}}},
+            CheckCase{"empty_file_with_a_header", "", describe({CHAR1}, kHeader), A{{0, 0, 0}}},
+            CheckCase{"short_header_is_no_fault", "h\n1,a\n2,b\n", describe({{2}}, kHeader), A{{0, 3, 0}}},
+            CheckCase{"fault_at_record_3_is_found", "h\nb\na\nc\n", describe({CHAR1}, kHeader), A{{3, 3, 1}, {0, 4, 0}}},
+            CheckCase{"continue_passes_over_no_further_line", "h\nb\na\nz\ny\n", describe({CHAR1}, kHeader),
+                      A{{3, 3, 1}, {3, 5, 1}, {0, 5, 0}}},
+            // Unique keys
+            CheckCase{"equal_key_is_a_duplicate", "a\nb\nb\nc\n", describe({CHAR1}, kUnique), A{{6, 3, 1}, {0, 4, 0}}},
+            CheckCase{"numbers_equal_as_numbers_are_duplicates", "1\n1.0\n2\n", describe({NUM1}, kUnique),
+                      A{{6, 2, 1}, {0, 3, 0}}},
+            CheckCase{"duplicate_needs_every_key_equal", "a,1\na,2\na,2\n", describe({CHAR1, {2}}, kUnique),
+                      A{{6, 3, 2}, {0, 3, 0}}},
+            CheckCase{"descending_duplicate", "b\nb\n", describe({{1, false, true}}, kUnique), A{{6, 2, 1}}},
+            CheckCase{"values_equal_in_their_first_99_bytes_are_duplicates",
+                      std::string(99, 'x') + "a\n" + std::string(99, 'x') + "b\n", describe({CHAR1}, kUnique),
+                      A{{6, 2, 1}}},
+            CheckCase{"nan_equals_nothing", "+NAN\n+NAN\n", describe({NUM1}, kUnique), A{{0, 2, 0}}},
+            CheckCase{"no_keys_no_duplicates", "a\na\n", describe({}, kUnique), A{{0, 2, 0}}},
+            CheckCase{"record_after_a_fault_is_only_a_base", "b\na\na\n", describe({CHAR1}, kUnique),
+                      A{{3, 2, 1}, {0, 3, 0}}},
+            // Together
+            CheckCase{"tab_file_with_a_header_and_unique_keys", "id\tname\nA\tx\nA\ty\nA\t\"y\"\nB\tz\n",
+                      describe({CHAR1, {2}}, kTabHeaderUnique), A{{6, 4, 2}, {0, 5, 0}}},
+            CheckCase{"header_equal_to_the_first_record_is_no_duplicate", "a\na\n", describe({CHAR1}, kTabHeaderUnique),
+                      A{{0, 2, 0}}}),
         testing::Values(kFast, kFastSse2, kPlain, kHalves, kHalvesBlock3)),
     [](const auto& row) {
       return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
@@ -194,7 +254,7 @@ TEST_P(LongLines, AreOneRecordEach) {
     EXPECT_EQ(e.call(file, i == 0 ? START : CONTINUE, c.keys), c.answers[i]) << "call " << i + 1;
 }
 
-const Table key2{{2}}, number2{{2, true}};
+const Description key2 = describe({{2}}), number2 = describe({{2, true}});
 INSTANTIATE_TEST_SUITE_P(
     Files, LongLines,
     testing::Combine(
@@ -218,23 +278,23 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"key_behind_a_field_of_1_MiB", around(quotedkey, line((1 << 20) + 30, 1 << 20, quotedmiddle)),
                       key2, A{{0, 3, 0}}},
             CheckCase{"quoted_comma_at_byte_9999_is_text",
-                      around("f,\"a,b\",k\n", line(10020, 9996, ",\"a,b\",k,")), {{3}}, A{{0, 3, 0}}},
+                      around("f,\"a,b\",k\n", line(10020, 9996, ",\"a,b\",k,")), describe({{3}}), A{{0, 3, 0}}},
             CheckCase{"key_at_field_100_of_a_line_of_20000_bytes",
-                      around(std::string(99, ',') + "k\n", fields(99, std::string(201, 'v')) + "k\n"), {{100}},
+                      around(std::string(99, ',') + "k\n", fields(99, std::string(201, 'v')) + "k\n"), describe({{100}}),
                       A{{0, 3, 0}}},
             CheckCase{"sub_inside_a_long_line_ends_the_input",
                       quotedkey + line(10005, 9990, quotedmiddle).substr(0, 10003) + "\x1A" "\n" + quotedkey,
                       key2, A{{0, 2, 0}}},
-            CheckCase{"sub_at_byte_9999_ends_the_input", "a\n" + std::string(9999, 'b') + "\x1A" "a\n", {CHAR1},
+            CheckCase{"sub_at_byte_9999_ends_the_input", "a\n" + std::string(9999, 'b') + "\x1A" "a\n", describe({CHAR1}),
                       A{{0, 2, 0}}},
-            CheckCase{"last_line_of_20000_bytes_needs_no_line_feed", "a\n" + std::string(20000, 'b'), {CHAR1},
+            CheckCase{"last_line_of_20000_bytes_needs_no_line_feed", "a\n" + std::string(20000, 'b'), describe({CHAR1}),
                       A{{0, 2, 0}}},
             CheckCase{"zero_byte_ends_the_text_of_a_long_line",
-                      "a\n" + std::string("a\0", 2) + std::string(20000, 'z') + "\nb\n", {CHAR1}, A{{0, 3, 0}}},
-            CheckCase{"fault_after_a_long_line_counts_lines", "b\n" + line(20000, 0, "c") + "a\nd\n", {CHAR1},
+                      "a\n" + std::string("a\0", 2) + std::string(20000, 'z') + "\nb\n", describe({CHAR1}), A{{0, 3, 0}}},
+            CheckCase{"fault_after_a_long_line_counts_lines", "b\n" + line(20000, 0, "c") + "a\nd\n", describe({CHAR1}),
                       A{{3, 3, 1}, {0, 4, 0}}},
             CheckCase{"long_line_lacking_the_key_field_is_short", "a,b,c\n" + line(20000, 10000, ",") + "a,b,d\n",
-                      {{3}}, A{{2, 2, 2}, {0, 3, 0}}}),
+                      describe({{3}}), A{{2, 2, 2}, {0, 3, 0}}}),
         testing::Values(kPlain, Way{Path::Fast, 1}, Way{Path::Fast, 3}, Way{Path::Fast, 64},
                         Way{Path::Fast, 4096}, kFast, Way{Path::Fast, 64, engine::Simd::Sse2}, kFastSse2,
                         kHalves, kHalvesBlock3)),
@@ -243,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 class States : public testing::TestWithParam<Way> {
  protected:
   Engine e{GetParam()};
-  const Table one{CHAR1};
+  const Description one = describe({CHAR1});
   std::string file(const char* name, const std::string& bytes) {
     return testing_support::writefile(std::string("state-") + name, bytes);
   }
@@ -276,31 +336,31 @@ TEST_P(States, AStartEndsTheCheckUnderWay) {
 
 TEST_P(States, ContinueIgnoresThePathAndUsesTheKeysItIsGiven) {
   const std::string f = file("rekey", "a,2\nb,1\nc,9\nd,8\n");
-  EXPECT_EQ(e.call(f, START, {{2}}), (Answer{3, 2, 1}));
-  EXPECT_EQ(e.call("/nonexistent", CONTINUE, {{2, false, true}}), (Answer{0, 4, 0}));
+  EXPECT_EQ(e.call(f, START, describe({{2}})), (Answer{3, 2, 1}));
+  EXPECT_EQ(e.call("/nonexistent", CONTINUE, describe({{2, false, true}})), (Answer{0, 4, 0}));
 }
 
 TEST_P(States, UnusableKeyTablesAreRefusedAndLeaveTheCheckAlone) {
   const std::string f = file("badkeys", "b\na\nc\n");
   ASSERT_EQ(e.call(f, START, one), (Answer{3, 2, 1}));
-  Table eleven{};
-  eleven.n = 11;
-  Table negative{};
-  negative.n = -1;
-  Table past100{{101}};
-  Table before1{{0}};
-  Table badsecond{CHAR1, {101}};
-  Table order0{CHAR1}, order2{CHAR1}, attr2{CHAR1}, attrminus{NUM1};
-  order0.order[0] = 0;  // would make a CHARACTER key ignored and a NUMERIC one descending
-  order2.order[0] = 2;
-  attr2.attr[0] = 2;
-  attrminus.attr[0] = -1;
-  for (const Table* t : {&eleven, &negative, &past100, &before1, &badsecond, &order0, &order2, &attr2, &attrminus}) {
-    EXPECT_EQ(e.call(f, START, *t), (Answer{5, 0, 0}));
-    EXPECT_EQ(e.call(f, CONTINUE, *t), (Answer{5, 0, 0}));
+  Description eleven, negative;
+  eleven.nkeys = 11;
+  negative.nkeys = -1;
+  const Description past100 = describe({{101}}), before1 = describe({{0}}), badsecond = describe({CHAR1, {101}});
+  Description order0 = one, order2 = one, attr2 = one, attrminus = describe({NUM1});
+  order0.keys[0].order = 0;  // would make a CHARACTER key ignored and a NUMERIC one descending
+  order2.keys[0].order = 2;
+  attr2.keys[0].attr = 2;
+  attrminus.keys[0].attr = -1;
+  std::vector<Description> bad = {eleven, negative, past100, before1, badsecond, order0, order2, attr2, attrminus};
+  for (const char delimiter : {'"', ' ', '\r', '\n', '\0', '\x1A'}) bad.push_back(describe({CHAR1}, {.delimiter = delimiter}));
+  for (const Description& d : bad) {
+    EXPECT_EQ(e.call(f, START, d), (Answer{5, 0, 0}));
+    EXPECT_EQ(e.call(f, CONTINUE, d), (Answer{5, 0, 0}));
   }
-  EXPECT_EQ(e.checker.run(f.c_str(), 3, 1, one.ptr, one.attr, one.order), (Answer{5, 0, 0}));
-  EXPECT_EQ(e.checker.run(f.c_str(), START, 1, nullptr, one.attr, one.order), (Answer{5, 0, 0}));
+  EXPECT_EQ(e.call(f, 3, one), (Answer{5, 0, 0}));
+  static const int field[] = {0};
+  EXPECT_EQ(e.call(f, START, engine::keytable(1, field, nullptr, field)), (Answer{5, 0, 0}));
   EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{0, 3, 0}));  // the check went on untouched
 }
 
@@ -337,6 +397,9 @@ const Cut kCuts[] = {
 };
 
 TEST_P(States, AFileCutUnderTheCheckIsAReadErrorWhereverTheCut) {
+  // The cuts stand between reads of the default size; reads of a few bytes
+  // would take half a million calls a cut and meet nothing new.
+  if (GetParam().block < 4096) GTEST_SKIP() << "tiny reads";
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes += std::to_string(1000000 + i) + "\n";  // 1,600,000 bytes
   for (const Cut& c : kCuts) {
@@ -405,24 +468,25 @@ INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(kFast, kFastSse2, kPlain
 
 TEST(SeqCheck, IsTheProgramsFastChecker) {
   const std::string f = testing_support::writefile("public", "a\nc\nb\nd\n");
-  const Table t{CHAR1};
+  const Description one = describe({CHAR1});
+  const int ptr[] = {0}, attr[] = {0}, order[] = {1};
   engine::programchecker().reset();
   long long records = 0;
   int position = 0;
-  EXPECT_EQ(seqcheck(f.c_str(), START, t.n, t.ptr, t.attr, t.order, &records, &position), 3);
+  EXPECT_EQ(seqcheck(f.c_str(), START, 1, ptr, attr, order, &records, &position), 3);
   EXPECT_EQ(records, 3);
   EXPECT_EQ(position, 1);
   // The check it stopped is the program checker's, and a reset forgets it.
-  EXPECT_EQ(engine::programchecker().run("", CONTINUE, t.n, t.ptr, t.attr, t.order), (Answer{0, 4, 0}));
+  EXPECT_EQ(engine::programchecker().run("", CONTINUE, one), (Answer{0, 4, 0}));
   engine::programchecker().reset();
-  EXPECT_EQ(seqcheck("", CONTINUE, t.n, t.ptr, t.attr, t.order, &records, &position), 1);
+  EXPECT_EQ(seqcheck("", CONTINUE, 1, ptr, attr, order, &records, &position), 1);
 }
 
 TEST_P(States, TwoCheckersInterleavedAnswerAsEachAlone) {
   const std::string a = file("alone-a", "1\n3\n2\n5\n4\n6\n");
   const std::string b = file("alone-b", "b,9\na,8\nc\nd,1\nd,2\ne,0\n");
-  const Table ka{NUM1}, kb{CHAR1, {2, true, true}};
-  const auto alone = [&](const std::string& f, const Table& k) {
+  const Description ka = describe({NUM1}), kb = describe({CHAR1, {2, true, true}});
+  const auto alone = [&](const std::string& f, const Description& k) {
     Engine solo{GetParam()};
     std::vector<Answer> out{solo.call(f, START, k)};
     while (out.back().code == 2 || out.back().code == 3) out.push_back(solo.call(f, CONTINUE, k));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "record.h"
 #include "seqcheck.h"
 
 namespace {
@@ -78,6 +79,32 @@ TEST(Split, LeavesBuffersAboveTheFieldsFoundAsTheyWere) {
   EXPECT_STREQ(fields[2], "c");
   EXPECT_STREQ(fields[4], "e");
 }
+
+// Another delimiter splits by the same rules; the comma is then text.
+struct DelimiterCase {
+  const char* name;
+  char delimiter;
+  std::string line;
+  std::vector<std::string> fields;
+};
+void PrintTo(const DelimiterCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitBy : public testing::TestWithParam<DelimiterCase> {};
+
+TEST_P(SplitBy, GivesTheseFields) {
+  static char fields[100][100];
+  std::string line = GetParam().line;
+  const int n = engine::splitfields(100, line.c_str(), fields, GetParam().delimiter);
+  EXPECT_EQ(std::vector<std::string>(fields, fields + n), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SplitBy,
+    testing::Values(DelimiterCase{"semicolon_and_a_comma_that_is_text", ';', "a;1,5;", F{"a", "1,5", ""}},
+                    DelimiterCase{"tab_inside_quotes_is_text", '\t', "\"a\tb\"\tc,d", F{"a\tb", "c,d"}},
+                    DelimiterCase{"high_byte", '\xFF', "x\xFFy", F{"x", "y"}},
+                    DelimiterCase{"comma_is_splitcsv", ',', "a,\"b,c\"", F{"a", "b,c"}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Split, DelspaceRemovesOnlyBlanksInPlace) {
   char line[] = "  a\tb \"c d\"\r\n ";

@@ -1,9 +1,10 @@
-// Key tables and check results as the engine tests write them.
+// Descriptions of checks and check results as the engine tests write them.
 #pragma once
 
 #include <initializer_list>
 #include <ostream>
 
+#include "description.h"
 #include "seqcheck.h"
 
 namespace testing_support {
@@ -20,19 +21,22 @@ struct Key {
 
 inline constexpr Key CHAR1{1}, NUM1{1, true}, NUM1DESC{1, true, true};
 
-// A key table as the window hands it to the engine.
-struct Table {
-  int n = 0;
-  int ptr[SEQ_MAX_KEYS] = {}, attr[SEQ_MAX_KEYS] = {}, order[SEQ_MAX_KEYS] = {};
-  Table(std::initializer_list<Key> keys) {
-    for (const Key& k : keys) {
-      ptr[n] = k.position - 1;
-      attr[n] = k.numeric ? 1 : 0;
-      order[n] = k.descending ? -1 : 1;
-      ++n;
-    }
-  }
+// How records are read, when not as the window reads them.
+struct Reading {
+  char delimiter = SEQ_DELIMITER;
+  bool header = false;
+  bool unique = false;
 };
+
+// The Description of a check by `keys`, read as `reading` says.
+inline engine::Description describe(std::initializer_list<Key> keys, Reading reading = {}) {
+  engine::Description d;
+  for (const Key& k : keys) d.key(k.position - 1, k.numeric ? 1 : 0, k.descending ? -1 : 1);
+  d.delimiter = reading.delimiter;
+  d.header = reading.header;
+  d.unique = reading.unique;
+  return d;
+}
 
 }  // namespace testing_support
 

@@ -1,0 +1,76 @@
+// What a check reads and compares: its keys, and how records are cut into
+// fields.  One value that every caller of a Checker builds and hands over;
+// the check tells a usable one from one it refuses (Checker::run).
+#pragma once
+
+#include <algorithm>
+
+#include "seqcheck.h"
+
+namespace engine {
+
+// Why `c` cannot separate fields, or null when it can: every byte may, but
+// those that already mean something to the reader and the cutters.
+constexpr const char* whynotdelimiter(char c) {
+  switch (c) {
+    case '"': return "a double quote turns quoting on and off";
+    case ' ': return "blanks are removed everywhere";
+    case '\r': return "carriage returns are dropped";
+    case '\n': return "a line feed ends a record";
+    case '\0': return "a zero byte ends the text of a record";
+    case '\x1A': return "0x1A ends the input";
+    default: return nullptr;
+  }
+}
+constexpr bool usabledelimiter(char c) { return whynotdelimiter(c) == nullptr; }
+static_assert(usabledelimiter(SEQ_DELIMITER) && usabledelimiter('\t') && usabledelimiter(';') && !usabledelimiter('"'));
+
+struct Description {
+  // One key.  Plain ints, so that a table the check refuses can be written
+  // down too: field 0..SEQ_MAX_FIELDS-1 (0-based), attr 0 CHARACTER or
+  // 1 NUMERIC, order 1 ascending or -1 descending.
+  struct Key {
+    int field = 0;
+    int attr = 0;
+    int order = 1;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+
+  Description() = default;  // declared, so that no brace list is taken for its fields by mistake
+
+  int nkeys = 0;                 // 0..SEQ_MAX_KEYS; keys[0, nkeys) in priority order
+  Key keys[SEQ_MAX_KEYS] = {};
+  char delimiter = SEQ_DELIMITER;  // separates fields outside quotes; usabledelimiter()
+  bool header = false;           // the file's first line is counted as record 1, nothing else
+  bool unique = false;           // a record equal to its base in every key is a fault
+
+  // Appends a key (nothing once there are SEQ_MAX_KEYS); returns *this.
+  Description& key(int field, int attr = 0, int order = 1) {
+    if (nkeys >= 0 && nkeys < SEQ_MAX_KEYS) keys[nkeys++] = Key{field, attr, order};
+    return *this;
+  }
+
+  // Equal when they make the same check: the keys in use and the options;
+  // entries past nkeys play no part.
+  friend bool operator==(const Description& a, const Description& b) {
+    const int n = std::clamp(a.nkeys, 0, SEQ_MAX_KEYS);
+    return a.nkeys == b.nkeys && std::equal(a.keys, a.keys + n, b.keys) && a.delimiter == b.delimiter &&
+           a.header == b.header && a.unique == b.unique;
+  }
+};
+
+// The Description of a key table in seqcheck()'s terms: comma-separated, no
+// header, not unique.  A table that cannot be copied (nkeys outside
+// 0..SEQ_MAX_KEYS, or a null array behind a key) gives one that the check
+// refuses: nkeys kept as given, or -1.
+inline Description keytable(int nkeys, const int keyptr[], const int attr[], const int order[]) {
+  Description d;
+  if (nkeys < 0 || nkeys > SEQ_MAX_KEYS || (nkeys > 0 && (keyptr == nullptr || attr == nullptr || order == nullptr))) {
+    d.nkeys = nkeys < 0 || nkeys > SEQ_MAX_KEYS ? nkeys : -1;
+    return d;
+  }
+  for (int k = 0; k < nkeys; ++k) d.key(keyptr[k], attr[k], order[k]);
+  return d;
+}
+
+}  // namespace engine
