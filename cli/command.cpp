@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "seqcheck.h"
+#include "source.h"
 
 namespace cli {
 
@@ -20,8 +21,9 @@ const char* plural(long long n, const char* one, const char* many) { return n ==
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: %s [OPTION]... FILE...\n"
+               "Usage: %s [OPTION]... [FILE]...\n"
                "Check that the lines of each comma-separated FILE are in order by the keys.\n"
+               "With no FILE, or when FILE is -, read standard input.\n"
                "\n"
                "  -k, --key=POS[:c|n][:a|d]  a key on field POS (1 to %d): c CHARACTER\n"
                "                             (bytes, the default) or n NUMERIC; a ascending\n"
@@ -49,8 +51,9 @@ void usage(std::FILE* out) {
                "as a new starting point without comparing it with the one at fault.\n"
                "\n"
                "Fields are cut at commas (or SEP); a double quote turns quoting on and off,\n"
-               "blanks are removed everywhere, carriage returns are dropped.  Each FILE must\n"
-               "be a regular file; standard input cannot be checked.\n"
+               "blanks are removed everywhere, carriage returns are dropped.  A FILE may be\n"
+               "a regular file, a FIFO or a device, and may hold %s data, told\n"
+               "by its first bytes whatever its name; the text it decodes to is checked.\n"
                "\n"
                "Examples:\n"
                "  %s -t ';' -k2:n prices.csv      semicolons, field 2 a number\n"
@@ -58,11 +61,13 @@ void usage(std::FILE* out) {
                "  %s --header -k3 -k1 people.csv  a header line first\n"
                "  %s -u -k1 -k2 keys.csv          every record's keys unique\n"
                "  %s --all a.csv b.csv            every fault of both files\n"
+               "  zcat a.csv.gz | %s -k1 -        standard input; a.csv.gz itself works too\n"
                "\n"
                "Exit status: 0 if every record of every FILE is in order, 1 if a record is\n"
                "out of order, too short or (with -u) a duplicate, 2 on trouble (a bad option\n"
                "or key, a FILE that cannot be read; the other FILEs are still checked).\n",
-               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, kProgram, kProgram, kProgram, kProgram, kProgram);
+               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats(), kProgram, kProgram, kProgram, kProgram,
+               kProgram, kProgram);
 }
 
 void reportfault(const engine::Description& d, const char* file, const SeqResult& r, std::FILE* out) {
@@ -88,9 +93,41 @@ void reportfault(const engine::Description& d, const char* file, const SeqResult
   std::fprintf(out, "%s:%lld: too short: %d %s, fewer than %d keys\n", file, r.records, fields, noun, d.nkeys);
 }
 
+// An input opened for the check: standard input as it stands, or a path
+// opened here and closed with this.
+class Opened {
+ public:
+  // `why` says what is wrong when fd() is below 0.
+  Opened(const std::string& file, std::string& why) {
+    if (file == "-") {
+      fd_ = STDIN_FILENO;
+      return;
+    }
+    why = whyunreadable(file.c_str());
+    if (!why.empty()) return;
+    fd_ = input::openpath(file.c_str());  // a FIFO waits for its writer here
+    if (fd_ < 0) why = std::strerror(-fd_);
+    owned_ = fd_ >= 0;
+  }
+  ~Opened() {
+    if (owned_) ::close(fd_);
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
 // Checks one file, as check() describes, and answers its exit status.
-int checkfile(const Options& options, const char* file, engine::Checker& checker, std::FILE* out, std::FILE* err) {
-  if (const std::string why = whyunreadable(file); !why.empty()) {
+int checkfile(const Options& options, const std::string& name, engine::Checker& checker, std::FILE* out,
+              std::FILE* err) {
+  const char* file = name.c_str();
+  std::string why;
+  const Opened in(name, why);
+  if (in.fd() < 0) {
     std::fflush(out);  // what was printed of the files before comes first on a shared terminal
     std::fprintf(err, "%s: %s: %s\n", kProgram, file, why.c_str());
     return EXIT_TROUBLE;
@@ -98,7 +135,7 @@ int checkfile(const Options& options, const char* file, engine::Checker& checker
 
   const engine::Description& d = options.description;
   long long faults = 0;
-  SeqResult r = checker.run(file, SEQ_START, d);
+  SeqResult r = checker.run(in.fd(), SEQ_START, d);
   while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
     ++faults;
     if (!options.quiet) {
@@ -108,7 +145,7 @@ int checkfile(const Options& options, const char* file, engine::Checker& checker
       if (std::ferror(out)) return EXIT_TROUBLE;
     }
     if (!options.all) return EXIT_FAULT;
-    r = checker.run(file, SEQ_CONTINUE, d);
+    r = checker.run(in.fd(), SEQ_CONTINUE, d);
   }
 
   switch (r.code) {
@@ -117,16 +154,12 @@ int checkfile(const Options& options, const char* file, engine::Checker& checker
         std::fprintf(out, "%s: %lld %s, %lld %s\n", file, r.records, plural(r.records, "record", "records"),
                      faults, plural(faults, "fault", "faults"));
       return faults == 0 ? EXIT_IN_ORDER : EXIT_FAULT;
-    case SEQ_OPEN_ERROR:  // it was readable a moment ago
-      std::fflush(out);
-      std::fprintf(err, "%s: %s: cannot be opened as a regular file\n", kProgram, file);
-      return EXIT_TROUBLE;
     case SEQ_READ_ERROR:
       std::fflush(out);  // the faults before the error come first on a shared terminal
       std::fprintf(err, "%s: %s: read error after %lld %s: %s\n", kProgram, file, r.records,
                    plural(r.records, "record", "records"), checker.readerror().c_str());
       return EXIT_TROUBLE;
-    default:  // SEQ_BAD_KEYS: parseargs lets no such table through
+    default:  // SEQ_BAD_KEYS: parseargs lets no such table through; SEQ_OPEN_ERROR: the descriptor is open
       std::fprintf(err, "%s: the check refused the key table (result %d)\n", kProgram, r.code);
       return EXIT_TROUBLE;
   }
@@ -138,7 +171,10 @@ std::string whyunreadable(const char* path) {
   struct stat st {};
   if (::stat(path, &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return "not a file or a stream";
+  // Opening a FIFO, even without waiting, would let its writer in and then
+  // throw away what it wrote when closed: its opening is left to the check.
+  if (!S_ISREG(st.st_mode)) return {};
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
@@ -148,9 +184,7 @@ std::string whyunreadable(const char* path) {
 int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err) {
   int status = EXIT_IN_ORDER;
   for (const std::string& file : options.files) {
-    // Each operand names a regular file; standard input, once it can be
-    // checked, is one more kind of operand here.
-    status = std::max(status, checkfile(options, file.c_str(), checker, out, err));
+    status = std::max(status, checkfile(options, file, checker, out, err));
     if (std::ferror(out)) return EXIT_TROUBLE;  // no later file's faults could be written either
   }
   return status;
@@ -164,7 +198,8 @@ int command(int argc, char* argv[]) {
       usage(stdout);
       break;
     case Parsed::Version:
-      std::printf("%s %s\n", kProgram, QUERNLOW_VERSION);
+      std::printf("%s %s\nReads plain text, and %s data, from files and streams.\n", kProgram, QUERNLOW_VERSION,
+                  input::formats());
       break;
     case Parsed::Refused:
       std::fprintf(stderr, "%s: %s\n", kProgram, p.error.c_str());

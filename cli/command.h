@@ -19,10 +19,11 @@ enum : int {
 static_assert(EXIT_IN_ORDER < EXIT_FAULT && EXIT_FAULT < EXIT_TROUBLE);
 
 // Why `path` cannot be checked, as a reason to print after its name ("No such
-// file or directory", "Is a directory", "Permission denied", "not a regular
-// file", ...), or empty when it is a regular file that this process can open.
-// Only regular files are opened (so a FIFO never blocks); the file is closed
-// again, as the check opens it itself.
+// file or directory", "Is a directory", "Permission denied", "not a file or
+// a stream", ...), or empty when it is a regular file that this process can
+// open, a FIFO or a character device.  Only a regular file is opened here,
+// and closed again; a FIFO opened and closed would lose what its writer
+// wrote meanwhile.
 std::string whyunreadable(const char* path);
 
 // Checks each of options.files in turn on `checker`, from its first record,
@@ -38,8 +39,12 @@ std::string whyunreadable(const char* path);
 // A file's status:
 //   EXIT_IN_ORDER  the end of the file was reached with no fault.
 //   EXIT_FAULT     a fault was found (the first only, without options.all).
-//   EXIT_TROUBLE   the file cannot be checked (whyunreadable, or the check
-//                  cannot open it), or reading failed after the faults so far
+// The file `-` is standard input, named `-` in every line.  Every input is
+// opened as a file or a stream (a FIFO waits for its writer) and checked
+// by its text, plain or compressed (engine::Checker::run on a descriptor):
+// a regular file, standard input too, at full speed, a stream once through.
+//   EXIT_TROUBLE   the file cannot be checked (whyunreadable, or opening it
+//                  fails), or reading failed after the faults so far
 //                  were printed: one line on `err`, for a read error
 //                  `FILE: read error after N records: REASON`; no summary,
 //                  and the next file is checked all the same.  Or writing a

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <getopt.h>
@@ -180,13 +181,13 @@ Parsed parseargs(int argc, char* argv[]) {
     }
   }
 
-  if (optind == argc) return refuse("missing file operand", true);
   for (int i = optind; i < argc; ++i) {
-    p.options.files.emplace_back(argv[i]);
-    if (p.options.files.back() == "-")
-      return refuse("'-': standard input cannot be checked, only a regular file (write './-' for a file named '-')",
+    if (argv[i] == std::string_view("-") && std::count(p.options.files.begin(), p.options.files.end(), "-") > 0)
+      return refuse("'-' given twice: standard input can be read only once (write './-' for a file named '-')",
                     false);
+    p.options.files.emplace_back(argv[i]);
   }
+  if (p.options.files.empty()) p.options.files.emplace_back("-");
   if (p.options.description.nkeys == 0) p.options.description.key(0);
   return p;
 }

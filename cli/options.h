@@ -24,7 +24,7 @@ struct Options {
   engine::Description description;
   bool all = false;       // --all: go on after each fault to the end of each file
   bool quiet = false;     // -q: print no faults and no summary
-  std::vector<std::string> files;  // the operands, in order; at least one
+  std::vector<std::string> files;  // the operands, in order: `-` (standard input) when none
 };
 
 // The outcome of reading the command line.
@@ -60,14 +60,14 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error);
 // Reads argv with getopt_long (options may follow the file; `--` ends them).
 // Options are taken in order: the first bad one refuses the line, and -h,
 // --help or --version answers at once, whatever follows.  Outcomes:
-//   Check    one operand or more, none of them `-`, every key and the
-//            delimiter valid; with no -k the one key is field 1, CHARACTER,
-//            ascending.
+//   Check    every key and the delimiter valid; the operands in order, `-`
+//            (standard input) at most once, and `-` alone when there is
+//            none.  With no -k the one key is field 1, CHARACTER, ascending.
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
-//            key or delimiter, more than SEQ_MAX_KEYS keys, no operand
-//            (these with tryhelp), or an operand `-` (standard input cannot
-//            be checked; tryhelp false).
+//            key or delimiter, more than SEQ_MAX_KEYS keys (these with
+//            tryhelp), or `-` given twice (standard input is read once;
+//            tryhelp false).
 // getopt's own messages are off; argv may be permuted.
 Parsed parseargs(int argc, char* argv[]);
 

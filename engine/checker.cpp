@@ -18,6 +18,19 @@
 
 namespace engine {
 
+namespace {
+
+// Reads `source` to its end, for its checks alone: 0 when they pass, else
+// the error number of its failure.
+int drain(input::Source& source) {
+  char sink[16 * 1024];
+  long got;
+  while ((got = source.read(sink, sizeof sink)) > 0) {}
+  return got < 0 ? static_cast<int>(-got) : 0;
+}
+
+}  // namespace
+
 // The second half of a split check: from byte `from`, the start of a line,
 // to the end of the file, read, cut and compared on a thread of its own
 // while the caller's thread checks the first half, up to `from`.  Its first
@@ -88,9 +101,15 @@ struct Checker::State {
   const std::size_t blocksize;     // fast path: bytes per read
   const unsigned long long split;  // fast path: the fewest bytes left that are split in two
   int infile = -1;                 // open input, or -1
+  bool ownsfile = false;           // infile was opened by the start, and is closed with the check
+  // The input when it is not a plain regular file (a stream, or compressed
+  // data), read front to back through `fromsource`; null for a plain
+  // regular file, read at offsets through `read`.  Lives while the check is open.
+  std::unique_ptr<input::Source> source;
   unsigned long long size = 0;     // the open input's size at the start; 0 when unknown
   bool completed = false;          // the last check reached the end of its input
   int readerr = 0;                 // why the last call answered SEQ_READ_ERROR (reader.h)
+  std::string readwhy;             // the same in words
   std::unique_ptr<BlockReader> block;  // fast path only; the first half of a split check
   std::unique_ptr<Ahead> ahead;    // fast path: the second half, live while its thread is joinable
   ByteReader bytes;                // plain path
@@ -102,14 +121,21 @@ struct Checker::State {
   long long reccnt = 0;
   bool firstrec = true;            // the next record becomes the base
   Progress progress;
-  ReadFn read = readfile;
+  input::RawRead read = input::readat;  // a plain regular file's raw read
+  input::RawRead rawread;          // the read given to setread(); empty: each input's default
+  // The readers' read of a source: its text, in order; the offset is of no use.
+  const input::RawRead fromsource = [this](int, void* into, std::size_t n, unsigned long long) {
+    return source->read(into, n);
+  };
 
   void closeinput() {
     dropahead();
-    if (infile >= 0) ::close(infile);
+    source.reset();  // stops and joins its decoding thread, if it has one
+    if (infile >= 0 && ownsfile) ::close(infile);
     infile = -1;
   }
   unsigned long long consumed() const {
+    if (source) return source->rawconsumed();
     return path == Path::Fast ? block->consumed() : bytes.consumed();
   }
   bool aheadlive() const { return ahead != nullptr && ahead->thread.joinable(); }
@@ -129,8 +155,14 @@ struct Checker::State {
     progress.records.store(reccnt, std::memory_order_relaxed);
     progress.bytes.store(consumed(), std::memory_order_relaxed);
   }
-  SeqResult run(const char* filename, int mode, const Description& d);
-  SeqResult check(const char* filename, int mode, const Description& d, const KeyPlan& plan);
+  // Where a start finds its input: a path, or a descriptor of the caller's.
+  struct Input {
+    const char* path;
+    int fd;
+  };
+  SeqResult run(Input in, int mode, const Description& d);
+  SeqResult check(Input in, int mode, const Description& d, const KeyPlan& plan);
+  bool open(Input in);
   LoopStop plainrecords(const KeyPlan& plan, bool header);
 };
 
@@ -150,24 +182,29 @@ void Checker::reset() {
   st_->progress.size = 0;
 }
 
-void Checker::setread(ReadFn read) {
+void Checker::setread(input::RawRead read) {
   st_->dropahead();  // its thread reads through the function being replaced
-  st_->read = read ? std::move(read) : ReadFn(readfile);
+  st_->rawread = read;
+  if (st_->source) st_->source->setread(read);
+  st_->read = read ? std::move(read) : input::RawRead(input::readat);
 }
 
-std::string Checker::readerror() const { return st_->readerr != 0 ? readreason(st_->readerr) : std::string(); }
+std::string Checker::readerror() const { return st_->readwhy; }
 
 const Progress& Checker::progress() const { return st_->progress; }
 
-SeqResult Checker::run(const char* path, int mode, const Description& d) { return st_->run(path, mode, d); }
+SeqResult Checker::run(const char* path, int mode, const Description& d) { return st_->run({path, -1}, mode, d); }
 
-SeqResult Checker::State::run(const char* filename, int mode, const Description& d) {
+SeqResult Checker::run(int fd, int mode, const Description& d) { return st_->run({nullptr, fd}, mode, d); }
+
+SeqResult Checker::State::run(Input in, int mode, const Description& d) {
   KeyPlan plan;
   if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan))
     return {SEQ_BAD_KEYS, 0, 0};
   readerr = 0;
+  readwhy.clear();
   try {
-    return check(filename, mode, d, plan);
+    return check(in, mode, d, plan);
   } catch (...) {
     // The loops' state is not written back on the way out: the check ends.
     closeinput();
@@ -176,18 +213,40 @@ SeqResult Checker::State::run(const char* filename, int mode, const Description&
   }
 }
 
-SeqResult Checker::State::check(const char* filename, int mode, const Description& d, const KeyPlan& plan) {
+// Opens the input of a start and attaches both readers to it: a plain
+// regular file at offsets through `read`, anything else through its source.
+// False when there is nothing to open.
+bool Checker::State::open(Input in) {
+  ownsfile = in.path != nullptr;
+  infile = ownsfile ? openregular(in.path) : in.fd;
+  if (infile < 0) return false;
+  const unsigned long long atstart = filesize(infile);  // before any byte is read
+  // Decoded in the readers' own reads: timed over the whole check, a
+  // decoding thread was slower for gzip and zstd alike (bench/compare), its
+  // blocks being copied once more and changing cores.
+  std::unique_ptr<input::Source> src = input::open(infile, rawread, {.thread = false});
+  if (src->kind() == input::Kind::Regular) {
+    size = atstart;
+    if (path == Path::Fast) block->attach(infile, read, size);
+    else bytes.attach(infile, read, size);
+    progress.size.store(size, std::memory_order_relaxed);
+  } else {
+    source = std::move(src);
+    size = 0;  // no split, no shrink test: the source reads it once
+    if (path == Path::Fast) block->attach(infile, fromsource, 0);
+    else bytes.attach(infile, fromsource, 0);
+    progress.size.store(source->rawsize(), std::memory_order_relaxed);
+  }
+  return true;
+}
+
+SeqResult Checker::State::check(Input in, int mode, const Description& d, const KeyPlan& plan) {
   if (mode == SEQ_START) {
     closeinput();
     completed = false;
     std::memset(fields, 0, sizeof fields);
-    infile = openregular(filename);
-    if (infile < 0) return {SEQ_OPEN_ERROR, 0, 0};
-    size = filesize(infile);
-    if (path == Path::Fast) block->attach(infile, read, size);
-    else bytes.attach(infile, read, size);
+    if (!open(in)) return {SEQ_OPEN_ERROR, 0, 0};
     reccnt = 0;
-    progress.size.store(size, std::memory_order_relaxed);
     publish();
   } else if (infile < 0) {
     // Nothing open: either the last check ran to its end, which a continue
@@ -202,6 +261,7 @@ SeqResult Checker::State::check(const char* filename, int mode, const Descriptio
     if (aheadlive() && !(ahead->keys == d)) dropahead();  // its answers are for another check
     if (!aheadlive()) startahead(d, plan);
     RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
+    loop.source = source.get();
     loop.header = header;
     if (aheadlive()) {
       loop.ahead = &ahead->progress;
@@ -233,11 +293,20 @@ SeqResult Checker::State::check(const char* filename, int mode, const Descriptio
     stop = {SEQ_READ_ERROR, 0};
     readerr = kShorter;
   }
+  // Compressed text that ended at a 0x1A is still decoded to its end: data
+  // cut short or corrupt is a read error wherever the text ended.
+  if (stop.code == SEQ_COMPLETED && source && source->kind() != input::Kind::Stream)
+    if (const int err = drain(*source); err != 0) {
+      stop = {SEQ_READ_ERROR, 0};
+      readerr = err;
+    }
+  if (stop.code == SEQ_READ_ERROR)
+    readwhy = source && !source->reason().empty() ? source->reason() : readreason(readerr);
+  publish();  // before closing: a source's raw bytes are counted by the source
   if (stop.code == SEQ_COMPLETED || stop.code == SEQ_READ_ERROR) {
     closeinput();
     completed = stop.code == SEQ_COMPLETED;
   }
-  publish();
   assert((stop.code == SEQ_READ_ERROR) == (readerr != 0));
   return {stop.code, reccnt, stop.position};
 }
@@ -247,7 +316,7 @@ SeqResult Checker::State::check(const char* filename, int mode, const Descriptio
 // starts checking the second half.  Judged by the size at the start, so
 // that a call that does not split asks the system nothing.
 void Checker::State::startahead(const Description& keys, const KeyPlan& plan) {
-  if (split == 0 || infile < 0) return;
+  if (split == 0 || infile < 0 || source) return;
   const unsigned long long at = block->offset();
   if (size <= at || size - at < split) return;
   // Not before what the first half has read already.

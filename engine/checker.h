@@ -12,6 +12,7 @@
 #include "description.h"
 #include "seqcheck.h"
 #include "simd.h"
+#include "source.h"
 
 namespace engine {
 
@@ -27,8 +28,8 @@ enum class Path {
 // whenever a call returns, not for each record.
 struct Progress {
   std::atomic<long long> records{0};           // records read since the start, both halves of a split check
-  std::atomic<unsigned long long> bytes{0};    // bytes of the file read since the start
-  std::atomic<unsigned long long> size{0};     // the file's size at the start; 0 when unknown
+  std::atomic<unsigned long long> bytes{0};    // bytes of the file read since the start (raw bytes of a source)
+  std::atomic<unsigned long long> size{0};     // the file's size at the start; 0 when unknown or a stream
 };
 
 class Checker {
@@ -87,22 +88,56 @@ class Checker {
   //                no keys nothing is compared, so nothing is a duplicate.
   // SEQ_BAD_KEYS also answers a Description that makeplan() refuses, a bad
   // delimiter included.  A continue may be given another Description than
-  // its start; it then reads on by the new one.  An exception from the read
-  // function leaves run() after the check under way has been ended, as a
-  // read error ends it: a continue then answers SEQ_OPEN_ERROR.
+  // its start; it then reads on by the new one.  A start opens only a
+  // regular file (never waiting on a FIFO or device), and reads its text:
+  // plain, or compressed as run(fd) below tells it.  An exception from the
+  // read function of a plain file leaves run() after the check under way
+  // has been ended, as a read error ends it: a continue then answers
+  // SEQ_OPEN_ERROR.
   SeqResult run(const char* path, int mode, const Description& d);
 
+  // The same for the input behind the open descriptor `fd`, which the
+  // Checker reads but never closes: it must stay open until the check has
+  // ended (SEQ_COMPLETED, SEQ_READ_ERROR, a start, reset() or the
+  // destructor).  A continue ignores `fd`.  What the input holds is told by
+  // its first bytes, whatever its name (input::open):
+  //   - a regular file of plain text is read as run(path) reads one, from
+  //     its first byte whatever the descriptor's offset: block reads at
+  //     offsets, a split when it is big enough, its size in the progress,
+  //     and a file cut under the check a read error;
+  //   - anything else is read once, front to back, through an input::Source:
+  //     a stream (pipe, FIFO, character device, socket) of plain text, or
+  //     gzip, zstd, xz or bzip2 data from a file or a stream, decoded in
+  //     the readers' own reads.  No split and no shrink test.  The
+  //     progress counts the raw bytes taken (compressed ones, when
+  //     compressed) against the file's size for a compressed regular file,
+  //     and against no size (0) for a stream.  Compressed data that is
+  //     corrupt, cut short or needs too much memory, and an exception from
+  //     the read function, answer SEQ_READ_ERROR with the source's reason;
+  //     compressed text that ends at a 0x1A is still decoded to its end
+  //     for that, and a stream of plain text is not read past it.  The
+  //     source lives while the check is open and goes when it ends, by
+  //     whichever call ends it.
+  // Outcomes as run(path), but for the start: SEQ_OPEN_ERROR only for a
+  // negative `fd`.  A descriptor of a directory or of nothing readable
+  // answers SEQ_READ_ERROR at the first read.
+  SeqResult run(int fd, int mode, const Description& d);
+
   // Why the last call answered SEQ_READ_ERROR, in words: the system's
-  // message for the read function's error ("Input/output error"), or "the
-  // file is shorter than at the start".  Empty after any other answer.
+  // message for the read function's error ("Input/output error"), "the
+  // file is shorter than at the start", or what is wrong with compressed
+  // data ("truncated gzip data").  Empty after any other answer.
   std::string readerror() const;
 
   // Reads through `read` in place of pread(2) from now on, in the check
   // under way too: a way for tests to make reading fail at a chosen place.
-  // It answers as ReadFn (reader.h) does: bytes, 0 at the end, or -errno.
-  // An empty function restores pread(2).  `read` is called from both
-  // threads of a split check at once.
-  void setread(std::function<long(int fd, void* into, std::size_t n, unsigned long long offset)> read);
+  // It answers as input::RawRead does: bytes, 0 at the end, or -errno.  It
+  // takes the raw bytes of a source as well (a compressed file's compressed
+  // bytes, a stream's bytes with the offset of no use), from the first
+  // bytes that tell the format on.  An empty function restores the default
+  // of each kind of input.  `read` is called from both threads of a split
+  // check at once.
+  void setread(input::RawRead read);
 
   // Back to the state of a new Checker: a check under way is closed, and a
   // continue answers as before any start.

@@ -34,6 +34,8 @@ struct RecordLoop {
   // `aheadfrom` at the same time: its records and bytes are added to ours.
   const Progress* ahead = nullptr;
   unsigned long long aheadfrom = 0;
+  // The source that `block` reads, if any: its raw bytes are the bytes read.
+  const input::Source* source = nullptr;
 };
 
 // Where the record loop stopped: SEQ_COMPLETED, SEQ_READ_ERROR, or
@@ -48,7 +50,7 @@ struct LoopStop {
 
 // Publishes how far `loop` has come, `records` records in.
 inline void publish(const RecordLoop& loop, long long records) {
-  unsigned long long bytes = loop.block.consumed();
+  unsigned long long bytes = loop.source != nullptr ? loop.source->rawconsumed() : loop.block.consumed();
   if (loop.ahead != nullptr) {
     records += loop.ahead->records.load(std::memory_order_relaxed);
     const unsigned long long to = loop.ahead->bytes.load(std::memory_order_relaxed);

@@ -16,14 +16,6 @@
 
 namespace engine {
 
-long readfile(int fd, void* into, std::size_t n, unsigned long long offset) {
-  for (;;) {
-    const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
-    if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) return -errno;
-  }
-}
-
 int openregular(const char* path) {
   if (path == nullptr || *path == '\0') return -1;
   // O_NONBLOCK so that opening a FIFO does not wait for a writer; the file
@@ -88,7 +80,7 @@ BlockReader::BlockReader(std::size_t block, Simd simd)
   std::memset(buf_.get(), 0, bufsize_ + kRecordSlack);
 }
 
-void BlockReader::attach(int fd, const ReadFn& read, unsigned long long size, unsigned long long from,
+void BlockReader::attach(int fd, const input::RawRead& read, unsigned long long size, unsigned long long from,
                          unsigned long long limit) {
   assert(from <= limit);
   fd_ = fd;
@@ -210,7 +202,7 @@ Read BlockReader::refill() {
   return Read::Record;
 }
 
-void ByteReader::attach(int fd, const ReadFn& read, unsigned long long size) {
+void ByteReader::attach(int fd, const input::RawRead& read, unsigned long long size) {
   fd_ = fd;
   read_ = &read;
   size_ = size;

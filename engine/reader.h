@@ -20,6 +20,7 @@
 #include <string>
 
 #include "simd.h"
+#include "source.h"
 
 namespace engine {
 
@@ -72,14 +73,11 @@ constexpr int kShorter = -1;  // the file became shorter than it was at the star
 // an error number, "the file is shorter than at the start" for kShorter.
 std::string readreason(int error);
 
-// How the readers take bytes from their file: the bytes read into `into`
-// (at most n) from the file's byte `offset` on, 0 at the end of the file,
-// or a negative system error number (-errno) when reading failed.  Two
-// readers of one check may call it at once, each at offsets of its own.
-using ReadFn = std::function<long(int fd, void* into, std::size_t n, unsigned long long offset)>;
-
-// pread(2), retried when a signal interrupts it.  The default ReadFn.
-long readfile(int fd, void* into, std::size_t n, unsigned long long offset);
+// The readers take bytes from their file through an input::RawRead
+// (source.h): the bytes read into `into` (at most n) from the file's byte
+// `offset` on, 0 at the end of the file, or -errno when reading failed.
+// Two readers of one check may call it at once, each at offsets of its own.
+// input::readat, pread(2), is the one for a regular file.
 
 // A file offset past every file: no limit.
 constexpr unsigned long long kNoLimit = ~0ull;
@@ -112,9 +110,9 @@ class BlockReader {
   // function fails, and at the end of the file when the file ends before
   // its limit or is now shorter than `size` or than what was read: it was
   // cut under the check.
-  void attach(int fd, const ReadFn& read, unsigned long long size, unsigned long long from = 0,
+  void attach(int fd, const input::RawRead& read, unsigned long long size, unsigned long long from = 0,
               unsigned long long limit = kNoLimit);
-  void attach(int fd, const ReadFn&& read, unsigned long long size, unsigned long long from = 0,
+  void attach(int fd, const input::RawRead&& read, unsigned long long size, unsigned long long from = 0,
               unsigned long long limit = kNoLimit) = delete;  // a temporary would not
   // The next record, or the next part of one: rec[0, len).  A record in
   // parts is its Parts in order and then its Record (which may then be
@@ -202,7 +200,7 @@ class BlockReader {
   std::size_t (*marklines_)(const char* buf, std::uint64_t* lfbits, std::size_t w, std::size_t end, bool check);
 
   int fd_ = -1;
-  const ReadFn* read_ = nullptr;
+  const input::RawRead* read_ = nullptr;
   unsigned long long size_ = 0;    // the file's size when the check started; 0: unknown
   int error_ = 0;                  // why the last Error came
   std::size_t cur_ = 0, end_ = 0;  // unread records are buf_[cur_, end_)
@@ -221,8 +219,8 @@ class ByteReader {
  public:
   // Starts reading `fd` through `read`, which must outlive the reading; the
   // errors and `size` as for BlockReader::attach.
-  void attach(int fd, const ReadFn& read, unsigned long long size);
-  void attach(int fd, const ReadFn&& read, unsigned long long size) = delete;  // a temporary would not
+  void attach(int fd, const input::RawRead& read, unsigned long long size);
+  void attach(int fd, const input::RawRead&& read, unsigned long long size) = delete;  // a temporary would not
   // Reads the next record, whole, into `line`: line.size() is its length,
   // line.c_str() the record zero-terminated.  Record, End or Error, never Part.
   Read next(std::string& line);
@@ -234,7 +232,7 @@ class ByteReader {
  private:
   int getbyte();  // next raw byte, -1 at end, -2 on error
   int fd_ = -1;
-  const ReadFn* read_ = nullptr;
+  const input::RawRead* read_ = nullptr;
   unsigned long long size_ = 0;  // the file's size when the check started; 0: unknown
   int error_ = 0;
   unsigned char buf_[4096];

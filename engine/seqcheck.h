@@ -9,7 +9,7 @@ enum : int {
   SEQ_OPEN_ERROR = 1,  // file cannot be opened, or a continue with no check to continue
   SEQ_SHORT = 2,       // a record lacks a field that a key needs
   SEQ_ORDER = 3,       // a record is out of order
-  SEQ_READ_ERROR = 4,  // reading failed, or the file became shorter than at the start
+  SEQ_READ_ERROR = 4,  // reading failed, compressed data is corrupt or cut short, or the file became shorter than at the start
   SEQ_BAD_KEYS = 5,    // the key table (or the mode) cannot be used
   SEQ_DUPLICATE = 6,   // a record equals its base in every key, under a check of unique keys
 };
@@ -51,7 +51,9 @@ int splitcsv(int maxfields, const char* line, char fields[][100]);
 // Checks the sort order of a file, resumably.
 //
 // mode 1 starts a check of the file at `path` from its first record (a check
-// still open is ended first); mode 2 continues the check under way after the
+// still open is ended first); the records are the lines of its text, which
+// is the file itself or, when its first bytes are those of gzip, zstd, xz or
+// bzip2 data, whatever its name, the text they decode to; mode 2 continues the check under way after the
 // record at which it stopped, taking the next record as the new comparison
 // base (`path` is ignored).  Key k (0 <= k < nkeys) is field keyptr[k]
 // (0-based), compared as text byte by byte (attr[k] == 0) or as a decimal
@@ -73,13 +75,15 @@ int splitcsv(int maxfields, const char* line, char fields[][100]);
 //   3  SEQ_ORDER       a record is out of order.  records = its number,
 //                      position = the 1-based number of the deciding key.
 //                      The check stays open.
-//   4  SEQ_READ_ERROR  reading failed, or the file became shorter than it
-//                      was at the start or than what was already read, as
-//                      seen whenever reading meets its end or a call
-//                      completes (asked only of a file that reported a size
-//                      above zero at the start).  records = records read so
-//                      far, position = 0.  The file is closed; nothing to
-//                      continue.
+//   4  SEQ_READ_ERROR  reading failed; or compressed data is corrupt, cut
+//                      short, or needs more memory than allowed (a zstd
+//                      window above 128 MiB); or a plain file became shorter
+//                      than it was at the start or than what was already
+//                      read, as seen whenever reading meets its end or a
+//                      call completes (asked only of a file that reported a
+//                      size above zero at the start).  records = records
+//                      read so far, position = 0.  The file is closed;
+//                      nothing to continue.
 //   5  SEQ_BAD_KEYS    nkeys outside 0..10, a keyptr[k] outside 0..99, an
 //                      attr[k] other than 0 and 1, an order[k] other than 1
 //                      and -1, a null array, or a mode other than 1 and 2.

@@ -127,6 +127,7 @@ class MemFile {
     }
   }
   const char* path() const { return path_.c_str(); }
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;

@@ -3,8 +3,8 @@
 # this only to change them.  Layouts: see the head of each target's source.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
-rm -rf split numconv check differential
-mkdir -p split numconv check differential
+rm -rf split numconv check differential decode compressed
+mkdir -p split numconv check differential decode compressed
 
 seed() { printf -- "$2" >"$1"; }                     # seed FILE FORMAT
 repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }  # repeat COUNT CHAR
@@ -130,3 +130,27 @@ printf '\x02\x01\x00\x00\x00\x00a\nr\xa6\x19\xac\xfe\x7f\x00\x00b\nc\x1aa\n' >di
 seed check/eleven_keys '\x00\x0b'
 seed check/field_100   '\x00\x01\x64\x00\x00a\n'
 seed check/bad_mode    '\x01\x01\x00\x00\x00a\nb\n'
+# decode: a flags byte (low three bits: the magic put first, 0 none; the
+# next two: the read size), then the bytes: text made by each compressor,
+# in one member and in two, and cut short.
+TEXT='AC1,2016,"x, y"\nAC2,2017,"z"\nAC3,2018,\r\n'
+for tool in "gzip -c" "zstd -q -c" "xz -c" "bzip2 -c"; do
+  name=${tool%% *}
+  { printf '\x00'; printf "$TEXT" | $tool; } >"decode/$name"
+  { printf '\x08'; printf "$TEXT" | $tool; printf 'a\n' | $tool; } >"decode/${name}_two"
+  { printf '\x10'; printf "$TEXT" | $tool | head -c 30; } >"decode/${name}_cut"
+done
+{ printf '\x00\x5e\x2a\x4d\x18\x02\x00\x00\x00ab'; printf 'a\n' | zstd -q -c; } >decode/zstd_skippable
+printf '\x00BZh9,text\n' >decode/text_like_bzip2
+printf '\x01\x00\xff\x00' >decode/gzip_magic_hostile
+
+# compressed: flags (bit 0 zstd, bit 1 two members, bits 2-3 damage: 1 cut,
+# 2 a byte changed), two position bytes, the key table, then the text.
+KEY1='\x01\x00\x00\x00'
+seed compressed/gzip_in_order     "\x00\x80\x80${KEY1}a,1\nb,2\nc,3\n"
+seed compressed/gzip_two_fault    "\x02\x60\x80${KEY1}a,1\nb,2\nc,3\na,4\nd,5\n"
+seed compressed/zstd_two_fault    "\x03\x60\x80${KEY1}a,1\nb,2\nc,3\na,4\nd,5\n"
+seed compressed/gzip_cut          "\x04\x80\xc0${KEY1}a,1\nb,2\nc,3\n"
+seed compressed/zstd_cut          "\x05\x80\xc0${KEY1}a,1\nb,2\nc,3\n"
+seed compressed/gzip_changed_byte "\x08\x55\x90${KEY1}a,1\nb,2\nc,3\n"
+seed compressed/zstd_sub_crlf     "\x01\x80\x80${KEY1}a\r\nb\x1a\na\n"

@@ -12,8 +12,11 @@
 #include <poll.h>
 #include <ostream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -21,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include "command.h"
+#include "compressed.h"
 #include "reader.h"
+#include "source.h"
 
 #include "tempfiles.h"
 
@@ -44,9 +49,10 @@ bool dropprivileges() {
 }
 
 // Runs quernlow-check with `args` in `dir` and collects both streams until it
-// exits.  `stdoutpath`, when set, replaces the pipe on standard output.
+// exits.  `stdoutpath`, when set, replaces the pipe on standard output;
+// standard input is `in`, or /dev/null.
 Outcome runcheck(const std::string& dir, const std::vector<std::string>& args, bool asnobody = false,
-            const char* stdoutpath = nullptr) {
+            const char* stdoutpath = nullptr, int in = -1) {
   int outp[2], errp[2];
   if (::pipe2(outp, O_CLOEXEC) != 0 || ::pipe2(errp, O_CLOEXEC) != 0) std::abort();
   std::vector<char*> argv{const_cast<char*>(kCheck)};
@@ -56,7 +62,10 @@ Outcome runcheck(const std::string& dir, const std::vector<std::string>& args, b
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = stdoutpath != nullptr ? ::open(stdoutpath, O_WRONLY) : outp[1];
-    if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(errp[1], 2) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (in < 0) in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(errp[1], 2) < 0 ||
+        ::chdir(dir.c_str()) != 0)
+      ::_exit(126);
     // The executable is opened before the privileges go: the build tree may
     // lie where another user cannot reach it (a home directory of mode 0700).
     const int exe = ::open(kCheck, O_RDONLY | O_CLOEXEC);
@@ -124,6 +133,14 @@ std::ostream& operator<<(std::ostream& os, const Text& t) {
   return os << (t.prefix ? "text beginning with \"" : "\"") << t.text << "\"";
 }
 
+// How the row's bytes reach the command, besides as its file.
+enum class Feed {
+  None,   // standard input is /dev/null
+  Stdin,  // standard input is the file, a regular file
+  Pipe,   // standard input is a pipe that they are written into
+  Fifo,   // the file is a FIFO that they are written into, as by <(...)
+};
+
 struct Case {
   const char* name;
   std::vector<std::string> args;
@@ -133,6 +150,7 @@ struct Case {
   Text err;
   const char* file = "data.csv";
   mode_t mode = 0644;  // of `file`; without read permission, root runs the command as nobody
+  Feed feed = Feed::None;
   std::vector<std::pair<std::string, std::string>> others = {};  // more files: name, bytes
 };
 
@@ -142,6 +160,19 @@ Case alongside(Case c, std::vector<std::pair<std::string, std::string>> others) 
   return c;
 }
 
+// Writes `bytes` into `fd` on a thread of its own, then closes it; stops
+// when the reader has gone.
+std::jthread feeder(int fd, const std::string& bytes) {
+  return std::jthread([fd, &bytes] {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t put = ::write(fd, bytes.data() + at, bytes.size() - at);
+      if (put <= 0) break;
+      at += static_cast<std::size_t>(put);
+    }
+    ::close(fd);
+  });
+}
+
 void PrintTo(const Case& r, std::ostream* os) { *os << r.name; }
 
 class Runs : public testing::TestWithParam<Case> {};
@@ -149,10 +180,28 @@ class Runs : public testing::TestWithParam<Case> {};
 TEST_P(Runs, PrintAndExitAsAScriptExpects) {
   const Case& r = GetParam();
   const std::string dir = rowdir(r.name);
-  const std::string file = testing_support::writefile(std::string(r.name) + "/" + r.file, r.bytes);
-  ASSERT_EQ(::chmod(file.c_str(), r.mode), 0);
+  std::signal(SIGPIPE, SIG_IGN);  // a feeder whose reader has gone
   for (const auto& [name, bytes] : r.others) testing_support::writefile(std::string(r.name) + "/" + name, bytes);
-  const Outcome o = runcheck(dir, r.args, (r.mode & 0444) == 0);
+  Outcome o;
+  if (r.feed == Feed::Fifo) {
+    const std::string fifo = dir + "/" + r.file;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::jthread writer([&] { feeder(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC), r.bytes); });
+    o = runcheck(dir, r.args);
+    ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // frees a writer never read
+  } else if (r.feed == Feed::Pipe) {
+    int p[2];
+    ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+    auto writer = feeder(p[1], r.bytes);
+    o = runcheck(dir, r.args, false, nullptr, p[0]);
+    ::close(p[0]);
+  } else {
+    const std::string file = testing_support::writefile(std::string(r.name) + "/" + r.file, r.bytes);
+    ASSERT_EQ(::chmod(file.c_str(), r.mode), 0);
+    const int in = r.feed == Feed::Stdin ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    o = runcheck(dir, r.args, (r.mode & 0444) == 0, nullptr, in);
+    if (in >= 0) ::close(in);
+  }
   EXPECT_TRUE(r.out.holds(o.out)) << "standard output is \"" << o.out << "\", not " << r.out;
   EXPECT_TRUE(r.err.holds(o.err)) << "standard error is \"" << o.err << "\", not " << r.err;
   EXPECT_EQ(o.status, r.status);
@@ -170,6 +219,11 @@ Case refused(const char* name, std::vector<std::string> args, const std::string&
   args.push_back("data.csv");
   return Case{name, args, "a\n", 2, "", "quernlow-check: " + message + "\n" + kTry};
 }
+
+std::string packed(input::Kind kind, const std::string& text) { return testing_support::compressed(kind, text); }
+std::string gz(const std::string& text) { return packed(input::Kind::Gzip, text); }
+std::string zst(const std::string& text) { return packed(input::Kind::Zstd, text); }
+std::string cut(const std::string& bytes) { return bytes.substr(0, bytes.size() - 3); }
 
 const std::string kPositionRange = "the field position must be a number from 1 to 100";
 const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (ascending), d (descending)";
@@ -234,15 +288,37 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"missing_file", {"nosuch.csv"}, "", 2, "",
              "quernlow-check: nosuch.csv: No such file or directory\n"},
         Case{"directory", {"."}, "", 2, "", "quernlow-check: .: Is a directory\n"},
-        Case{"device", {"/dev/null"}, "", 2, "", "quernlow-check: /dev/null: not a regular file\n"},
         Case{"unreadable_file", {"data.csv"}, "a\n", 2, "",
              "quernlow-check: data.csv: Permission denied\n", "data.csv", 0},
         // A regular file whose first read fails (offset 0 of a process's memory is unmapped)
         Case{"read_error", {"/proc/self/mem"}, "", 2, "",
              "quernlow-check: /proc/self/mem: read error after 0 records: Input/output error\n"},
-        Case{"dash_is_not_standard_input", {"-"}, "", 2, "",
-             "quernlow-check: '-': standard input cannot be checked, only a regular file "
-             "(write './-' for a file named '-')\n"},
+        // Every way in: standard input named `-`, pipes, FIFOs, devices, and
+        // compressed data found by its first bytes, whatever the name
+        Case{"dash_is_standard_input", {"-"}, "b\na\n", 1,
+             "-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "data.csv", 0644, Feed::Stdin},
+        Case{"no_operand_reads_standard_input", {"-k1"}, "b\na\n", 1,
+             "-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "data.csv", 0644, Feed::Pipe},
+        Case{"gzip_on_a_pipe", {"--all"}, gz("a\nc\nb\n"), 1,
+             "-:3: out of order at key 1 (field 1, CHARACTER, ascending)\n-: 3 records, 1 fault\n", "", "data.csv",
+             0644, Feed::Pipe},
+        Case{"gzip_file", {"--all", "data.csv.gz"}, gz("a\nc\nb\n"), 1,
+             "data.csv.gz:3: out of order at key 1 (field 1, CHARACTER, ascending)\n"
+             "data.csv.gz: 3 records, 1 fault\n",
+             "", "data.csv.gz"},
+        Case{"zstd_fault_in_a_later_frame", {"data.dat"},
+             zst("a\nb\n") + zst("c\na\n"), 1, "data.dat:4: out of order at key 1 (field 1, CHARACTER, ascending)\n",
+             "", "data.dat"},
+        Case{"xz_as_standard_input", {"-"}, packed(input::Kind::Xz, "a\nb\n"), 0, "", "", "data.xz", 0644,
+             Feed::Stdin},
+        Case{"bzip2_in_a_fifo", {"fifo"}, packed(input::Kind::Bzip2, "b\na\n"), 1,
+             "fifo:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "fifo", 0644, Feed::Fifo},
+        Case{"plain_text_in_a_fifo", {"fifo"}, "a\nb\n", 0, "", "", "fifo", 0644, Feed::Fifo},
+        Case{"device", {"/dev/null"}, "", 0, "", ""},
+        Case{"truncated_gzip", {"data.gz"}, cut(gz("a\nb\n")), 2, "",
+             "quernlow-check: data.gz: read error after 2 records: truncated gzip data\n", "data.gz"},
+        Case{"truncated_zstd_on_a_pipe", {}, cut(zst("a\nb\n")), 2, "",
+             "quernlow-check: -: read error after 2 records: truncated zstd data\n", "data.csv", 0644, Feed::Pipe},
         Case{"file_named_dash_as_dot_slash", {"./-"}, "b\na\n", 1,
              "./-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "-"},
         // Another delimiter: -t, --delimiter
@@ -300,11 +376,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "other.csv: 2 records, 1 fault\n",
                        ""},
                   {{"other.csv", "b\na\n"}}),
-        Case{"dash_among_files_is_refused", {"data.csv", "-"}, "a\n", 2, "",
-             "quernlow-check: '-': standard input cannot be checked, only a regular file "
+        Case{"dash_among_files_reads_standard_input_in_its_turn", {"data.csv", "-"}, "b\na\n", 1,
+             "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending)\n"
+             "-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n",
+             "", "data.csv", 0644, Feed::Stdin},
+        Case{"dash_twice_is_refused", {"-", "data.csv", "-"}, "a\n", 2, "",
+             "quernlow-check: '-' given twice: standard input can be read only once "
              "(write './-' for a file named '-')\n"},
         // Bad command lines: status 2, what is wrong, and where to look
-        Case{"no_operand", {"-k1"}, "", 2, "", "quernlow-check: missing file operand\n" + kTry},
         refused("key_field_0", {"-k0"}, "invalid key '0': " + kPositionRange),
         refused("key_field_101", {"-k101"}, "invalid key '101': " + kPositionRange),
         refused("key_field_not_a_number", {"-k", "+1"}, "invalid key '+1': " + kPositionRange),
@@ -322,11 +401,27 @@ INSTANTIATE_TEST_SUITE_P(
              "quernlow-check: option -k (--key) needs a key: POS[:c|n][:a|d]\n" + kTry},
         refused("argument_to_all", {"--all=yes"}, "option '--all' takes no argument"),
         // Help and version: stdout, status 0, before anything that follows
-        Case{"help", {"--help"}, "", 0, startswith("Usage: quernlow-check [OPTION]... FILE...\n"), ""},
+        Case{"help", {"--help"}, "", 0, startswith("Usage: quernlow-check [OPTION]... [FILE]...\n"), ""},
         Case{"help_short_before_a_bad_key", {"-h", "-k0"}, "", 0, startswith("Usage: quernlow-check [OPTION]"),
              ""},
-        Case{"version", {"--version", "a", "b"}, "", 0, "quernlow-check " QUERNLOW_VERSION "\n", ""}),
+        Case{"version", {"--version", "a", "b"}, "", 0,
+             "quernlow-check " QUERNLOW_VERSION "\nReads plain text, and gzip, zstd, xz, bzip2 data, from files and streams.\n",
+             ""}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// What is neither a file nor a stream is refused before it is opened.
+TEST(Command, ASocketIsNotAFileOrAStream) {
+  const std::string path = testing_support::tempdir() + "/socket";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, path.c_str());
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(cli::whyunreadable(path.c_str()), "not a file or a stream");
+  EXPECT_EQ(cli::whyunreadable("/dev/null"), "");
+  ::close(s);
+}
 
 // A fault list that cannot be written is trouble, not a clean "faults found".
 TEST(Command, WriteErrorOnStandardOutputIsTrouble) {
@@ -352,7 +447,7 @@ TEST(Command, StopsAtTheFirstFaultLineThatCannotBeWritten) {
   unsigned long long readto = 0;
   checker.setread([&](int fd, void* into, std::size_t n, unsigned long long at) {
     readto = std::max(readto, at + n);
-    return engine::readfile(fd, into, n, at);
+    return input::readat(fd, into, n, at);
   });
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
@@ -371,7 +466,7 @@ TEST(Command, ReadErrorSaysWhy) {
   options.files = {file};
   engine::Checker checker(engine::Path::Fast, 2);
   checker.setread([](int fd, void* into, std::size_t n, unsigned long long at) -> long {
-    return at >= 4 ? -EIO : engine::readfile(fd, into, std::min<std::size_t>(n, 4 - at), at);
+    return at >= 4 ? -EIO : input::readat(fd, into, std::min<std::size_t>(n, 4 - at), at);
   });
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();

@@ -54,7 +54,8 @@ entry=$(zcat "$root/usr/share/doc/quernlow/changelog.gz" 2>/dev/null | head -1)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 plugin_pkg=$(dpkg -S "$plugin" | cut -d: -f1)
-for pkg in "$plugin_pkg" fonts-ipafont-gothic; do
+# The decoders of compressed input come in through shlibdeps.
+for pkg in "$plugin_pkg" fonts-ipafont-gothic libisal2 libzstd1 liblzma5 libbz2-1.0; do
   grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || bad "Depends lacks $pkg"
 done
 [ "$fail" = 0 ] && echo "package contents and dependencies as expected"

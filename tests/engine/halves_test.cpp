@@ -186,7 +186,7 @@ struct Thrown {};
 std::function<long(int, void*, std::size_t, unsigned long long)> throwsat(unsigned long long at) {
   return [at](int fd, void* into, std::size_t n, unsigned long long offset) -> long {
     if (offset + n > at) throw Thrown{};
-    return engine::readfile(fd, into, n, offset);
+    return input::readat(fd, into, n, offset);
   };
 }
 

@@ -31,7 +31,7 @@ struct ReadCase {
 // that is empty or only carriage returns, no end of input inside a record,
 // and no piece longer than its buffer of two blocks, however long the line.
 Records readblocks(int fd, std::size_t block, engine::Simd simd) {
-  static const engine::ReadFn read = engine::readfile;
+  static const input::RawRead read = input::readat;
   ::lseek(fd, 0, SEEK_SET);
   engine::BlockReader r(block, simd);
   r.attach(fd, read, engine::filesize(fd));
@@ -61,7 +61,7 @@ Records readblocks(int fd, std::size_t block, engine::Simd simd) {
 }
 
 Records readall(const std::string& path, std::size_t block) {
-  static const engine::ReadFn read = engine::readfile;
+  static const input::RawRead read = input::readat;
   const int fd = engine::openregular(path.c_str());
   EXPECT_GE(fd, 0);
   Records out;
@@ -189,7 +189,7 @@ TEST(FastReader, StopsAtA1AWhereverItStands) {
 // the records from `from` to `limit`, where it tells the limit from the end
 // of the file, and where the next record starts after each one.
 TEST(FastReader, ReadsFromAnOffsetToALimit) {
-  static const engine::ReadFn read = engine::readfile;
+  static const input::RawRead read = input::readat;
   const std::string path = testing_support::writefile("fast-range", "a\nbb\nccc\n\x1A" "dd\n");
   const int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);

@@ -409,7 +409,7 @@ TEST_P(States, AFileCutUnderTheCheckIsAReadErrorWhereverTheCut) {
       if (at >= c.trigger && !cut.exchange(true)) {
         EXPECT_EQ(::truncate(f.c_str(), static_cast<off_t>(c.keep == kAtTheRead ? at : c.keep)), 0);
       }
-      return engine::readfile(fd, into, n, at);
+      return input::readat(fd, into, n, at);
     });
     const Answer a = e.call(f, START, one);
     EXPECT_EQ(a.code, SEQ_READ_ERROR) << c.name;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <semaphore>
 
 #include "Unit1.h"
@@ -171,6 +172,8 @@ void CheckButtonsTest::initTestCase() {
   // Three keys: record 4 is out of order at key 3, record 6 has two fields.
   write("fault4short6.csv", "a,1,1\na,1,2\na,1,3\na,1,0\nb,1,1\nc,1\nc,1,1\nc,1,2\n");
   write("sorted.csv", "a,1\na,2\nb,0\n");
+  // fault4.csv in gzip, under a name that does not say so.
+  QVERIFY(std::system(("gzip -c '" + path("fault4.csv") + "' > '" + path("fault4.dat") + "'").toLocal8Bit()) == 0);
   write(kNonAscii, "a,1\nb,1\nc,1\nd,1\ne,1\n");
   write(kLong, "a,1\nb,1\nc,1\nd,1\ne,1\nf,1\ng,1\n");
   QVERIFY(path(kLong).size() > 259);
@@ -238,6 +241,8 @@ void CheckButtonsTest::sequences_data() {
       << 2
       << Steps{choose("fault4.csv"), execute(4, fault4), choose("sorted.csv"), cont(10, completed),
                execute(3, noError)};
+  QTest::newRow("a gzip file is checked as the text it holds, whatever its name")
+      << 2 << Steps{choose("fault4.dat"), execute(4, fault4), cont(10, completed)};
   QTest::newRow("the same EXECUTE twice starts over and shows the same count and message")
       << 2 << Steps{choose("fault4.csv"), execute(4, fault4), execute(4, fault4)};
   QTest::newRow("a cancelled dialog leaves input in Label1") << 2 << Steps{cancel(), execute(0, openError)};

@@ -1,0 +1,121 @@
+// Hostile bytes through the input library: a format's magic, or none, in
+// front of the fuzzer's bytes, read to the end on the decoding thread and
+// inline, in reads of a size from the input.
+// Input: a byte whose low three bits choose the magic put first (none,
+// gzip, zstd, a zstd skippable frame, xz, bzip2 with a block's magic) and
+// whose next two the read size; then the bytes.
+// Invariants: no crash and no hang; no read gives more than it was asked;
+// an end, clean or failed, is the same on the next call; the thread and
+// inline decoding end alike, for the same reason, and with the same text
+// when the end is clean; and gzip data that zlib rejects never ends
+// cleanly, nor does it give other text than zlib's.
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "input.h"
+#include "source.h"
+
+using fuzz::require;
+
+namespace {
+
+// Reading stops after this much text: a few bytes of zstd can stand for
+// gigabytes.  A source closed that early must not hang either.
+constexpr std::size_t kTextMax = 16u << 20;
+
+struct Outcome {
+  std::string text;
+  long end = 0;
+  bool capped = false;  // stopped at kTextMax
+  std::string reason;
+};
+
+Outcome readall(int fd, bool thread, std::size_t piece) {
+  const auto src = input::open(fd, {}, {.thread = thread});
+  Outcome out;
+  std::vector<char> buf(piece);
+  long n;
+  while ((n = src->read(buf.data(), piece)) > 0) {
+    require(static_cast<std::size_t>(n) <= piece, "a read gives at most what it was asked");
+    out.text.append(buf.data(), static_cast<std::size_t>(n));
+    if (out.text.size() >= kTextMax) {
+      out.capped = true;
+      return out;
+    }
+  }
+  out.end = n;
+  out.reason = src->reason();
+  require(src->read(buf.data(), piece) == n, "an end is the same on the next call");
+  require((n < 0) == !out.reason.empty(), "a failure, and only a failure, has a reason");
+  if (src->kind() == input::Kind::Regular) require(n == 0, "plain text in memory always reads to its end");
+  return out;
+}
+
+// gzip members one after another through zlib, as the input library takes
+// them: the bytes after a member must be another.  False for data zlib rejects.
+bool zlibgzip(const std::uint8_t* data, std::size_t size, std::string& text) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  char buf[65536];
+  bool ok = false;
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    const int r = inflate(&z, Z_NO_FLUSH);
+    text.append(buf, sizeof buf - z.avail_out);
+    if (text.size() >= kTextMax) break;
+    if (r == Z_STREAM_END) {
+      if (z.avail_in == 0) {
+        ok = true;
+        break;
+      }
+      if (inflateReset(&z) != Z_OK) break;
+    } else if (r != Z_OK || (z.avail_in == 0 && z.avail_out != 0)) {
+      break;  // rejected, or cut short
+    }
+  }
+  inflateEnd(&z);
+  return ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::MemFile file;
+  fuzz::Input in(data, size);
+  const std::uint8_t flags = in.byte();
+  static const std::string magics[] = {
+      "", "\x1f\x8b\x08", std::string("\x28\xb5\x2f\xfd", 4), std::string("\x50\x2a\x4d\x18", 4),
+      std::string("\xfd\x37\x7a\x58\x5a\x00", 6), "BZh9\x31\x41\x59\x26\x53\x59"};
+  const std::string& magic = magics[(flags & 7) % 6];
+  static constexpr std::size_t pieces[] = {1, 7, 4096, 256 * 1024};
+  const std::size_t piece = pieces[(flags >> 3) & 3];
+  std::vector<std::uint8_t> bytes(magic.begin(), magic.end());
+  bytes.insert(bytes.end(), in.rest(), in.rest() + in.left());
+  file.set(bytes.data(), bytes.size());
+
+  const Outcome threaded = readall(file.fd(), true, piece);
+  const Outcome inlined = readall(file.fd(), false, piece == 1 ? 7 : 1);
+  if (threaded.capped || inlined.capped) return 0;
+  require(threaded.end == inlined.end, "the thread and inline decoding end alike");
+  require(threaded.reason == inlined.reason, "and for the same reason");
+  // Before a failure, corrupt data may decode to more or less wrong text,
+  // depending on how much was asked for at a time.
+  if (threaded.end == 0) require(threaded.text == inlined.text, "and give the same text");
+
+  if (bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b) {
+    std::string text;
+    const bool accepted = zlibgzip(bytes.data(), bytes.size(), text);
+    if (text.size() >= kTextMax) return 0;
+    if (threaded.end == 0) {
+      require(accepted, "gzip data that zlib rejects never ends cleanly");
+      require(text == threaded.text, "gzip decodes to zlib's text");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,111 @@
+// What the sources share inside the library: the raw input that a decoder
+// takes its compressed bytes from, and the decoders behind one interface.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "source.h"
+
+namespace input {
+
+// Memory a decoder may ask for its window or dictionary: a zstd frame or an
+// xz stream that needs more is refused, not decoded.
+constexpr unsigned long long kWindowMax = 128ull << 20;
+
+// The raw bytes of one input, a buffer at a time, for a decoder to take
+// through data()/avail()/take().  The bytes that open() read to tell the
+// format are handed out again first.  Raw reads go through a RawRead held
+// here under a lock, so that setread() may replace it from another thread.
+class RawInput {
+ public:
+  static constexpr std::size_t kBufSize = 128 * 1024;
+
+  // `head`: the first bytes of the input, read already; `regular`: the
+  // descriptor reads at offsets (the next one is head.size()).
+  RawInput(int fd, RawRead read, bool regular, std::string_view head);
+
+  const unsigned char* data() const { return buf_.get() + pos_; }
+  std::size_t avail() const { return end_ - pos_; }
+  void take(std::size_t n) { pos_ += n; }
+
+  // Reads more raw bytes once those at hand are all taken.  Outcomes:
+  //   > 0   that many bytes more at hand;
+  //   0     the raw input is at its end (and nothing is at hand);
+  //   < 0   -errno of the raw read that failed;
+  //   kStopped  stop() was called while waiting for a stream.
+  long refill();
+  static constexpr long kStopped = -100000;
+
+  // Raw bytes read so far; may be asked from any thread.
+  unsigned long long consumed() const { return consumed_.load(std::memory_order_relaxed); }
+
+  // See Source::setread.
+  void setread(RawRead read);
+
+  // Lets refill() wait for a stream's bytes on `wakefd` too: when it becomes
+  // readable, refill() gives kStopped.  Set before the first refill().
+  void wakeon(int wakefd) { wakefd_ = wakefd; }
+
+ private:
+  const int fd_;
+  const bool regular_;
+  int wakefd_ = -1;
+  std::mutex readlock_;  // held for each raw read and while read_ is replaced
+  RawRead read_;
+  std::unique_ptr<unsigned char[]> buf_;
+  std::size_t pos_ = 0, end_ = 0;
+  unsigned long long offset_ = 0;  // of the next raw read, for a regular file
+  std::atomic<unsigned long long> consumed_{0};
+};
+
+// One format's decoder over a RawInput.
+class Decoder {
+ public:
+  explicit Decoder(std::unique_ptr<RawInput> in) : in_(std::move(in)) {}
+  virtual ~Decoder() = default;
+
+  // Decoded text into out[0, cap), cap >= 1: fills it whole unless the data
+  // ends first.  Outcomes as Source::read, the failure's text in reason();
+  // RawInput::kStopped when the raw input was stopped.  Text decoded before
+  // a failure is handed out first, the failure on the next call.  May throw
+  // std::bad_alloc.
+  long decode(char* out, std::size_t cap);
+
+  const std::string& reason() const { return reason_; }
+  RawInput& raw() { return *in_; }
+
+ protected:
+  // Decodes into out[done, cap), moving `done` on.  Returns 0 when out is
+  // full, or at the clean end of the data after setting ended_; < 0 on a
+  // failure, with reason_ set (not for kStopped).
+  virtual long run(char* out, std::size_t cap, std::size_t& done) = 0;
+
+  // Makes sure raw bytes are at hand unless the raw input is at its end
+  // (then eof_ is set and none are).  Returns 0, or the raw read's failure.
+  long fill();
+  // A failure of the data: reason_ = text, and -EBADMSG.
+  long badmsg(std::string text);
+
+  std::unique_ptr<RawInput> in_;
+  std::string reason_;
+  bool eof_ = false;    // the raw input is at its end
+  bool ended_ = false;  // the data ended cleanly
+
+ private:
+  long failed_ = 0;     // < 0 once decoding has failed
+};
+
+std::unique_ptr<Decoder> gzipdecoder(std::unique_ptr<RawInput> in);
+std::unique_ptr<Decoder> zstddecoder(std::unique_ptr<RawInput> in);
+std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in);
+std::unique_ptr<Decoder> bzip2decoder(std::unique_ptr<RawInput> in);
+
+// A source that decodes through `dec`, taken from it, on a thread of its
+// own; nullptr, `dec` left as it was, when no thread can be started.
+std::unique_ptr<Source> threadedsource(Kind kind, unsigned long long rawsize, std::unique_ptr<Decoder>& dec);
+
+}  // namespace input

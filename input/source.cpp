@@ -1,0 +1,262 @@
+#include "source.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <exception>
+#include <new>
+#include <poll.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "decoder.h"
+
+namespace input {
+
+const char* kindname(Kind kind) {
+  switch (kind) {
+    case Kind::Regular:
+    case Kind::Stream: return "plain text";
+    case Kind::Gzip: return "gzip";
+    case Kind::Zstd: return "zstd";
+    case Kind::Xz: return "xz";
+    case Kind::Bzip2: return "bzip2";
+  }
+  return "?";
+}
+
+const char* formats() { return "gzip, zstd, xz, bzip2"; }
+
+long readat(int fd, void* into, std::size_t n, unsigned long long offset) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -errno;
+  }
+}
+
+long readon(int fd, void* into, std::size_t n, unsigned long long) {
+  for (;;) {
+    const ssize_t got = ::read(fd, into, n);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -errno;
+  }
+}
+
+int openpath(const char* path) {
+  if (path == nullptr || *path == '\0') return -ENOENT;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = errno;
+  else if (S_ISDIR(st.st_mode)) err = EISDIR;
+  else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) err = EINVAL;
+  if (err == 0) return fd;
+  ::close(fd);
+  return -err;
+}
+
+RawInput::RawInput(int fd, RawRead read, bool regular, std::string_view head)
+    : fd_(fd), regular_(regular), read_(std::move(read)), buf_(new unsigned char[kBufSize]) {
+  assert(head.size() <= kBufSize);
+  std::memcpy(buf_.get(), head.data(), head.size());
+  end_ = head.size();
+  offset_ = head.size();
+  consumed_.store(head.size(), std::memory_order_relaxed);
+}
+
+void RawInput::setread(RawRead read) {
+  const std::lock_guard lock(readlock_);
+  read_ = read ? std::move(read) : regular_ ? RawRead(readat) : RawRead(readon);
+}
+
+long RawInput::refill() {
+  assert(pos_ == end_);
+  if (wakefd_ >= 0 && !regular_) {
+    // A stream may keep the reader waiting for as long as its writer likes:
+    // wait on the stop signal too, so that stopping never hangs.
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakefd_, POLLIN, 0}};
+    while (::poll(fds, 2, -1) < 0)
+      if (errno != EINTR) return -errno;
+    if (fds[1].revents != 0) return kStopped;
+  }
+  long got;
+  {
+    const std::lock_guard lock(readlock_);
+    got = read_(fd_, buf_.get(), kBufSize, offset_);
+  }
+  if (got <= 0) return got < 0 ? got : 0;
+  assert(static_cast<std::size_t>(got) <= kBufSize);
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  offset_ += static_cast<unsigned long long>(got);
+  consumed_.store(offset_, std::memory_order_relaxed);
+  return got;
+}
+
+long Decoder::decode(char* out, std::size_t cap) {
+  assert(cap >= 1);
+  if (failed_ < 0) return failed_;
+  if (ended_) return 0;
+  std::size_t done = 0;
+  const long r = run(out, cap, done);
+  assert(r <= 0 && done <= cap && (r < 0 || done == cap || ended_));
+  if (r < 0) {
+    failed_ = r;
+    // The text decoded before the failure goes out first.
+    if (done > 0 && r != RawInput::kStopped) return static_cast<long>(done);
+    return r;
+  }
+  return static_cast<long>(done);
+}
+
+long Decoder::fill() {
+  if (in_->avail() > 0 || eof_) return 0;
+  const long got = in_->refill();
+  if (got == 0) eof_ = true;
+  if (got >= 0) return 0;
+  if (got != RawInput::kStopped) reason_ = std::strerror(static_cast<int>(-got));
+  return got;
+}
+
+long Decoder::badmsg(std::string text) {
+  reason_ = std::move(text);
+  return -EBADMSG;
+}
+
+namespace {
+
+// The most bytes that tell a format: bzip2's "BZh", a level and a magic of six.
+constexpr std::size_t kSniff = 10;
+
+Kind sniff(std::string_view b, Kind plain) {
+  const auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
+  using namespace std::string_view_literals;
+  if (starts("\x1f\x8b"sv)) return Kind::Gzip;
+  if (starts("\x28\xb5\x2f\xfd"sv)) return Kind::Zstd;
+  // A skippable frame: magic 0x184D2A50..5F, little-endian.
+  if (b.size() >= 4 && (b[0] & 0xF0) == 0x50 && b.substr(1, 3) == "\x2a\x4d\x18"sv) return Kind::Zstd;
+  if (starts("\xfd\x37\x7a\x58\x5a\x00"sv)) return Kind::Xz;
+  if (b.size() >= kSniff && starts("BZh") && b[3] >= '1' && b[3] <= '9' &&
+      (b.substr(4, 6) == "\x31\x41\x59\x26\x53\x59"sv || b.substr(4, 6) == "\x17\x72\x45\x38\x50\x90"sv))
+    return Kind::Bzip2;
+  return plain;
+}
+
+// Plain text: the raw bytes as they are, the first ones from `head` for a stream.
+class PlainSource final : public Source {
+ public:
+  PlainSource(Kind kind, unsigned long long size, int fd, RawRead read, std::string head, long failure)
+      : Source(kind, size), fd_(fd), read_(std::move(read)), head_(std::move(head)), failure_(failure) {
+    if (failure_ < 0) reason_ = std::strerror(static_cast<int>(-failure_));
+  }
+
+  long read(void* into, std::size_t n) override {
+    if (failure_ < 0) return failure_;
+    long got;
+    if (at_ < head_.size()) {
+      got = static_cast<long>(std::min(n, head_.size() - at_));
+      std::memcpy(into, head_.data() + at_, static_cast<std::size_t>(got));
+      at_ += static_cast<std::size_t>(got);
+    } else {
+      try {
+        got = read_(fd_, into, n, consumed_.load(std::memory_order_relaxed));
+        if (got < 0) reason_ = std::strerror(static_cast<int>(-got));
+      } catch (const std::exception& e) {
+        reason_ = e.what();
+        got = -EIO;
+      }
+      if (got < 0) return failure_ = got;
+    }
+    consumed_.fetch_add(static_cast<unsigned long long>(got), std::memory_order_relaxed);
+    return got;
+  }
+  unsigned long long rawconsumed() const override { return consumed_.load(std::memory_order_relaxed); }
+  void setread(RawRead read) override { read_ = read ? std::move(read) : defaultread(); }
+
+ private:
+  RawRead defaultread() const { return kind() == Kind::Regular ? RawRead(readat) : RawRead(readon); }
+
+  const int fd_;
+  RawRead read_;
+  const std::string head_;  // a stream's first bytes, read by open()
+  std::size_t at_ = 0;      // of them, handed out
+  long failure_;            // < 0 once reading has failed
+  std::atomic<unsigned long long> consumed_{0};
+};
+
+// Compressed text decoded in the reader's own calls.
+class InlineSource final : public Source {
+ public:
+  InlineSource(Kind kind, unsigned long long size, std::unique_ptr<Decoder> dec)
+      : Source(kind, size), dec_(std::move(dec)) {}
+
+  long read(void* into, std::size_t n) override {
+    if (status_ <= 0) return status_;
+    long got;
+    try {
+      got = dec_->decode(static_cast<char*>(into), n);
+      if (got < 0) reason_ = dec_->reason();
+    } catch (const std::bad_alloc&) {
+      reason_ = "out of memory while decoding";
+      got = -ENOMEM;
+    } catch (const std::exception& e) {
+      reason_ = e.what();
+      got = -EIO;
+    }
+    if (got <= 0) status_ = got;
+    return got;
+  }
+  unsigned long long rawconsumed() const override { return dec_->raw().consumed(); }
+  void setread(RawRead read) override { dec_->raw().setread(std::move(read)); }
+
+ private:
+  std::unique_ptr<Decoder> dec_;
+  long status_ = 1;  // 0 at the end, < 0 failed, else reading
+};
+
+}  // namespace
+
+std::unique_ptr<Source> open(int fd, RawRead read, Options options) {
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const unsigned long long size = regular && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
+  if (!read) read = regular ? RawRead(readat) : RawRead(readon);
+
+  // The first bytes; a stream may give them a few at a time.
+  char head[kSniff];
+  std::size_t have = 0;
+  long got = 1;
+  try {
+    while (have < kSniff && got > 0) {
+      got = read(fd, head + have, kSniff - have, have);
+      if (got > 0) have += static_cast<std::size_t>(got);
+    }
+  } catch (const std::exception&) {
+    got = -EIO;
+  }
+  const Kind plain = regular ? Kind::Regular : Kind::Stream;
+  const std::string_view first(head, have);
+  const Kind kind = got < 0 ? plain : sniff(first, plain);
+
+  if (kind == Kind::Regular || kind == Kind::Stream)
+    return std::make_unique<PlainSource>(kind, size, fd, std::move(read),
+                                         std::string(regular ? std::string_view() : first), got < 0 ? got : 0);
+  auto raw = std::make_unique<RawInput>(fd, std::move(read), regular, first);
+  std::unique_ptr<Decoder> dec;
+  switch (kind) {
+    case Kind::Gzip: dec = gzipdecoder(std::move(raw)); break;
+    case Kind::Zstd: dec = zstddecoder(std::move(raw)); break;
+    case Kind::Xz: dec = xzdecoder(std::move(raw)); break;
+    default: dec = bzip2decoder(std::move(raw)); break;
+  }
+  if (options.thread)
+    if (auto threaded = threadedsource(kind, size, dec)) return threaded;
+  return std::make_unique<InlineSource>(kind, size, std::move(dec));
+}
+
+}  // namespace input
