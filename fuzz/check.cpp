@@ -9,6 +9,7 @@
 #include "checker.h"
 #include "input.h"
 #include "seqcheck.h"
+#include "source.h"
 
 using fuzz::require;
 
@@ -20,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.set(in.rest(), in.left());
   engine::programchecker().reset();  // each input is a check in a program just started
   const long long total = fuzz::countrecords(in.rest(), in.left());
+  // Bytes that begin like compressed data are decoded: the records are
+  // those of the text they decode to, and data the decoder rejects is a
+  // read error.  Only the counts of plain text are known here.
+  const bool plain = input::open(file.fd())->kind() == input::Kind::Regular;
 
   const auto call = [&](int mode) {
     SeqResult a{-1, -1, -1};
@@ -44,8 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   long long before = 0;  // records at the last stop
   SeqResult a = call(SEQ_START);
   for (;;) {
-    require(a.code == SEQ_COMPLETED || a.code == SEQ_SHORT || a.code == SEQ_ORDER, "an unchanging regular file gives 0, 2 or 3");
-    require(a.records <= total, "no more records than the file has");
+    if (!plain && a.code == SEQ_READ_ERROR) {
+      require(a.position == 0 && a.records >= before, "a read error counts the records read before it");
+      require(call(SEQ_CONTINUE) == SeqResult{SEQ_OPEN_ERROR, 0, 0}, "nothing to continue after a read error");
+      return 0;
+    }
+    require(a.code == SEQ_COMPLETED || a.code == SEQ_SHORT || a.code == SEQ_ORDER,
+            "an unchanging regular file gives 0, 2 or 3, or 4 for data that is not its text");
+    require(!plain || a.records <= total, "no more records than the file has");
     if (a.code == SEQ_COMPLETED) break;
     require(a.records > before, "each stop is at a later record");
     if (a.code == SEQ_SHORT)
@@ -56,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     before = a.records;
     a = call(SEQ_CONTINUE);
   }
-  require(a == SeqResult{SEQ_COMPLETED, total, 0}, "the end comes with every record of the file counted");
+  require(!plain || a == SeqResult{SEQ_COMPLETED, total, 0}, "the end comes with every record of the file counted");
 
   // The check is over and its file closed: a continue reads nothing, so
   // emptying the file changes nothing.
   file.set(nullptr, 0);
-  require(call(SEQ_CONTINUE) == SeqResult{SEQ_COMPLETED, total, 0}, "a continue after the end answers the same");
-  require(call(SEQ_CONTINUE) == SeqResult{SEQ_COMPLETED, total, 0}, "and again");
+  require(call(SEQ_CONTINUE) == SeqResult{SEQ_COMPLETED, a.records, 0}, "a continue after the end answers the same");
+  require(call(SEQ_CONTINUE) == SeqResult{SEQ_COMPLETED, a.records, 0}, "and again");
   return 0;
 }
