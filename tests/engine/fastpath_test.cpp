@@ -74,10 +74,15 @@ engine::KeyPlan makeplan(const PlanCase& pc, char delimiter = SEQ_DELIMITER) {
 
 // The bytes of `rec` followed by kRecordSlack bytes that would change the
 // answer if a cutter took them for part of it.
-std::string withslack(std::string rec) {
-  for (std::size_t i = 0; i < engine::kRecordSlack; ++i) rec += ",\" \n\0\t;"[i % 7];
-  return rec;
+const std::string& slack() {
+  static const std::string bytes = [] {
+    std::string s;
+    for (std::size_t i = 0; i < engine::kRecordSlack; ++i) s += ",\" \n\0\t;"[i % 7];
+    return s;
+  }();
+  return bytes;
 }
+std::string withslack(const std::string& rec) { return rec + slack(); }
 
 // What the plain path cuts from a record.
 struct Plain {
@@ -91,6 +96,25 @@ Plain plaincut(const engine::KeyPlan& plan, const std::string& rec) {
   static char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
   p.n = engine::cutkeysplain(line.data(), fields, plan, p.keys);
   return p;
+}
+
+// True when a fast cutter's answer `n` and keys `got` are the plain path's,
+// as expectplain() holds them; cheap enough for the many cuts of a record.
+bool sameasplain(const engine::KeyPlan& plan, const Plain& plain, int n, engine::KeySet& got) {
+  if (plain.n < plan.need) return n == plain.n;
+  if (n < plan.need) return false;
+  for (int k = 0; k < plan.nkeys; ++k) {
+    if (got.len[k] != plain.keys.len[k] || std::memcmp(got.text[k], plain.keys.text[k], got.len[k]) != 0 ||
+        std::strlen(got.text[k]) != got.len[k])
+      return false;
+    if (plan.numeric[k]) {
+      const double number = engine::numberof(got, k);
+      if (std::memcmp(&number, &plain.keys.num[k], sizeof(double)) != 0 ||
+          got.shape[k] != engine::keyshape(got.text[k], got.len[k]))
+        return false;
+    }
+  }
+  return true;
 }
 
 // A fast cutter's answer `n` and keys `got` against the plain path's; its
@@ -154,7 +178,9 @@ int cutinparts(const engine::KeyPlan& plan, const std::string& rec, const std::v
   std::size_t from = 0;
   for (std::size_t i = 0; i <= cuts.size(); ++i) {
     const std::size_t to = i < cuts.size() ? cuts[i] : rec.size();
-    const std::string part = withslack(rec.substr(from, to - from));
+    std::string part;
+    part.reserve(to - from + engine::kRecordSlack);
+    part.append(rec, from, to - from).append(slack());
     cutter.feed(part.data(), to - from);
     from = to;
   }
@@ -176,9 +202,11 @@ TEST(PartCutter, CutsARecordInPartsAsTheWholeOne) {
         for (std::size_t at = 1; at < rec.size(); ++at) ways.back().push_back(at);
         SCOPED_TRACE(std::string(pc.name) + ", delimiter " + delimiter + ", record: " + rec);
         for (const auto& cuts : ways) {
-          SCOPED_TRACE(cuts.size() == 1 ? "two parts, cut at " + std::to_string(cuts[0]) : "parts of one byte");
           engine::KeySet got;
-          expectplain(plan, plain, cutinparts(plan, rec, cuts, got), got);
+          const int n = cutinparts(plan, rec, cuts, got);
+          if (sameasplain(plan, plain, n, got)) continue;
+          SCOPED_TRACE(cuts.size() == 1 ? "two parts, cut at " + std::to_string(cuts[0]) : "parts of one byte");
+          expectplain(plan, plain, n, got);
         }
       }
     }
