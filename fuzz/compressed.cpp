@@ -16,6 +16,7 @@
 
 #include "checker.h"
 #include "input.h"
+#include "zlibgzip.h"
 #include "source.h"
 
 using fuzz::require;
@@ -42,33 +43,6 @@ std::string zstd(const std::uint8_t* text, std::size_t size) {
   require(!ZSTD_isError(n), "ZSTD_compress");
   out.resize(n);
   return out;
-}
-
-// gzip members one after another through zlib; false for data it rejects.
-bool zlibgzip(const std::string& data, std::string& text) {
-  z_stream z{};
-  if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  char buf[65536];
-  bool ok = false;
-  for (;;) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    const int r = inflate(&z, Z_NO_FLUSH);
-    text.append(buf, sizeof buf - z.avail_out);
-    if (r == Z_STREAM_END) {
-      if (z.avail_in == 0) {
-        ok = true;
-        break;
-      }
-      if (inflateReset(&z) != Z_OK) break;
-    } else if (r != Z_OK || (z.avail_in == 0 && z.avail_out != 0)) {
-      break;
-    }
-  }
-  inflateEnd(&z);
-  return ok;
 }
 
 // Every call of a whole check: the start, then a continue after each stop.
@@ -136,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (packed.size() < magic || (damage == 2 && packed.size() * at2 / 256 < magic)) return 0;
   if (!usezstd) {
     std::string decoded;
-    if (!zlibgzip(packed, decoded)) require(failed, "gzip data that zlib rejects never completes");
+    if (!fuzz::zlibgzip(reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size(), decoded)) require(failed, "gzip data that zlib rejects never completes");
     else if (!failed) require(heldto(decoded), "damaged gzip data that still decodes answers as its text");
   } else if (damage == 1) {
     if (packed.size() == ends.front() && ends.size() == 2)

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include "input.h"
+#include "zlibgzip.h"
 #include "source.h"
 
 using fuzz::require;
@@ -54,35 +55,6 @@ Outcome readall(int fd, bool thread, std::size_t piece) {
   return out;
 }
 
-// gzip members one after another through zlib, as the input library takes
-// them: the bytes after a member must be another.  False for data zlib rejects.
-bool zlibgzip(const std::uint8_t* data, std::size_t size, std::string& text) {
-  z_stream z{};
-  if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
-  char buf[65536];
-  bool ok = false;
-  for (;;) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    const int r = inflate(&z, Z_NO_FLUSH);
-    text.append(buf, sizeof buf - z.avail_out);
-    if (text.size() >= kTextMax) break;
-    if (r == Z_STREAM_END) {
-      if (z.avail_in == 0) {
-        ok = true;
-        break;
-      }
-      if (inflateReset(&z) != Z_OK) break;
-    } else if (r != Z_OK || (z.avail_in == 0 && z.avail_out != 0)) {
-      break;  // rejected, or cut short
-    }
-  }
-  inflateEnd(&z);
-  return ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b) {
     std::string text;
-    const bool accepted = zlibgzip(bytes.data(), bytes.size(), text);
+    const bool accepted = fuzz::zlibgzip(bytes.data(), bytes.size(), text, kTextMax);
     if (text.size() >= kTextMax) return 0;
     if (threaded.end == 0) {
       require(accepted, "gzip data that zlib rejects never ends cleanly");

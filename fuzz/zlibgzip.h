@@ -1,0 +1,44 @@
+// gzip through zlib, the reference that the fuzz targets hold the input
+// library's gzip decoding to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <zlib.h>
+
+namespace fuzz {
+
+// gzip members one after another through zlib, as the input library takes
+// them: the bytes after a member must be another.  Appends the text to
+// `text`, stopping once it holds `textmax` bytes or more.  False for data
+// zlib rejects, data cut short, and a text stopped at `textmax`.
+inline bool zlibgzip(const std::uint8_t* data, std::size_t size, std::string& text,
+                     std::size_t textmax = ~std::size_t{0}) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  char buf[65536];
+  bool ok = false;
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    const int r = inflate(&z, Z_NO_FLUSH);
+    text.append(buf, sizeof buf - z.avail_out);
+    if (text.size() >= textmax) break;
+    if (r == Z_STREAM_END) {
+      if (z.avail_in == 0) {
+        ok = true;
+        break;
+      }
+      if (inflateReset(&z) != Z_OK) break;
+    } else if (r != Z_OK || (z.avail_in == 0 && z.avail_out != 0)) {
+      break;  // rejected, or cut short
+    }
+  }
+  inflateEnd(&z);
+  return ok;
+}
+
+}  // namespace fuzz
