@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <stop_token>
 #include <limits>
@@ -11,7 +12,9 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
+#include "disk.h"
 #include "fastpath.h"
 #include "reader.h"
 #include "record.h"
@@ -31,38 +34,37 @@ int drain(input::Source& source) {
 
 }  // namespace
 
-// The second half of a split check: from byte `from`, the start of a line,
-// to the end of the file, read, cut and compared on a thread of its own
-// while the caller's thread checks the first half, up to `from`.  Its first
-// record only becomes its base: whether it is in order after the first
-// half's last record is decided when the first half is done, from its keys
-// kept in `firstkeys`.  Everything but `progress` is written by the thread
-// and read only after it has been joined.
-struct Ahead {
-  Ahead(std::size_t blocksize, Simd simd) : block(std::make_unique<BlockReader>(blocksize, simd)) {}
+// One part of a split check: the file's bytes from `from`, the start of a
+// line, to `to`, the start of the next part (or the end of the file for the
+// last), read, cut and compared on a thread of its own while the check
+// before it goes on.  Its first record only becomes its base: whether it
+// is in order after the last record before the part is decided when the
+// check gets there, from its keys kept in `firstkeys`.  Everything but
+// `progress` is written by the thread and read only after it has been
+// joined.
+struct Part {
+  Part(std::size_t blocksize, Simd simd) : block(std::make_unique<BlockReader>(blocksize, simd)) {}
 
   std::unique_ptr<BlockReader> block;
-  Description keys;                // the Description it was started with
-  KeyPlan plan;
   KeySet keysets[2];
   KeySet firstkeys;                // its first record's, when `hasfirst`
-  Progress progress;               // its own: records of the half, bytes as file offsets
-  FileStamp stamp;                 // the open file as it was before the half read a byte
-  unsigned long long from = 0;
+  Progress progress;               // its own: records of the part, bytes as file offsets
+  unsigned long long from = 0, to = kNoLimit;
   unsigned long long firstend = 0;  // where its second record starts, when `hasfirst`
   // Its answer, once the thread has ended: whether its first record became
-  // its base (whole, not short), the loop's stop and the records of the
-  // half up to it; or what reading threw.
+  // its base (whole, not short), the loop's stop, the records of the part
+  // up to it and the keys of the last of them; or what reading threw.
   bool hasfirst = false;
   LoopStop stop{SEQ_COMPLETED, 0};
   long long records = 0;
+  const KeySet* last = nullptr;
   std::exception_ptr failure;
-  // Joinable exactly while a second half is live: started and neither taken
+  // Joinable exactly while the part is under way: started and neither taken
   // nor dropped.  Declared last, so that it is stopped and joined before
   // anything it uses goes.
   std::jthread thread;
 
-  void run(const FastPath& fast, std::stop_token cancel) {
+  void run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel) {
     RecordLoop loop{*block, plan, &keysets[0], &keysets[1], 0, true, progress};
     loop.cancel = std::move(cancel);
     loop.stopat = 1;
@@ -75,21 +77,22 @@ struct Ahead {
       stop = fast.check(loop);
     }
     records = loop.records;
+    last = loop.prev;
     publish(loop, records);
   }
 };
 
 // The state of one check, with every buffer it uses, allocated once with
 // the Checker: fixed sizes, but for the plain path's line, which grows to
-// the longest line read, and the second half of a split check, allocated at
-// the first split.
+// the longest line read, and the readers of the parts of a split check,
+// allocated at the first split into that many.
 struct Checker::State {
-  State(Path p, std::size_t blocksz, Simd s, unsigned long long splitat)
+  State(Path p, std::size_t blocksz, Simd s, Split splitting)
       : path(p),
         fast(fastpath(s)),
         simd(s),
         blocksize(blocksz),
-        split(splitat),
+        split(std::move(splitting)),
         block(p == Path::Fast ? std::make_unique<BlockReader>(blocksz, s) : nullptr) {
     line.reserve(4096);
   }
@@ -99,7 +102,7 @@ struct Checker::State {
   const FastPath& fast;            // fast path: its code for the processor
   const Simd simd;
   const std::size_t blocksize;     // fast path: bytes per read
-  const unsigned long long split;  // fast path: the fewest bytes left that are split in two
+  const Split split;               // fast path: how big files are cut into parts
   int infile = -1;                 // open input, or -1
   bool ownsfile = false;           // infile was opened by the start, and is closed with the check
   // The input when it is not a plain regular file (a stream, or compressed
@@ -110,8 +113,16 @@ struct Checker::State {
   bool completed = false;          // the last check reached the end of its input
   int readerr = 0;                 // why the last call answered SEQ_READ_ERROR (reader.h)
   std::string readwhy;             // the same in words
-  std::unique_ptr<BlockReader> block;  // fast path only; the first half of a split check
-  std::unique_ptr<Ahead> ahead;    // fast path: the second half, live while its thread is joinable
+  std::unique_ptr<BlockReader> block;  // fast path only; reads up to the first part under way
+  // Fast path: the parts under way, in file order, each with its thread
+  // joinable; the Description and plan they check by, and the file as it
+  // was before they read a byte.
+  std::deque<std::unique_ptr<Part>> parts;
+  Description partkeys;
+  KeyPlan partplan;
+  FileStamp partstamp;
+  std::vector<std::unique_ptr<Part>> spare;  // parts done with, kept for the next split
+  std::vector<Further> further;    // the progress of `parts`, for the record loop
   ByteReader bytes;                // plain path
   std::string line;                // plain path: the record being split; grows to the longest
   char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
@@ -129,7 +140,7 @@ struct Checker::State {
   };
 
   void closeinput() {
-    dropahead();
+    dropparts();
     source.reset();  // stops and joins its decoding thread, if it has one
     if (infile >= 0 && ownsfile) ::close(infile);
     infile = -1;
@@ -138,18 +149,20 @@ struct Checker::State {
     if (source) return source->rawconsumed();
     return path == Path::Fast ? block->consumed() : bytes.consumed();
   }
-  bool aheadlive() const { return ahead != nullptr && ahead->thread.joinable(); }
-  // Stops the second half, if one is live, waits for its thread and forgets
-  // it: the first half's reader then takes the whole of the rest.
-  void dropahead() {
-    if (!aheadlive()) return;
-    ahead->thread.request_stop();
-    ahead->thread.join();
-    block->setlimit(kNoLimit);
+  // Stops every part under way, waits for their threads and forgets them:
+  // the caller's reader then takes the whole of the rest.
+  void dropparts() {
+    for (const auto& p : parts) p->thread.request_stop();
+    for (auto& p : parts) {
+      p->thread.join();
+      spare.push_back(std::move(p));
+    }
+    parts.clear();
+    further.clear();
+    if (block) block->setlimit(kNoLimit);
   }
-  void startahead(const Description& d, const KeyPlan& plan);
-  bool joinahead();
-  LoopStop takeahead(const KeyPlan& plan, bool first);
+  void splitrest(const Description& d, const KeyPlan& plan);
+  bool takepart(const KeyPlan& plan, bool& first, LoopStop& stop);
   // Publishes how far the check has come; cheap enough for once per block.
   void publish() {
     progress.records.store(reccnt, std::memory_order_relaxed);
@@ -166,8 +179,8 @@ struct Checker::State {
   LoopStop plainrecords(const KeyPlan& plan, bool header);
 };
 
-Checker::Checker(Path path, std::size_t block, Simd simd, unsigned long long split)
-    : st_(std::make_unique<State>(path, block, simd, split)) {}
+Checker::Checker(Path path, std::size_t block, Simd simd, Split split)
+    : st_(std::make_unique<State>(path, block, simd, std::move(split))) {}
 
 Checker::~Checker() = default;
 
@@ -183,7 +196,7 @@ void Checker::reset() {
 }
 
 void Checker::setread(input::RawRead read) {
-  st_->dropahead();  // its thread reads through the function being replaced
+  st_->dropparts();  // their threads read through the function being replaced
   st_->rawread = read;
   if (st_->source) st_->source->setread(read);
   st_->read = read ? std::move(read) : input::RawRead(input::readat);
@@ -229,6 +242,7 @@ bool Checker::State::open(Input in) {
     size = atstart;
     if (path == Path::Fast) block->attach(infile, read, size);
     else bytes.attach(infile, read, size);
+    sequential(infile, 0, kNoLimit);
     progress.size.store(size, std::memory_order_relaxed);
   } else {
     source = std::move(src);
@@ -254,33 +268,26 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     return completed ? SeqResult{SEQ_COMPLETED, reccnt, 0} : SeqResult{SEQ_OPEN_ERROR, 0, 0};
   }
   firstrec = true;  // every call takes a new base
-  const bool header = d.header && reccnt == 0;  // the file's first line is still to come
+  bool header = d.header && reccnt == 0;  // the file's first line is still to come
 
   LoopStop stop;
   if (path == Path::Fast) {
-    if (aheadlive() && !(ahead->keys == d)) dropahead();  // its answers are for another check
-    if (!aheadlive()) startahead(d, plan);
-    RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
-    loop.source = source.get();
-    loop.header = header;
-    if (aheadlive()) {
-      loop.ahead = &ahead->progress;
-      loop.aheadfrom = ahead->from;
+    if (!parts.empty() && !(partkeys == d)) dropparts();  // their answers are for another check
+    if (parts.empty()) splitrest(d, plan);
+    for (bool answered = false; !answered;) {
+      RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
+      loop.source = source.get();
+      loop.header = header;
+      loop.further = further;
+      stop = fast.check(loop);
+      prevkey = loop.prev;
+      curkey = loop.cur;
+      reccnt = loop.records;
+      firstrec = loop.first;
+      header = false;
+      // The reader stops at the start of the first part under way.
+      answered = stop.code != SEQ_COMPLETED || !block->atlimit() || takepart(plan, firstrec, stop);
     }
-    stop = fast.check(loop);
-    bool take = false;
-    if (stop.code == SEQ_COMPLETED && block->atlimit()) {
-      take = joinahead();
-      if (!take) {  // read on into what the second half read, as the file is now
-        loop.ahead = nullptr;
-        stop = fast.check(loop);
-      }
-    }
-    prevkey = loop.prev;
-    curkey = loop.cur;
-    reccnt = loop.records;
-    firstrec = loop.first;
-    if (take) stop = takeahead(plan, firstrec);
     assert(stop.code != kLoopPaused);
     if (stop.code == SEQ_READ_ERROR) readerr = block->error();
   } else {
@@ -311,96 +318,136 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
   return {stop.code, reccnt, stop.position};
 }
 
-// Splits what is left of the file in two, when it is big enough, at the
-// first line end from the middle on (within 64 KiB, or not at all), and
-// starts checking the second half.  Judged by the size at the start, so
-// that a call that does not split asks the system nothing.
-void Checker::State::startahead(const Description& keys, const KeyPlan& plan) {
-  if (split == 0 || infile < 0 || source) return;
+// Cuts what is left of the file into parts, when it is big enough and not
+// to be read as one stream, at the first line end from each near-equal cut
+// on (within 64 KiB, or no cut there), and starts checking every part but
+// the first, which the caller's reader reads up to the second.  Judged by
+// the size at the start, so that a call that does not split asks the
+// system nothing.
+void Checker::State::splitrest(const Description& keys, const KeyPlan& plan) {
+  assert(parts.empty());
+  if (split.part == 0 || infile < 0 || source) return;
   const unsigned long long at = block->offset();
-  if (size <= at || size - at < split) return;
-  // Not before what the first half has read already.
-  const unsigned long long middle =
-      std::max(at + (size - at) / 2, std::max<unsigned long long>(block->consumed(), 1));
-  if (middle >= size) return;
-  const FileStamp stamp = stampof(infile);  // before the probe: a change after it is seen
-  char probe[64 * 1024];
-  long got = 0;
-  try {
-    got = read(infile, probe, sizeof probe, middle - 1);
-  } catch (...) {
-    return;  // one pass meets it when it reads there, if it does
-  }
-  if (got <= 0) return;
-  const void* lf = std::memchr(probe, '\n', static_cast<std::size_t>(got));
-  if (lf == nullptr) return;
-  const unsigned long long from = middle + static_cast<unsigned long long>(static_cast<const char*>(lf) - probe);
-  if (from >= size) return;
+  if (size <= at || (size - at) / 2 < split.part) return;
+  const unsigned long long rest = size - at;
+  const unsigned long long most =
+      static_cast<unsigned long long>(std::min(split.most > 0 ? split.most : usablecpus(), Split::kMaxParts));
+  const unsigned long long count = std::min(most, rest / split.part);
+  if (count < 2 || (split.onestream && split.onestream(infile, at, size))) return;
 
-  if (!ahead) ahead = std::make_unique<Ahead>(blocksize, simd);
-  Ahead& a = *ahead;
-  a.keys = keys;
-  a.plan = plan;
-  a.stamp = stamp;
-  a.from = from;
-  a.firstend = from;
-  a.hasfirst = false;
-  a.failure = nullptr;
-  a.progress.records.store(0, std::memory_order_relaxed);
-  a.progress.bytes.store(from, std::memory_order_relaxed);
-  a.progress.size.store(size, std::memory_order_relaxed);
-  a.block->attach(infile, read, size, from);
-  try {
-    a.thread = std::jthread([&a, this](std::stop_token cancel) {
-      try {
-        a.run(fast, std::move(cancel));
-      } catch (...) {
-        a.failure = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    return;  // no thread to be had: one pass, as for a small file
+  // Where the parts begin: none before what the caller's reader has read.
+  const FileStamp stamp = stampof(infile);  // before the probes: a change after it is seen
+  unsigned long long begins[Split::kMaxParts];
+  std::size_t nbegins = 0;
+  unsigned long long after = std::max<unsigned long long>(block->consumed(), at + 1);
+  for (unsigned long long i = 1; i < count && nbegins < Split::kMaxParts; ++i) {
+    const unsigned long long cut = std::max(at + rest / count * i, after);
+    if (cut >= size) break;
+    char probe[64 * 1024];
+    long got = 0;
+    try {
+      got = read(infile, probe, sizeof probe, cut - 1);
+    } catch (...) {
+      break;  // one pass meets it when it reads there, if it does
+    }
+    if (got <= 0) break;
+    const void* lf = std::memchr(probe, '\n', static_cast<std::size_t>(got));
+    if (lf == nullptr) continue;
+    const unsigned long long from = cut + static_cast<unsigned long long>(static_cast<const char*>(lf) - probe);
+    if (from >= size) break;
+    begins[nbegins++] = from;
+    after = from + 1;
   }
-  block->setlimit(from);
+  if (nbegins == 0) return;
+
+  partkeys = keys;
+  partplan = plan;
+  partstamp = stamp;
+  // The last part first, so that a thread that cannot be had leaves the
+  // parts after it under way and the caller reading up to them.
+  for (std::size_t i = nbegins; i-- > 0;) {
+    if (spare.empty()) spare.push_back(std::make_unique<Part>(blocksize, simd));
+    Part& p = *spare.back();
+    p.from = begins[i];
+    p.to = i + 1 < nbegins ? begins[i + 1] : kNoLimit;
+    p.firstend = p.from;
+    p.hasfirst = false;
+    p.last = nullptr;
+    p.failure = nullptr;
+    p.progress.records.store(0, std::memory_order_relaxed);
+    p.progress.bytes.store(p.from, std::memory_order_relaxed);
+    p.progress.size.store(size, std::memory_order_relaxed);
+    p.block->attach(infile, read, size, p.from, p.to);
+    sequential(infile, p.from, p.to);
+    try {
+      p.thread = std::jthread([&p, this](std::stop_token cancel) {
+        try {
+          p.run(fast, partplan, std::move(cancel));
+        } catch (...) {
+          p.failure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the caller reads this part itself
+    }
+    parts.push_front(std::move(spare.back()));
+    spare.pop_back();
+  }
+  if (parts.empty()) return;
+  further.clear();
+  for (const auto& p : parts) further.push_back({&p->progress, p->from});
+  block->setlimit(parts.front()->from);
+  sequential(infile, at, parts.front()->from);
 }
 
-// The first half has come to its end at the second half's start with no
-// fault: waits for the second half's thread.  True when its answer is the
-// file's as it is now; otherwise it is dropped and the first half's reader
-// goes on past the limit.
-bool Checker::State::joinahead() {
-  assert(aheadlive());
-  ahead->thread.join();
-  if (stampof(infile) == ahead->stamp) return true;
-  block->setlimit(kNoLimit);
-  return false;
-}
-
-// The second half's answer, with its records counted after ours, once its
-// first record is known to be in order after our last (`first` when this
-// call has no base); what it threw is thrown here, where one pass would have
-// met it.  The reader goes on where the answer stops.
-LoopStop Checker::State::takeahead(const KeyPlan& plan, bool first) {
-  Ahead& a = *ahead;
-  assert(!aheadlive());
-  if (a.hasfirst && !first) {
+// The caller's reader has come to the start of the first part under way
+// with no fault (`first` when this call has no base yet): waits for the
+// part's thread, and takes its answer when it is the file's as it is now.
+// True when `stop` is then the call's answer; false when the caller's loop
+// reads on: through a part that ran to its end with no fault, its last
+// record the base now, or, when the file has changed, with every part
+// dropped, into the rest as the file is now.  What the part threw is thrown
+// here, where one pass would have met it.
+bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) {
+  assert(!parts.empty() && parts.front()->from == block->offset());
+  std::unique_ptr<Part> taken = std::move(parts.front());
+  parts.pop_front();
+  further.erase(further.begin());
+  Part& p = *taken;
+  p.thread.join();
+  spare.push_back(std::move(taken));  // stays whole until the next split
+  if (!(stampof(infile) == partstamp)) {
+    dropparts();
+    return false;
+  }
+  if (p.hasfirst && !first) {
     // Its first record against our last, as one pass would have compared them.
     KeySet* prev = prevkey;
-    KeySet* cur = &a.firstkeys;
+    KeySet* cur = &p.firstkeys;
     bool base = false;
     int position = 0;
     if (const Step st = step(plan, plan.need, prev, cur, base, &position); st != Step::Next) {
-      // Out of order or a duplicate: the one pass would go on right after that record.
+      // Out of order or a duplicate: one pass goes on right after that record.
       ++reccnt;
-      block->attach(infile, read, size, a.firstend);
-      return {static_cast<int>(st), position};
+      block->attach(infile, read, size, p.firstend, p.to);
+      stop = {static_cast<int>(st), position};
+      return true;
     }
   }
-  if (a.failure) std::rethrow_exception(a.failure);
-  assert(a.stop.code != kLoopPaused);
-  reccnt += a.records;
-  std::swap(block, a.block);  // the reader of the second half goes on
-  return a.stop;
+  if (p.failure) std::rethrow_exception(p.failure);
+  assert(p.stop.code != kLoopPaused);
+  reccnt += p.records;
+  std::swap(block, p.block);  // the part's reader goes on
+  if (p.stop.code == SEQ_COMPLETED && block->atlimit()) {
+    // Through to the next part with no fault: its last record is the base.
+    if (p.records > 0) {
+      *prevkey = *p.last;
+      first = false;
+    }
+    return false;
+  }
+  stop = p.stop;
+  return true;
 }
 
 // The plain path's record loop: the fast one's contract (fastpath.h), a

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "description.h"
+#include "disk.h"
 #include "seqcheck.h"
 #include "simd.h"
 #include "source.h"
@@ -27,46 +28,70 @@ enum class Path {
 // another thread may read it.  Updated every few thousand records and
 // whenever a call returns, not for each record.
 struct Progress {
-  std::atomic<long long> records{0};           // records read since the start, both halves of a split check
+  std::atomic<long long> records{0};           // records read since the start, every part of a split check
   std::atomic<unsigned long long> bytes{0};    // bytes of the file read since the start (raw bytes of a source)
   std::atomic<unsigned long long> size{0};     // the file's size at the start; 0 when unknown or a stream
+};
+
+// How a fast Checker cuts what is left of a big file into parts, checked at
+// once, each but the first on a thread of its own.
+struct Split {
+  static constexpr unsigned long long kDefaultPart = 2 * 1024 * 1024;
+  static constexpr int kMaxParts = 64;  // parts at most, whatever the processors
+  // The fewest bytes of a part: a call with fewer than twice this many
+  // bytes of the file left reads them in one pass.  0 never splits.
+  unsigned long long part = kDefaultPart;
+  // Parts at most: 0 for as many as the processors this process may run on
+  // (its CPU affinity, usablecpus()); never more than kMaxParts.
+  int most = 0;
+  // True when bytes [from, to) of the open file are best read as one
+  // stream (disk.h's onestream(), a spinning disk); then no split.
+  std::function<bool(int fd, unsigned long long from, unsigned long long to)> onestream = engine::onestream;
 };
 
 class Checker {
  public:
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
-  static constexpr unsigned long long kDefaultSplit = 4 * 1024 * 1024;
 
   // Allocates every buffer of the check; nothing more is allocated per call
   // or per record, but for the plain path's line, which grows to the
-  // longest line, and the second half's buffers, allocated at the first
-  // split.  `block` is the size of one read on the fast path, clamped to
-  // 1..kDefaultBlock (tests use tiny blocks to hit every boundary); `simd`
-  // the fast path's instruction set, taken only if the processor has it.
+  // longest line, and the readers of the parts, allocated at the first
+  // split into that many.  `block` is the size of one read on the fast
+  // path, clamped to 1..kDefaultBlock (tests use tiny blocks to hit every
+  // boundary); `simd` the fast path's instruction set, taken only if the
+  // processor has it.
   //
-  // `split`: on the fast path, a call with at least this many bytes of a
-  // file left (as the file's size at the start tells) splits them in two at
-  // a line end near the middle, and checks the second half on a thread of
-  // its own while it checks the first.  0 never splits.  The answers are
-  // those of one pass from start to end, whatever happens to the file:
-  //   - The second half's answer is taken when the first half reaches it
-  //     with no fault, and only if the open file has not changed since the
-  //     second half began (the same size, modification and change times as
-  //     fstat reports them).  Otherwise it is dropped and the first half's
-  //     reader reads on into the rest, as one pass would.
-  //   - When the first half stops at a fault first, run() returns and the
-  //     second half's thread goes on to its own answer, which is kept for
-  //     the continue that gets there: a core stays busy meanwhile.
-  //     progress() after run() has returned no longer counts it.
-  //   - The thread is stopped and waited for by: a start, a continue with
-  //     other keys, reset(), setread(), and the destructor; also by a call
-  //     that reaches the second half (it waits for its answer).  No other
-  //     call waits for it.
-  //   - An exception thrown on the second half's thread (by the read
-  //     function) reaches the caller of the run() whose one pass would have
-  //     met it, as one from the first half does.
+  // `split`: on the fast path, a call with at least two parts' worth of a
+  // plain regular file left (as its size at the start tells), not to be
+  // read as one stream, cuts them at line ends into as many parts as
+  // split.most allows and each has bytes for, near equal; the caller's
+  // thread checks the first part and a thread of its own each further
+  // part, its first record only its base, with the kernel told that each
+  // is read front to back.  A call with parts still under way cuts nothing.
+  // The answers are those of one pass from start to end, whatever happens
+  // to the file:
+  //   - When the check reaches a part with no fault, it waits for that
+  //     part's thread, and takes its answer only if the open file has not
+  //     changed since the parts began (the same size, modification and
+  //     change times as fstat reports them); its first record is then
+  //     compared with the last record before it.  A part that ran to the
+  //     next with no fault hands over its last record, and the next part
+  //     is taken in turn.  When the file has changed, every part still
+  //     under way is dropped, and the check reads on into the rest itself,
+  //     as one pass would.
+  //   - When the check stops at a fault first, run() returns and the
+  //     threads of the parts further on go on to their own answers, which
+  //     are kept for the continues that get there: cores stay busy
+  //     meanwhile.  progress() after run() has returned no longer counts them.
+  //   - The threads are stopped and waited for by: a start, a continue with
+  //     another Description, reset(), setread(), and the destructor; a
+  //     call that reaches a part waits for that part's thread.  No other
+  //     call waits for them.
+  //   - An exception thrown on a part's thread (by the read function)
+  //     reaches the caller of the run() whose one pass would have met it,
+  //     as one from the first part does.
   explicit Checker(Path path = Path::Fast, std::size_t block = kDefaultBlock, Simd simd = bestsimd(),
-                   unsigned long long split = kDefaultSplit);
+                   Split split = {});
   ~Checker();
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
@@ -135,8 +160,8 @@ class Checker {
   // takes the raw bytes of a source as well (a compressed file's compressed
   // bytes, a stream's bytes with the offset of no use), from the first
   // bytes that tell the format on.  An empty function restores the default
-  // of each kind of input.  `read` is called from both threads of a split
-  // check at once.
+  // of each kind of input.  `read` is called from the threads of every part of
+  // a split check at once.
   void setread(input::RawRead read);
 
   // Back to the state of a new Checker: a check under way is closed, and a

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <stop_token>
 
 #include "checker.h"
@@ -13,6 +14,13 @@
 #include "record.h"
 
 namespace engine {
+
+// The progress of a part of the file read further on at the same time, from
+// byte `from` on: its records and bytes are added to the loop's own.
+struct Further {
+  const Progress* progress;
+  unsigned long long from;
+};
 
 // The state of a check that the fast record loop reads and updates.
 struct RecordLoop {
@@ -30,10 +38,8 @@ struct RecordLoop {
   long long stopat = std::numeric_limits<long long>::max();
   // The loop pauses at its next read once a stop is requested.
   std::stop_token cancel{};
-  // The progress of a loop that reads the file further on from byte
-  // `aheadfrom` at the same time: its records and bytes are added to ours.
-  const Progress* ahead = nullptr;
-  unsigned long long aheadfrom = 0;
+  // The parts read further on at the same time.
+  std::span<const Further> further{};
   // The source that `block` reads, if any: its raw bytes are the bytes read.
   const input::Source* source = nullptr;
 };
@@ -51,10 +57,10 @@ struct LoopStop {
 // Publishes how far `loop` has come, `records` records in.
 inline void publish(const RecordLoop& loop, long long records) {
   unsigned long long bytes = loop.source != nullptr ? loop.source->rawconsumed() : loop.block.consumed();
-  if (loop.ahead != nullptr) {
-    records += loop.ahead->records.load(std::memory_order_relaxed);
-    const unsigned long long to = loop.ahead->bytes.load(std::memory_order_relaxed);
-    bytes += to > loop.aheadfrom ? to - loop.aheadfrom : 0;
+  for (const Further& f : loop.further) {
+    records += f.progress->records.load(std::memory_order_relaxed);
+    const unsigned long long to = f.progress->bytes.load(std::memory_order_relaxed);
+    bytes += to > f.from ? to - f.from : 0;
   }
   loop.progress.records.store(records, std::memory_order_relaxed);
   loop.progress.bytes.store(bytes, std::memory_order_relaxed);

@@ -1,5 +1,5 @@
 // The fast path (block reads, keys cut from the block), built for each
-// instruction set, one of them checking in two halves at once, against the
+// instruction set, one of them checking in 2 to 8 parts at once, against the
 // plain path (byte-wise reads, delspace, splitcsv): the same answer on every
 // call of a whole check, with the delimiter, header and unique keys drawn
 // too.  The block size comes from the input, tiny ones included, so that
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "checker.h"
 #include "input.h"
@@ -30,7 +31,9 @@ std::size_t blocksizeof(std::uint8_t b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::MemFile file;
   fuzz::Input in(data, size);
-  const std::size_t block = blocksizeof(in.byte());
+  const std::uint8_t blockbyte = in.byte();
+  const std::size_t block = blocksizeof(blockbyte);
+  const int parts = 2 + blockbyte % 7;  // 2 to 8
   const fuzz::KeyTable table(in);
   const fuzz::Reading reading(in);
   const engine::Description keys = reading.describe(table);
@@ -38,19 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // many system calls; long inputs get blocks of at least 1/256 of their
   // size, which still cut its lines into parts anywhere.
   const std::size_t fastblock = std::max(block, in.left() / 256);
-  // The wide one splits every call in two halves at once where it can, the
-  // narrow one never.  Checkers are made once for each block size and kept:
+  // The wide one cuts every call into `parts` parts at once where it can,
+  // the narrow one never.  Checkers are made once for each block size and
+  // number of parts and kept:
   // making their buffers anew for each input would cost more than the check,
   // and each input's start must forget the last input's check anyway.
   struct Fast {
     engine::Checker wide, narrow;
-    explicit Fast(std::size_t b)
-        : wide(Path::Fast, b, engine::Simd::Avx2, 1), narrow(Path::Fast, b, engine::Simd::Sse2, 0) {}
+    Fast(std::size_t b, int parts)
+        : wide(Path::Fast, b, engine::Simd::Avx2, {.part = 1, .most = parts, .onestream = {}}),
+          narrow(Path::Fast, b, engine::Simd::Sse2, {.part = 0}) {}
   };
-  static std::map<std::size_t, std::unique_ptr<Fast>> kept;
+  static std::map<std::pair<std::size_t, int>, std::unique_ptr<Fast>> kept;
   static engine::Checker plain(Path::Plain);
-  std::unique_ptr<Fast>& made = kept[fastblock];
-  if (!made) made = std::make_unique<Fast>(fastblock);
+  std::unique_ptr<Fast>& made = kept[{fastblock, parts}];
+  if (!made) made = std::make_unique<Fast>(fastblock, parts);
   engine::Checker &wide = made->wide, &narrow = made->narrow;
   file.set(in.rest(), in.left());
   const long long total = fuzz::countrecords(in.rest(), in.left());
@@ -64,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const SeqResult f = call(*fast, mode);
       if (!(f == p))
         std::fprintf(stderr, "call %d: fast (%s) {%d, %lld, %d}, plain {%d, %lld, %d}\n", callno,
-                     fast == &wide ? "32 bytes at a time, in halves" : "16 bytes at a time", f.code, f.records,
+                     fast == &wide ? "32 bytes at a time, in parts" : "16 bytes at a time", f.code, f.records,
                      f.position,
                      p.code, p.records, p.position);
       fuzz::require(f == p, "the fast and the plain path answer alike");

@@ -443,7 +443,7 @@ TEST(Command, StopsAtTheFirstFaultLineThatCannotBeWritten) {
   options.description.key(0);
   options.all = true;
   options.files = {file};
-  engine::Checker checker(engine::Path::Fast, engine::Checker::kDefaultBlock, engine::bestsimd(), 0);
+  engine::Checker checker(engine::Path::Fast, engine::Checker::kDefaultBlock, engine::bestsimd(), {.part = 0});
   unsigned long long readto = 0;
   checker.setread([&](int fd, void* into, std::size_t n, unsigned long long at) {
     readto = std::max(readto, at + n);

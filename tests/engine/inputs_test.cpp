@@ -165,7 +165,7 @@ struct Row {
   const TextCase* text;
   Way way;
   engine::Path path;
-  unsigned long long split;
+  int parts;  // 0: as a program splits, only big files; else every call, into that many
 };
 
 class Inputs : public testing::TestWithParam<Row> {
@@ -175,7 +175,8 @@ class Inputs : public testing::TestWithParam<Row> {
 
 TEST_P(Inputs, AnswerAsThePlainTextInARegularFile) {
   const Row& r = GetParam();
-  engine::Checker checker(r.path, engine::Checker::kDefaultBlock, engine::bestsimd(), r.split);
+  engine::Checker checker(r.path, engine::Checker::kDefaultBlock, engine::bestsimd(),
+                          r.parts == 0 ? engine::Split{} : engine::Split{.part = 1, .most = r.parts, .onestream = {}});
   const Answers got = checkway(checker, r.way, r.text->bytes(r.kind));
   if (r.text->failure == nullptr) {
     engine::Checker reference(r.path);
@@ -199,12 +200,12 @@ std::vector<Row> rows() {
     for (const TextCase& t : kTexts) {
       if (k == Kind::Regular && t.failure != nullptr) continue;  // plain text has no checksum
       for (const Way w : {Way::Path, Way::Descriptor, Way::Pipe, Way::Fifo}) {
-        rows.push_back({k, &t, w, engine::Path::Fast, engine::Checker::kDefaultSplit});
-        rows.push_back({k, &t, w, engine::Path::Plain, engine::Checker::kDefaultSplit});
+        rows.push_back({k, &t, w, engine::Path::Fast, 0});
+        rows.push_back({k, &t, w, engine::Path::Plain, 0});
       }
-      // Splitting on: a plain file split in halves, anything else read once.
-      rows.push_back({k, &t, Way::Descriptor, engine::Path::Fast, 1});
-      rows.push_back({k, &t, Way::Pipe, engine::Path::Fast, 1});
+      // Splitting on: a plain file cut into three parts, anything else read once.
+      rows.push_back({k, &t, Way::Descriptor, engine::Path::Fast, 3});
+      rows.push_back({k, &t, Way::Pipe, engine::Path::Fast, 3});
     }
   return rows;
 }
@@ -212,7 +213,7 @@ std::vector<Row> rows() {
 INSTANTIATE_TEST_SUITE_P(EachWayIn, Inputs, testing::ValuesIn(rows()), [](const auto& row) {
   const Row& r = row.param;
   return std::string(r.kind == Kind::Regular ? "plain" : input::kindname(r.kind)) + "_" + r.text->name + "_" +
-         wayname(r.way) + (r.path == engine::Path::Plain ? "_PlainPath" : "") + (r.split == 1 ? "_Halves" : "");
+         wayname(r.way) + (r.path == engine::Path::Plain ? "_PlainPath" : "") + (r.parts != 0 ? "_Parts" : "");
 });
 
 TEST(InputsState, TheWindowsPathsOpenOnlyRegularFilesCompressedOrNot) {

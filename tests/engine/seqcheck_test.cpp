@@ -30,28 +30,33 @@ constexpr int START = SEQ_START, CONTINUE = SEQ_CONTINUE;
 using Answer = SeqResult;
 
 // How a Checker reads and cuts: its path, the fast path's block size,
-// instruction set and the fewest bytes it splits (1: every call with a line
-// end past the middle of what is left checks two halves at once).
+// instruction set and the parts it cuts a file into (0: as a program does,
+// only big files; else that many at every call, parts of a byte and up, on
+// any disk).
 struct Way {
   Path path;
   std::size_t block = engine::Checker::kDefaultBlock;
   engine::Simd simd = engine::Simd::Avx2;
-  unsigned long long split = engine::Checker::kDefaultSplit;
+  int parts = 0;
   std::string name() const {
     if (path == Path::Plain) return "plain";
     return std::string(simd == engine::Simd::Avx2 ? "fast" : "fast_sse2") +
            (block == engine::Checker::kDefaultBlock ? "" : "_block" + std::to_string(block)) +
-           (split == engine::Checker::kDefaultSplit ? "" : "_halves");
+           (parts == 0 ? "" : "_parts" + std::to_string(parts));
+  }
+  engine::Split split() const {
+    if (parts == 0) return {};
+    return {.part = 1, .most = parts, .onestream = {}};
   }
 };
 void PrintTo(const Way& w, std::ostream* os) { *os << w.name(); }
 const Way kFast{Path::Fast}, kFastSse2{Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Sse2},
-    kPlain{Path::Plain}, kHalves{Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 1},
-    kHalvesBlock3{Path::Fast, 3, engine::Simd::Avx2, 1};
+    kPlain{Path::Plain}, kParts2{Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, 2},
+    kParts5Block3{Path::Fast, 3, engine::Simd::Avx2, 5};
 
 // A fresh check state on one path, as a program just started has.
 struct Engine {
-  explicit Engine(const Way& way) : checker(way.path, way.block, way.simd, way.split) {}
+  explicit Engine(const Way& way) : checker(way.path, way.block, way.simd, way.split()) {}
   engine::Checker checker;
   Answer call(const std::string& file, int mode, const engine::Description& d) {
     return checker.run(file.c_str(), mode, d);
@@ -148,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"more_than_100_fields_are_fine", std::string(300, ',') + "\n" + std::string(300, ',') + "\n",
                       describe({{100}}), A{{0, 2, 0}}},
             CheckCase{"zero_byte_ends_the_text", std::string("b\0a\nb\n", 6), describe({CHAR1}), A{{0, 2, 0}}}),
-        testing::Values(kFast, kFastSse2, kPlain, kHalves, kHalvesBlock3)),
+        testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3)),
     [](const auto& row) {
       return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
     });
@@ -206,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       describe({CHAR1, {2}}, kTabHeaderUnique), A{{6, 4, 2}, {0, 5, 0}}},
             CheckCase{"header_equal_to_the_first_record_is_no_duplicate", "a\na\n", describe({CHAR1}, kTabHeaderUnique),
                       A{{0, 2, 0}}}),
-        testing::Values(kFast, kFastSse2, kPlain, kHalves, kHalvesBlock3)),
+        testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3)),
     [](const auto& row) {
       return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
     });
@@ -297,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                       describe({{3}}), A{{2, 2, 2}, {0, 3, 0}}}),
         testing::Values(kPlain, Way{Path::Fast, 1}, Way{Path::Fast, 3}, Way{Path::Fast, 64},
                         Way{Path::Fast, 4096}, kFast, Way{Path::Fast, 64, engine::Simd::Sse2}, kFastSse2,
-                        kHalves, kHalvesBlock3)),
+                        kParts2, kParts5Block3)),
     [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name(); });
 
 class States : public testing::TestWithParam<Way> {
@@ -463,7 +468,7 @@ TEST_P(States, ADeletedFileIsReadToItsEnd) {
   EXPECT_EQ(e.call(f, CONTINUE, one), (Answer{0, 4, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(kFast, kFastSse2, kPlain, kHalves, kHalvesBlock3),
+INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3),
                          [](const auto& row) { return row.param.name(); });
 
 TEST(SeqCheck, IsTheProgramsFastChecker) {

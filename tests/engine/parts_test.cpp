@@ -1,0 +1,381 @@
+// A check cut into parts, each but the first on a thread of its own, gives
+// the answers of one pass: every call of a whole check against the plain
+// path, with the thing to find placed at every record, so that it stands
+// before, at and after each line where two parts meet (each call cuts what
+// is left into near-equal parts), and the first line padded to move those
+// lines about.  Then what decides whether a file is cut at all: the
+// processors the process may use, and the disk it lies on.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <sched.h>
+#include <sys/sysmacros.h>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "checker.h"
+#include "disk.h"
+#include "keytables.h"
+#include "reader.h"
+#include "seqcheck.h"
+#include "tempfiles.h"
+
+namespace {
+
+using engine::Path;
+using testing_support::CHAR1;
+using testing_support::describe;
+
+constexpr int kRecords = 12;
+
+// Every call with a line end past a cut is cut into `n` parts, on any disk.
+engine::Split parts(int n) { return {.part = 1, .most = n, .onestream = {}}; }
+// Never cut.
+const engine::Split kOnePass{.part = 0};
+
+// What record `at` of an ordered file of "key,number" lines becomes.
+struct Change {
+  const char* name;
+  std::string (*record)(int i);  // the record put at `at`, line feed included
+};
+
+std::string key(int i) { return "k" + std::string(1, static_cast<char>('a' + i)); }
+std::string ordered(int i) { return key(i) + "," + std::to_string(100 + i) + "\n"; }
+
+const Change kChanges[] = {
+    {"nothing", ordered},
+    {"a_key_that_falls", [](int) { return std::string("ka,100\n"); }},
+    {"an_equal_first_key_and_a_falling_second",
+     [](int i) { return key(i > 0 ? i - 1 : 0) + ",1\n"; }},
+    {"a_record_too_short", [](int i) { return key(i) + "\n"; }},
+    {"an_empty_line", [](int) { return std::string("\n"); }},
+    {"an_end_of_file_mark", [](int) { return std::string("\x1A") + "zz,1\n"; }},
+    {"a_falling_key_and_an_end_of_file_mark", [](int) { return std::string("ka,100\n\x1A") + "zz,1\n"; }},
+    {"a_zero_byte", [](int i) { return key(i) + std::string("\0,0\n", 4); }},
+    {"carriage_returns", [](int i) { return key(i) + "\r,\r" + std::to_string(100 + i) + "\r\n"; }},
+    {"no_line_feed_at_the_end", [](int i) { return i == kRecords - 1 ? key(i) + ",9" : ordered(i); }},
+    {"a_duplicate_of_the_record_before", [](int i) { return ordered(i > 0 ? i - 1 : 0); }},
+};
+
+std::vector<SeqResult> wholecheck(engine::Checker& checker, const std::string& file, const engine::Description& t) {
+  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t)};
+  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER || out.back().code == SEQ_DUPLICATE) &&
+         out.size() < 3 * kRecords)
+    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
+  out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
+  return out;
+}
+
+// Cut at every call into 2 to 8 parts, with reads of the default size and of 3 bytes.
+struct Cutting {
+  int parts;
+  std::size_t block;
+};
+void PrintTo(const Cutting& c, std::ostream* os) { *os << c.parts << "_parts_reads_of_" << c.block; }
+class Cuttings : public testing::TestWithParam<Cutting> {};
+
+TEST_P(Cuttings, AnswerAsOnePassWhereverTheFaultStands) {
+  const engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}}),
+                                      describe({CHAR1, {2, true, false}}, {.header = true, .unique = true})};
+  const Cutting c = GetParam();
+  engine::Checker plain(Path::Plain), fast(Path::Fast, c.block, engine::Simd::Avx2, parts(c.parts));
+  for (const Change& change : kChanges) {
+    for (int at = 0; at < kRecords; ++at) {
+      for (int pad : {0, 1, 2, 3, 5, 8, 13, 21}) {
+        std::string bytes = std::string(static_cast<std::size_t>(pad), ' ');
+        for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : ordered(i);
+        const std::string file = testing_support::writefile("parts", bytes);
+        for (const engine::Description& t : keys)
+          EXPECT_EQ(wholecheck(fast, file, t), wholecheck(plain, file, t))
+              << change.name << " at record " << at + 1 << ", first line padded by " << pad << ", " << t.nkeys
+              << " keys";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, Cuttings,
+                         testing::Values(Cutting{2, engine::Checker::kDefaultBlock}, Cutting{2, 3},
+                                         Cutting{3, engine::Checker::kDefaultBlock}, Cutting{4, 3},
+                                         Cutting{5, engine::Checker::kDefaultBlock},
+                                         Cutting{8, engine::Checker::kDefaultBlock}));
+
+// Faults in every part: the earlier parts' come first, each continue goes
+// on from the last, and the answers of the parts further on wait for them.
+TEST(Parts, KeepEachPartsAnswerWhileTheCheckStopsBeforeIt) {
+  std::string bytes;
+  for (int i = 0; i < 4000; ++i) bytes += std::to_string(10000 + i) + (i % 500 == 7 ? "\n0\n" : "\n");
+  const std::string file = testing_support::writefile("parts-many", bytes);
+  const engine::Description t = describe({CHAR1});
+  engine::Checker plain(Path::Plain);
+  const std::vector<SeqResult> want = wholecheck(plain, file, t);
+  ASSERT_EQ(want.size(), 10u);
+  for (int n : {2, 4, 7}) {
+    engine::Checker cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(n));
+    EXPECT_EQ(wholecheck(cut, file, t), want) << n << " parts";
+  }
+}
+
+// A new start, a reset and a Checker's end each stop the parts under way;
+// the next check is not disturbed by them.
+TEST(Parts, AreStoppedByAStartAResetAndTheEnd) {
+  std::string bytes = "b\na\n";
+  for (int i = 0; i < 200000; ++i) bytes += std::to_string(1000000 + i) + "\n";
+  const std::string file = testing_support::writefile("parts-stop", bytes);
+  const engine::Description t = describe({CHAR1});
+  engine::Checker cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(4));
+  EXPECT_EQ(cut.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
+  EXPECT_EQ(cut.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
+  cut.reset();
+  EXPECT_EQ(cut.run(file.c_str(), SEQ_CONTINUE, t), (SeqResult{SEQ_OPEN_ERROR, 0, 0}));
+  EXPECT_EQ(cut.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
+  EXPECT_EQ(cut.run(file.c_str(), SEQ_CONTINUE, t),
+            (SeqResult{SEQ_COMPLETED, 200002, 0}));
+  EXPECT_EQ(cut.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
+}  // and destroyed with its parts under way
+
+// What happens to the file while the check waits after its first fault,
+// with the parts further on read ahead on their threads by then.
+struct Between {
+  const char* name;
+  void (*change)(const std::string& path, const std::string& bytes);
+};
+
+void rewrite(const std::string& path, std::size_t at, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+const Between kBetween[] = {
+    {"nothing", [](const std::string&, const std::string&) {}},
+    {"a_record_out_of_order_appended",
+     [](const std::string& path, const std::string& bytes) { rewrite(path, bytes.size(), "0\n"); }},
+    {"a_record_in_the_last_part_rewritten_in_place",
+     [](const std::string& path, const std::string& bytes) { rewrite(path, bytes.size() / 4 * 3 / 8 * 8, "0000000\n"); }},
+    {"a_record_in_the_middle_rewritten_in_place",
+     [](const std::string& path, const std::string&) { rewrite(path, 8 * 40000, "0000000\n"); }},
+    {"cut_in_the_last_part",
+     [](const std::string& path, const std::string& bytes) {
+       ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() / 4 * 3)), 0);
+     }},
+    {"cut_in_the_middle",
+     [](const std::string& path, const std::string& bytes) {
+       ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() / 16 * 7)), 0);
+     }},
+    {"replaced_by_a_rename",  // the open file stays as it was
+     [](const std::string& path, const std::string&) {
+       const std::string other = testing_support::writefile("between-other", "z\na\n");
+       ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+     }},
+};
+
+// The start stops at record 2; the change comes; then continues to the end.
+// The reference is the same fast reader in one pass, which has read its
+// first block before the change, as the parts may have read all of theirs:
+// changes land past that block.
+std::vector<SeqResult> changedcheck(engine::Checker& checker, const std::string& bytes, const Between& b) {
+  const std::string file = testing_support::writefile("between", bytes);
+  const engine::Description t = describe({CHAR1});
+  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t)};
+  // Time for the parts to reach their answers, and for the change to
+  // come at a later tick of the file system's clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  b.change(file, bytes);
+  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER) && out.size() < 10)
+    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
+  return out;
+}
+
+TEST(Parts, AnswerFromTheFileAsItIsWhateverChangesBetweenCalls) {
+  std::string bytes = "9999998\n1000000\n";
+  for (int i = 1; i < 100000; ++i) bytes += std::to_string(1000000 + i) + "\n";  // 8 bytes a record
+  for (const Between& b : kBetween)
+    for (int n : {2, 5}) {
+      engine::Checker onepass(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, kOnePass),
+          cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(n));
+      EXPECT_EQ(changedcheck(cut, bytes, b), changedcheck(onepass, bytes, b)) << b.name << ", " << n << " parts";
+    }
+}
+
+// A read function that throws once reading reaches byte `at`.
+struct Thrown {};
+std::function<long(int, void*, std::size_t, unsigned long long)> throwsat(unsigned long long at) {
+  return [at](int fd, void* into, std::size_t n, unsigned long long offset) -> long {
+    if (offset + n > at) throw Thrown{};
+    return input::readat(fd, into, n, offset);
+  };
+}
+
+// Each call's answer, or -1 for an exception.
+std::vector<long long> throwingcheck(engine::Checker& checker, const std::string& file, unsigned long long at) {
+  const engine::Description t = describe({CHAR1});
+  checker.setread(throwsat(at));
+  std::vector<long long> out;
+  for (int mode = SEQ_START; out.size() < 6; mode = SEQ_CONTINUE) {
+    try {
+      const SeqResult r = checker.run(file.c_str(), mode, t);
+      out.push_back(r.code * 10000000LL + r.records);
+      if (r.code != SEQ_SHORT && r.code != SEQ_ORDER) break;
+    } catch (const Thrown&) {
+      out.push_back(-1);
+    }
+  }
+  return out;
+}
+
+// An exception in a part further on reaches the call whose one pass meets
+// it, and the check ends there, as for one from the first part.
+TEST(Parts, PassOnWhatTheReadingThrowsToTheCallThatGetsThere) {
+  std::string bytes = "b\na\n";
+  for (int i = 0; i < 100000; ++i) bytes += std::to_string(1000000 + i) + "\n";
+  const std::string file = testing_support::writefile("parts-throw", bytes);
+  for (unsigned long long at : {100ull, 300000ull, 600000ull, 790000ull})
+    for (int n : {2, 3, 6}) {
+      engine::Checker onepass(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, kOnePass),
+          cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(n));
+      EXPECT_EQ(throwingcheck(cut, file, at), throwingcheck(onepass, file, at))
+          << "throwing at byte " << at << ", " << n << " parts";
+    }
+}
+
+// Who reads a file: the offsets each thread asked for.
+struct Reads {
+  std::mutex mutex;
+  std::map<std::thread::id, std::vector<unsigned long long>> offsets;
+  input::RawRead function() {
+    return [this](int fd, void* into, std::size_t n, unsigned long long at) {
+      {
+        std::lock_guard lock(mutex);
+        offsets[std::this_thread::get_id()].push_back(at);
+      }
+      return input::readat(fd, into, n, at);
+    };
+  }
+};
+
+std::string bigfile() {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += std::to_string(1000000 + i) + "\n";  // 1.6 MB in order
+  return testing_support::writefile("parts-big", bytes);
+}
+
+// A file that is best read as one stream is read front to back by one
+// thread; else by as many as there are parts.
+TEST(Parts, ReadAsOneStreamWhereSeveralWouldSlowTheReading) {
+  const std::string file = bigfile();
+  const engine::Description t = describe({CHAR1});
+  for (const bool one : {true, false}) {
+    engine::Split split{.part = 64 * 1024, .most = 4};
+    unsigned long long askedfrom = 1, askedto = 0;
+    split.onestream = [&](int, unsigned long long from, unsigned long long to) {
+      askedfrom = from;
+      askedto = to;
+      return one;
+    };
+    engine::Checker checker(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, split);
+    Reads reads;
+    checker.setread(reads.function());
+    EXPECT_EQ(checker.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_COMPLETED, 200000, 0}));
+    EXPECT_EQ(askedfrom, 0u);
+    EXPECT_EQ(askedto, 1600000u);
+    EXPECT_EQ(reads.offsets.size(), one ? 1u : 4u) << (one ? "one stream" : "parts");
+    if (one) {
+      const std::vector<unsigned long long>& at = reads.offsets.begin()->second;
+      EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << "front to back";
+    }
+  }
+}
+
+// As many parts as the processors the process may run on, not the machine's.
+TEST(Parts, AsManyAsTheProcessorsTheProcessMayUse) {
+  cpu_set_t was;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof was, &was), 0);
+  const int all = engine::usablecpus();
+  EXPECT_EQ(all, CPU_COUNT(&was));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &was)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int narrowed = engine::usablecpus();
+  engine::Checker checker(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2,
+                          {.part = 64 * 1024, .onestream = {}});
+  Reads reads;
+  checker.setread(reads.function());
+  const SeqResult r = checker.run(bigfile().c_str(), SEQ_START, describe({CHAR1}));
+  ASSERT_EQ(::sched_setaffinity(0, sizeof was, &was), 0);
+  EXPECT_EQ(narrowed, 1);
+  EXPECT_EQ(r, (SeqResult{SEQ_COMPLETED, 200000, 0}));
+  EXPECT_EQ(reads.offsets.size(), 1u) << "one processor, one part";
+}
+
+// Whether sysfs calls a file's disk rotational: a fake sysfs laid out as
+// the kernel lays it out, the devices' links pointing into their folders
+// and each partition's folder inside its disk's.
+struct Disk {
+  const char* name;
+  unsigned major, minor;
+  bool rotational;
+};
+const Disk kDisks[] = {
+    {"a_spinning_disk_itself", 8, 0, true},
+    {"a_partition_of_a_spinning_disk", 8, 1, true},
+    {"a_solid_state_disk", 259, 0, false},
+    {"a_partition_of_a_solid_state_disk", 259, 1, false},
+    {"a_device_sysfs_does_not_know", 0, 42, false},
+};
+
+TEST(Parts, SeeASpinningDiskAsSysfsTellsIt) {
+  const std::string sys = testing_support::tempdir() + "/sys";
+  const auto make = [&](const std::string& disk, const char* rotational, const std::string& part) {
+    const std::string dir = sys + "/devices/pci0/block/" + disk;
+    ASSERT_EQ(std::system(("mkdir -p " + dir + "/queue " + dir + "/" + part + " " + sys + "/dev/block").c_str()), 0);
+    std::FILE* f = std::fopen((dir + "/queue/rotational").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(rotational, f);
+    std::fclose(f);
+  };
+  make("sda", "1\n", "sda1");
+  make("nvme0n1", "0\n", "nvme0n1p1");
+  ASSERT_EQ(::symlink("../../devices/pci0/block/sda", (sys + "/dev/block/8:0").c_str()), 0);
+  ASSERT_EQ(::symlink("../../devices/pci0/block/sda/sda1", (sys + "/dev/block/8:1").c_str()), 0);
+  ASSERT_EQ(::symlink("../../devices/pci0/block/nvme0n1", (sys + "/dev/block/259:0").c_str()), 0);
+  ASSERT_EQ(::symlink("../../devices/pci0/block/nvme0n1/nvme0n1p1", (sys + "/dev/block/259:1").c_str()), 0);
+  for (const Disk& d : kDisks) EXPECT_EQ(engine::rotational(makedev(d.major, d.minor), sys), d.rotational) << d.name;
+}
+
+// A file wholly in the page cache moves no disk head; a hole never read is
+// in no cache.
+TEST(Parts, ReadInPartsFromTheCacheWhateverTheDisk) {
+  const std::string file = bigfile();
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::vector<char> all(1600000);
+  ASSERT_EQ(::pread(fd, all.data(), all.size(), 0), 1600000);
+  EXPECT_TRUE(engine::incache(fd, 0, 1600000));
+  EXPECT_TRUE(engine::incache(fd, 12345, 67890));
+  ::close(fd);
+  const std::string sparse = testing_support::writefile("parts-sparse", "");
+  ASSERT_EQ(::truncate(sparse.c_str(), 64 << 20), 0);
+  const int hole = ::open(sparse.c_str(), O_RDONLY);
+  ASSERT_GE(hole, 0);
+  EXPECT_FALSE(engine::incache(hole, 0, 64 << 20));
+  EXPECT_FALSE(engine::onestream(hole, 0, 0)) << "nothing to read";
+  ::close(hole);
+}
+
+}  // namespace
