@@ -188,6 +188,7 @@ void Checker::reset() {
   st_->closeinput();
   st_->completed = false;
   st_->readerr = 0;
+  st_->readwhy.clear();
   st_->reccnt = 0;
   st_->firstrec = true;
   st_->progress.records = 0;

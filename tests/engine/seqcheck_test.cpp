@@ -457,6 +457,9 @@ TEST_P(States, AReadThatFailsEndsTheCheckWithTheRecordsReadSoFar) {
   EXPECT_EQ(e.call(g, START, one), (Answer{3, 2, 1}));
   failat(e.checker, 4 + 8 * 70000);
   EXPECT_EQ(e.call(g, CONTINUE, one), (Answer{4, 70002, 0}));
+  e.checker.reset();
+  EXPECT_EQ(e.checker.readerror(), "") << "a reset forgets it";
+  EXPECT_EQ(e.call(g, CONTINUE, one), (Answer{1, 0, 0}));  // nothing to continue
   EXPECT_EQ(e.call(g, START, one), (Answer{3, 2, 1}));
   EXPECT_EQ(e.checker.readerror(), "");  // only after a read error
 }
