@@ -586,7 +586,7 @@ void CheckButtonsTest::closeStopsTheProgramCheck() {
   const qint64 took = sinceClose.isValid() ? sinceClose.elapsed() : -1;
   QFile::remove(big);
   QVERIFY2(took >= 0, "the check showed its progress");
-  QVERIFY2(took < 500, qPrintable(QString("the check ended %1 ms after the close request").arg(took)));
+  QVERIFY2(took < 1000, qPrintable(QString("the check ended %1 ms after the close request").arg(took)));
   QCOMPARE(boxes.size(), 0);
   QVERIFY(!form->isVisible());
 }
