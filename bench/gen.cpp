@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
       for (char& c : chunk)
         if (c == '\n') c = ',';
     if (longline && full) {
-      if (chunk.empty()) chunk = "\n";  // the previous chunk ended exactly at the size
+      if (chunk.empty()) chunk.push_back('\n');  // the previous chunk ended exactly at the size
       else chunk.back() = '\n';
     }
     if (std::fwrite(chunk.data(), 1, chunk.size(), f) != chunk.size()) {

@@ -36,7 +36,13 @@ const char* longname(int val) {
   return nullptr;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Appended piece by piece: g++ 12 warns (-Wrestrict) wrongly on "'" + std::string(s).
+std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q.append(1, '\'').append(s).append(1, '\'');
+  return q;
+}
 
 // The letter of one part of a key, lower-cased, or 0 when the part is not one letter.
 char letter(std::string_view part) {

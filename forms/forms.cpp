@@ -1,10 +1,12 @@
 #include "forms.h"
 
+#include <QAbstractButton>
 #include <QChildEvent>
 #include <QCursor>
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyleFactory>
@@ -102,10 +104,12 @@ bool userinput(QEvent::Type type) {
 
 // While it exists, every event of the application passes it first: user
 // input is dropped, and a close request from the desktop (a spontaneous close
-// event to a window) is refused and its window noted in `held`.
+// event to a window) is refused, its window noted in `held`, and `onclose`
+// called, at the first such request only.
 class InputBarrier : public QObject {
  public:
-  explicit InputBarrier(std::vector<QPointer<QWidget>>& held) : held_(held) {
+  InputBarrier(std::vector<QPointer<QWidget>>& held, std::function<void()> onclose)
+      : held_(held), onclose_(std::move(onclose)) {
     QCoreApplication::instance()->installEventFilter(this);
   }
   ~InputBarrier() override { QCoreApplication::instance()->removeEventFilter(this); }
@@ -118,6 +122,10 @@ class InputBarrier : public QObject {
       if (window && window->isWindow()) {
         e->ignore();
         if (std::find(held_.begin(), held_.end(), window) == held_.end()) held_.emplace_back(window);
+        if (!closing_) {
+          closing_ = true;
+          onclose_();
+        }
         return true;
       }
     }
@@ -126,7 +134,18 @@ class InputBarrier : public QObject {
 
  private:
   std::vector<QPointer<QWidget>>& held_;
+  const std::function<void()> onclose_;
+  bool closing_ = false;
 };
+
+// The controls of `window` that take input: buttons, radio buttons among
+// them, and edit boxes.
+QList<QWidget*> inputcontrols(QWidget* window) {
+  QList<QWidget*> controls;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)) controls << w;
+  return controls;
+}
 
 }  // namespace
 
@@ -232,17 +251,35 @@ QRect FitInto(const QRect& outer, const QRect& area) {
 }
 
 TBusy::~TBusy() {
+  for (const QPointer<QWidget>& control : disabled_)
+    if (control) control->setEnabled(true);
+  for (const auto& [window, control] : focus_)
+    if (window && control) control->setFocus();
   for (const QPointer<QWidget>& window : held_)
     if (window) window->close();
 }
 
-void TBusy::Run(const std::function<void()>& work, const std::function<void()>& tick,
-                std::chrono::milliseconds interval) {
+TBusy::Outcome TBusy::Run(const std::function<void()>& work, const std::function<void()>& tick,
+                          std::chrono::milliseconds interval, const std::function<void()>& stop) {
   struct BusyCursor {
     BusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
     ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
   } cursor;
-  InputBarrier barrier(held_);
+  // Disabling the control that has the focus moves the focus on, so each
+  // window's is noted first.  A control disabled already stays so after.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (QWidget* focus = window->focusWidget()) focus_.emplace_back(window, focus);
+    for (QWidget* control : inputcontrols(window))
+      if (!control->testAttribute(Qt::WA_Disabled)) {
+        control->setEnabled(false);
+        disabled_.emplace_back(control);
+      }
+  }
+  bool stopped = false;
+  InputBarrier barrier(held_, [&] {
+    stopped = true;
+    stop();
+  });
   QEventLoop loop;
   QTimer ticker;
   ticker.setInterval(interval);
@@ -264,7 +301,9 @@ void TBusy::Run(const std::function<void()>& work, const std::function<void()>& 
   ticker.stop();
   // Input that came in up to the end of the work is dropped as well.
   QCoreApplication::processEvents();
+  if (stopped) return Outcome::Stopped;
   if (failure) std::rethrow_exception(failure);
+  return Outcome::Finished;
 }
 
 QString TitleFromPath(const QString& path) {

@@ -108,25 +108,44 @@ QRect FitInto(const QRect& outer, const QRect& area);
 // events under the busy cursor: windows repaint, the desktop gets its answers,
 // timers fire.  No user input reaches any window meanwhile: clicks, keys,
 // wheel turns, touches and drops are dropped, not kept for later, so nothing
-// done while waiting takes effect afterwards.  A request from the desktop to
-// close a window is held back and carried out when the TBusy is destroyed,
-// that is after whatever its owner shows about the work's outcome.  One TBusy
-// runs at a time.
+// done while waiting takes effect afterwards.  The buttons (radio buttons
+// among them) and edit boxes of every window show disabled from Run() on
+// until the TBusy is destroyed, that is until after whatever its owner shows
+// about the work's outcome; then each gets back the enabled state it had,
+// and each window the control that had its focus.
+//
+// A request from the desktop to close a window during Run() (its close
+// button, Alt+F4) is refused at once and calls `stop`, once, which must make
+// the work return soon; Run() then answers Stopped, and the window closes
+// when the TBusy is destroyed.  One TBusy runs at a time.
+//
+// The work's thread has one owner, Run(): it starts the thread and joins it
+// before it returns, whatever happens meanwhile, the application quitting
+// included.  Run() is the only call that waits for the work; `stop` and the
+// destructor never do.
 class TBusy {
  public:
+  enum class Outcome {
+    Finished,  // the work returned, or threw, with no close request
+    Stopped,   // a close request told the work to stop; what it answered or threw is dropped
+  };
+
   TBusy() = default;
-  ~TBusy();  // closes the windows whose close request was held back
+  ~TBusy();  // enables the controls again, then closes the windows whose close was requested
   TBusy(const TBusy&) = delete;
   TBusy& operator=(const TBusy&) = delete;
 
   // Runs `work` on a new thread and returns when it has ended; `tick` runs on
-  // this thread every `interval` until then.  An exception that leaves `work`
-  // leaves Run() too.
-  void Run(const std::function<void()>& work, const std::function<void()>& tick,
-           std::chrono::milliseconds interval);
+  // this thread every `interval` until then, and `stop` on this thread at the
+  // first close request.  An exception that leaves `work` leaves Run() too,
+  // unless the outcome is Stopped.
+  Outcome Run(const std::function<void()>& work, const std::function<void()>& tick,
+              std::chrono::milliseconds interval, const std::function<void()>& stop);
 
  private:
-  std::vector<QPointer<QWidget>> held_;  // windows whose close request waits
+  std::vector<QPointer<QWidget>> held_;      // windows whose close was requested
+  std::vector<QPointer<QWidget>> disabled_;  // controls disabled by Run()
+  std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> focus_;  // window, its focus control
 };
 
 // The application title for an executable path: what follows the last '/',

@@ -1,6 +1,11 @@
 #include "Unit1.h"
 
+#include <atomic>
+#include <cerrno>
+#include <memory>
+
 #include "keytable.h"
+#include "source.h"
 
 TForm1* Form1 = nullptr;
 
@@ -48,14 +53,25 @@ const ControlDesc<F> kControls[] = {
 
 const FormDesc<F> kForm1{"Form1", 345, 205, 870, 640, kWindowFont, kControls};
 
+// The program's check.  Its raw reads go through a function that a stop
+// turns into a failure, so that the run under way ends at its next read (a
+// block of at most 256 KiB, on each thread of a split check) with a read
+// error; the check reads only regular files, whose raw read is pread.
+CheckEngine programengine() {
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  engine::programchecker().setread([stopped](int fd, void* into, std::size_t n, unsigned long long offset) {
+    return stopped->load(std::memory_order_relaxed) ? -ECANCELED : input::readat(fd, into, n, offset);
+  });
+  return {[](const char* path, int mode, int n, const int fields[], const int attrs[], const int orders[]) {
+            return engine::programchecker().run(path, mode, engine::keytable(n, fields, attrs, orders));
+          },
+          &engine::programchecker().progress(), [stopped] { stopped->store(true, std::memory_order_relaxed); },
+          [] { engine::programchecker().reset(); }};
+}
+
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner)
-    : TForm(Owner),
-      Engine{[](const char* path, int mode, int n, const int fields[], const int attrs[], const int orders[]) {
-               return engine::programchecker().run(path, mode, engine::keytable(n, fields, attrs, orders));
-             },
-             &engine::programchecker().progress()} {
+TForm1::TForm1(TComponent* Owner) : TForm(Owner), Engine(programengine()) {
   Build(*this, kForm1);
   keyinit();
 }

@@ -7,14 +7,23 @@
 #include "forms.h"
 
 // The check that EXECUTE and CONTINUE run on a thread of their own, with the
-// arguments and answer of seqcheck(), and the progress it publishes while it
-// runs.  The window's is the program's single check state; a test may put a
-// check of its own making in its place.
+// arguments and answer of seqcheck(), the progress it publishes while it
+// runs, and the two ways in which the window ends a check.  The window's is
+// the program's single check state; a test may put a check of its own making
+// in its place.  Every member is set.
 struct CheckEngine {
   std::function<SeqResult(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
                           const int order[])>
       run;
   const engine::Progress* progress;
+  // Called on the window's thread while `run` runs on its own, when the
+  // window is closed: makes that run return soon, and every later one at
+  // once.  Waits for nothing.
+  std::function<void()> stop;
+  // Called between runs, when another file is chosen: ends the check under
+  // way, so that a continue answers as one with no check started does.
+  // Waits for the engine's own threads, which end at their next read.
+  std::function<void()> end;
 };
 
 class TForm1 : public TForm {

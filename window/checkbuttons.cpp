@@ -63,8 +63,10 @@ std::string progresstext(const Reading& r) {
 // Runs the window's check on the path in Label1 with the key table as it
 // stands.  The check runs on a thread of its own: meanwhile the window
 // repaints and Label3 shows how far it has come, ten times a second, while
-// user input is dropped and a close request waits until the message box has
-// been dismissed.  Then Label3 shows the count and the box the message.
+// the buttons, radio buttons and edit boxes show disabled and user input is
+// dropped.  Then Label3 shows the count and the box the message, and the
+// controls come back once the box is dismissed.  A close request during the
+// check stops it and closes the window, with no message.
 void runcheck(TForm1& form, int mode) {
   const std::string in = form.Label1->Caption();  // whole, however long
   // The check reads the key table on its own thread: it gets a copy.
@@ -88,11 +90,12 @@ void runcheck(TForm1& form, int mode) {
   SeqResult result{};
   TBusy busy;
   try {
-    busy.Run([&] { result = engine.run(in.c_str(), mode, nkeys, ptrs.data(), attrs.data(), orders.data()); },
-             tick, std::chrono::milliseconds(100));
+    const TBusy::Outcome outcome = busy.Run(
+        [&] { result = engine.run(in.c_str(), mode, nkeys, ptrs.data(), attrs.data(), orders.data()); }, tick,
+        std::chrono::milliseconds(100), engine.stop);
+    if (outcome == TBusy::Outcome::Stopped) return;  // the window closes as `busy` goes
   } catch (...) {
-    // Shown in the error box here, while a close request is still held, so
-    // that the box comes before the window closes.
+    // Shown in the error box here, while the controls are still disabled.
     const std::exception_ptr failure = std::current_exception();
     Dispatch([&] { std::rethrow_exception(failure); });
     return;
@@ -100,14 +103,18 @@ void runcheck(TForm1& form, int mode) {
   form.Label3->SetCaption(format("RECORDS=%lld", result.records));
   ShowMessage(mode == SEQ_START ? startmessage(result.code, result.records, result.position)
                                 : continuemessage(result.code, result.records, result.position));
-}  // a close request held back during the check is carried out here
+}  // the controls come back here, once the box is dismissed
 
 }  // namespace
 
 void TForm1::Button1Click(TObject*) { Close(); }
 
+// A file chosen ends the check under way, so that CONTINUE never goes on in
+// one file under another's name: it has nothing to continue until EXECUTE.
 void TForm1::Button2Click(TObject*) {
-  if (OpenDialog1->Execute()) Label1->SetCaption(OpenDialog1->FileName());
+  if (!OpenDialog1->Execute()) return;
+  Label1->SetCaption(OpenDialog1->FileName());
+  Engine.end();
 }
 
 void TForm1::Button4Click(TObject*) { runcheck(*this, SEQ_START); }

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# A check that lasts until the test ends it: a sparse file of 1 TiB, which
-# takes no space, reads as zeros until the test truncates it, and then the
-# check ends with a read error.  During the check the window stays alive: a
-# close request (Alt+F4, on which openbox also pings the program and marks
-# it as not responding if no answer comes within seconds) neither closes it
-# nor gets it marked, and keys pressed meanwhile do nothing, then or later.
-# Once the check has ended and its message box is dismissed, the held close
-# request takes effect and the program exits with 0.
+# Checks that last until the test ends them: a sparse file of 1 TiB, which
+# takes no space and reads as zeros.  The first check ends with a read error
+# when the test truncates the file: until then the window stays alive and
+# active, and keys pressed meanwhile do nothing, then or later; after the
+# message box the focus is back on EXECUTE.  Space there starts a second
+# check on the file made big again, and Alt+F4 stops it: the program exits
+# with 0 within a fraction of a second, with no message box.
 # Usage: long_check.sh PROGRAM
 source "$(cd "$(dirname "$0")" && pwd)/xsession.sh"
 
@@ -17,6 +16,16 @@ big=$fixtures/input  # the file the window checks until another is chosen
 truncate -s 1T "$big"
 cd "$fixtures"
 
+# Waits up to 10 s until the program has the big file open: a check is under way.
+await_check() {
+  for _ in $(seq 100); do
+    has_open "$big" && break
+    sleep 0.1
+  done
+  has_open "$big" || { echo "the check did not start"; exit 1; }
+  echo "a check is under way"
+}
+
 start_x
 start_wm
 start_app
@@ -24,24 +33,13 @@ await_window
 xdotool windowactivate --sync "$window"
 
 xdotool key Tab Tab space  # EXIT -> INPUT-FILE -> EXECUTE, press it
-for _ in $(seq 100); do
-  has_open "$big" && break
-  sleep 0.1
-done
-has_open "$big" || { echo "the check did not start"; exit 1; }
-echo "the check is under way"
-
+await_check
 xdotool key space Return  # EXECUTE again, twice
-xdotool key alt+F4
-sleep 6
+sleep 1
 kill -0 "$app" 2>/dev/null || { echo "the program ended during the check"; exit 1; }
-visible=$(xprop -id "$window" _NET_WM_VISIBLE_NAME 2>/dev/null || true)
-case $visible in
-  *"Not Responding"*) echo "the window manager found the window not responding: $visible"; exit 1 ;;
-esac
 active=$(xdotool getactivewindow)
 [ "$active" = "$window" ] || { echo "another window is active during the check: $active"; exit 1; }
-echo "still checking, window open and responding"
+echo "still checking, window open and active"
 
 truncate -s 0 "$big"
 box=$(wait_active other)
@@ -49,4 +47,21 @@ title=$(xdotool getwindowname "$box")
 [ "$title" = quernlow ] || { echo "box captioned '$title', expected quernlow"; exit 1; }
 echo "message box $box shown"
 xdotool key Return
+wait_active is_main >/dev/null
+sleep 1
+active=$(xdotool getactivewindow)
+[ "$active" = "$window" ] || { echo "a key pressed during the check took effect after it: $active"; exit 1; }
+echo "message box closed, nothing pressed during the check took effect"
+
+truncate -s 1T "$big"
+xdotool key space  # EXECUTE has the focus again
+await_check
+sleep 0.5
+xdotool key alt+F4
+start=$(date +%s%N)
+while kill -0 "$app" 2>/dev/null && [ $(( $(date +%s%N) - start )) -lt 5000000000 ]; do sleep 0.02; done
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+kill -0 "$app" 2>/dev/null && { echo "the program is still running 5 s after Alt+F4"; exit 1; }
+echo "the program ended $took ms after Alt+F4"
+[ "$took" -lt 1000 ] || { echo "expected within a fraction of a second"; exit 1; }
 expect_exit_0

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,17 +88,26 @@ const QString kLatin1 = QFile::decodeName(kLatin1Bytes), kFFFE = QFile::decodeNa
 
 // A check that stands in for the engine and takes as long as the test wants:
 // it publishes each stage's progress, then waits until the test lets it go
-// on; after the last stage it answers `result`.
+// on; after the last stage it answers `result`, or throws when `throws`.  A
+// stop ends the wait at once and publishes no further stage.
 class SteppedCheck {
  public:
-  SteppedCheck(const Stages& stages, SeqResult result) : stages_(stages), result_(result) {}
+  SteppedCheck(const Stages& stages, SeqResult result, bool throws = false)
+      : stages_(stages), result_(result), throws_(throws) {}
 
   engine::Progress progress;
   std::atomic<int> calls{0};
   std::atomic<int> published{0};  // stages published so far
+  std::atomic<int> stops{0};
+  std::atomic<bool> running{false};
 
   CheckEngine engine() {
-    return {[this](const char*, int, int, const int*, const int*, const int*) { return run(); }, &progress};
+    return {[this](const char*, int, int, const int*, const int*, const int*) { return run(); }, &progress,
+            [this] {
+              ++stops;
+              go_.release();
+            },
+            [] {}};
   }
   void next() { go_.release(); }
   void publish(const Stage& s) {
@@ -108,17 +119,40 @@ class SteppedCheck {
  private:
   SeqResult run() {
     if (++calls > 1) return result_;  // a second check, which must not happen, ends at once
+    running = true;
     for (const Stage& s : stages_) {
+      if (stops > 0) break;
       publish(s);
       ++published;
       if (!go_.try_acquire_for(std::chrono::seconds(10))) break;  // the test has failed: do not hang
     }
+    running = false;
+    if (throws_) throw std::runtime_error("the disk went away");
     return result_;
   }
   const Stages stages_;
   const SeqResult result_;
+  const bool throws_;
   std::counting_semaphore<> go_{0};
 };
+
+// The controls that a check shows disabled: every button, radio buttons
+// among them, and both edit boxes.
+QList<QWidget*> inputControls(TForm1* form) {
+  QList<QWidget*> controls;
+  for (QWidget* w : form->findChildren<QWidget*>())
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)) controls << w;
+  return controls;
+}
+
+// The names of those of `controls` that are enabled; a radio button by its text.
+QStringList enabledOf(const QList<QWidget*>& controls) {
+  QStringList names;
+  for (QWidget* w : controls)
+    if (w->isEnabled())
+      names << (qobject_cast<QRadioButton*>(w) ? static_cast<QRadioButton*>(w)->text() : w->objectName());
+  return names;
+}
 
 // A request from the desktop to close `form`, as the window system delivers it.
 void desktopClose(QWidget* form) {
@@ -142,7 +176,10 @@ class CheckButtonsTest : public QObject {
   void longCheck_data();
   void longCheck();
   void progressOfTheProgramCheck();
-  void errorBoxBeforeAHeldClose();
+  void errorBoxWhileTheControlsAreDisabled();
+  void closeStopsTheCheck_data();
+  void closeStopsTheCheck();
+  void closeStopsTheProgramCheck();
 
  private:
   void write(const QString& name, const QByteArray& bytes);
@@ -237,10 +274,14 @@ void CheckButtonsTest::sequences_data() {
       << 3
       << Steps{choose("fault4short6.csv"), execute(4, "ERROR: RECORD=4 key-position=3"),
                cont(6, "ERROR CODE=2 RECORD=6 ERROR position=2"), cont(8, completed)};
-  QTest::newRow("another file chosen after a fault: CONTINUE goes on in the first, EXECUTE checks the new one")
+  QTest::newRow("another file chosen after a fault ends the check: CONTINUE has none, EXECUTE checks the new one")
       << 2
-      << Steps{choose("fault4.csv"), execute(4, fault4), choose("sorted.csv"), cont(10, completed),
+      << Steps{choose("fault4.csv"), execute(4, fault4), choose("sorted.csv"), cont(0, noCheck),
                execute(3, noError)};
+  QTest::newRow("the same file chosen again after a fault ends its check too")
+      << 2 << Steps{choose("fault4.csv"), execute(4, fault4), choose("fault4.csv"), cont(0, noCheck)};
+  QTest::newRow("a cancelled dialog after a fault leaves the check for CONTINUE")
+      << 2 << Steps{choose("fault4.csv"), execute(4, fault4), cancel(), cont(10, completed)};
   QTest::newRow("a gzip file is checked as the text it holds, whatever its name")
       << 2 << Steps{choose("fault4.dat"), execute(4, fault4), cont(10, completed)};
   QTest::newRow("the same EXECUTE twice starts over and shows the same count and message")
@@ -340,11 +381,12 @@ void CheckButtonsTest::longCheck_data() {
 }
 
 // A check that takes long: the event loop runs all along (the test's own
-// timer drives it), Label3 follows the check's progress, and the busy cursor
-// stays.  Clicks and keys on EXECUTE, CONTINUE and EXIT and a close request
-// from the desktop, all made during the check, do nothing during it and
-// nothing after it: the box shows the check's message with the final count,
-// and only once it is dismissed does the held close request take effect.
+// timer drives it), Label3 follows the check's progress, the busy cursor
+// stays, and every button, radio button and edit box shows disabled until
+// the box is dismissed; then each is as it was, Key# read-only included, and
+// the focus is back on the button pressed.  Clicks and keys on EXECUTE,
+// CONTINUE and EXIT made during the check do nothing during it and nothing
+// after it: the box shows the check's message with the final count.
 void CheckButtonsTest::longCheck() {
   QFETCH(bool, execute);
   QFETCH(Stage, before);
@@ -356,8 +398,16 @@ void CheckButtonsTest::longCheck() {
   form->Engine = check.engine();
   const QString label3 = "RECORDS=77";
   form->Label3->SetCaption(label3.toStdString());
+  form->Edit1->SetReadOnly(true);  // as after ADD Key
+  TButton* pressed = execute ? form->Button4 : form->Button3;
+  pressed->setFocus();
+  const QList<QWidget*> controls = inputControls(form);
+  QCOMPARE(controls.size(), 13);  // 7 buttons, 4 radio buttons, 2 edit boxes
+  const QStringList enabled = enabledOf(controls);
+  QCOMPARE(enabled.size(), controls.size());
 
   QStringList seen;  // Label3 at each stage
+  QStringList enabledDuring;
   bool busy = true, acted = false;
   int paints = 0;
   QElapsedTimer since;
@@ -372,6 +422,7 @@ void CheckButtonsTest::longCheck() {
     if (s.label3.isEmpty() ? since.elapsed() < 350 : shown != s.label3) return;  // three ticks at least
     seen << shown;
     busy = busy && QGuiApplication::overrideCursor() != nullptr;
+    enabledDuring << enabledOf(controls);
     if (!acted) {
       acted = true;
       for (TButton* b : {form->Button4, form->Button3, form->Button1}) {
@@ -380,8 +431,6 @@ void CheckButtonsTest::longCheck() {
         QTest::keyClick(b, Qt::Key_Space);
         QTest::keyClick(b, Qt::Key_Return);
       }
-      desktopClose(form);
-      QVERIFY(form->isVisible());
     }
     since.invalidate();
     ++stage;
@@ -398,32 +447,38 @@ void CheckButtonsTest::longCheck() {
   form->Label3->installEventFilter(&counter);
   poll.start();
 
-  QStringList label3AtBox;
-  bool visibleAtBox = false, busyAtBox = true;
+  QStringList label3AtBox, enabledAtBox;
+  bool busyAtBox = true;
   int callsAtBox = 0;
-  const QList<Box> boxes = CaptureBoxes([&] { (execute ? form->Button4 : form->Button3)->click(); },
-                                        [&](QWidget* box) {
-                                          label3AtBox << caption(form->Label3);
-                                          visibleAtBox = form->isVisible();
-                                          busyAtBox = QGuiApplication::overrideCursor() != nullptr;
-                                          callsAtBox = check.calls;
-                                          Dismiss(box);
-                                        });
+  const QList<Box> boxes = CaptureBoxes([&] { pressed->click(); }, [&](QWidget* box) {
+    label3AtBox << caption(form->Label3);
+    enabledAtBox = enabledOf(controls);
+    busyAtBox = QGuiApplication::overrideCursor() != nullptr;
+    callsAtBox = check.calls;
+    Dismiss(box);
+  });
   poll.stop();
   QStringList wanted;
   for (const Stage& s : stages) wanted << (s.label3.isEmpty() ? label3 : s.label3);
   QCOMPARE(seen, wanted);
   QVERIFY2(busy, "the busy cursor shows during the check");
   QVERIFY2(paints > 0, "the window repaints during the check");
+  QVERIFY2(enabledDuring.isEmpty(), qPrintable("enabled during the check: " + enabledDuring.join(", ")));
+  QVERIFY2(enabledAtBox.isEmpty(), qPrintable("enabled under the box: " + enabledAtBox.join(", ")));
+  QVERIFY(form->Label3->isEnabled());
   QCOMPARE(boxes.size(), 1);
   QCOMPARE(boxes[0].text, message);
   QCOMPARE(label3AtBox, QStringList{QString("RECORDS=%1").arg(result.records)});
-  QVERIFY2(visibleAtBox, "the close request waits for the box");
   QVERIFY2(!busyAtBox, "the busy cursor is gone when the box opens");
   QCOMPARE(callsAtBox, 1);
-  QVERIFY2(!form->isVisible(), "the close request takes effect after the box");
+  QCOMPARE(enabledOf(controls), enabled);
+  QVERIFY2(form->Edit1->ReadOnly(), "Key# is read-only again");
+  QVERIFY(!form->Edit2->ReadOnly());
+  QCOMPARE(form->focusWidget(), static_cast<QWidget*>(pressed));
+  QVERIFY(form->isVisible());
   QTest::qWait(50);  // nothing made during the check is replayed now
   QCOMPARE(check.calls.load(), 1);
+  QCOMPARE(check.stops.load(), 0);
   QVERIFY(QGuiApplication::overrideCursor() == nullptr);
 }
 
@@ -457,37 +512,83 @@ void CheckButtonsTest::progressOfTheProgramCheck() {
   QCOMPARE(caption(form->Label3), QString("RECORDS=4"));
 }
 
-// A check that throws while a close request from the desktop is held: the
-// error box shows first, over the window, and the window closes after it.
-void CheckButtonsTest::errorBoxBeforeAHeldClose() {
-  std::binary_semaphore go{0};
-  std::atomic<bool> started{false};
-  engine::Progress progress;
-  form->Engine = {[&](const char*, int, int, const int*, const int*, const int*) -> SeqResult {
-                    started = true;
-                    (void)go.try_acquire_for(std::chrono::seconds(20));
-                    throw std::runtime_error("the disk went away");
-                  },
-                  &progress};
+// A check that throws shows the error box while the controls are still
+// disabled; they come back after it.
+void CheckButtonsTest::errorBoxWhileTheControlsAreDisabled() {
+  SteppedCheck check({}, {}, true);
+  form->Engine = check.engine();
+  const QList<QWidget*> controls = inputControls(form);
+  QStringList enabledAtBox{"not shown"};
+  const QList<Box> boxes = CaptureBoxes([&] { form->Button4->click(); }, [&](QWidget* box) {
+    enabledAtBox = enabledOf(controls);
+    Dismiss(box);
+  });
+  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+  QCOMPARE(enabledAtBox, QStringList{});
+  QCOMPARE(enabledOf(controls).size(), controls.size());
+}
+
+void CheckButtonsTest::closeStopsTheCheck_data() {
+  QTest::addColumn<bool>("execute");
+  QTest::addColumn<bool>("throws");  // what the stopped check does: throws, else answers a read error
+  QTest::newRow("EXECUTE stopped: its read error is not shown") << true << false;
+  QTest::newRow("CONTINUE stopped: its read error is not shown") << false << false;
+  QTest::newRow("a stopped check that throws: no error box either") << true << true;
+}
+
+// A close request from the desktop during a check stops it (the window
+// calls the engine's stop once, and the check returns without waiting for
+// the test), and the window closes with no box at all.
+void CheckButtonsTest::closeStopsTheCheck() {
+  QFETCH(bool, execute);
+  QFETCH(bool, throws);
+  SteppedCheck check({{10, 100, 1000, "RECORDS=10 (10%)"}, {20, 200, 1000, "RECORDS=20 (20%)"}},
+                     {SEQ_READ_ERROR, 10, 0}, throws);
+  form->Engine = check.engine();
   bool closed = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (closed || !started) return;
+    if (closed || caption(form->Label3) != "RECORDS=10 (10%)") return;
     closed = true;
     desktopClose(form);
-    go.release();
+    desktopClose(form);  // a second request changes nothing
   });
   poll.start(10);
-  bool visibleAtBox = false;
-  const QList<Box> boxes = CaptureBoxes([&] { form->Button4->click(); }, [&](QWidget* box) {
-    visibleAtBox = form->isVisible();
-    Dismiss(box);
-  });
+  QElapsedTimer took;
+  took.start();
+  const QList<Box> boxes = CaptureBoxes([&] { (execute ? form->Button4 : form->Button3)->click(); });
   QVERIFY(closed);
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes[0].icon, QMessageBox::Critical);
-  QVERIFY2(visibleAtBox, "the error box comes before the held close");
-  QVERIFY2(!form->isVisible(), "the held close takes effect after the box");
+  QVERIFY2(took.elapsed() < 5000, "the check did not wait for the test to let it go on");
+  QCOMPARE(check.stops.load(), 1);
+  QCOMPARE(check.published.load(), 1);
+  QCOMPARE(boxes.size(), 0);
+  QVERIFY2(!form->isVisible(), "the window closed");
+  QCOMPARE(caption(form->Label3), QString("RECORDS=10 (10%)"));
+  QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+// The window's own check stops at a close request within a fraction of a
+// second, even on a file it would read for hours: a sparse file of 1 TiB.
+void CheckButtonsTest::closeStopsTheProgramCheck() {
+  const QString big = path("big.csv");
+  QVERIFY(std::system(("truncate -s 1T '" + big + "'").toLocal8Bit()) == 0);
+  QVERIFY(!CaptureBoxes([&] { form->Button2->click(); }, ChooseFile(big)).isEmpty());
+  QElapsedTimer sinceClose;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (sinceClose.isValid() || !caption(form->Label3).startsWith("RECORDS=")) return;
+    sinceClose.start();
+    desktopClose(form);
+  });
+  poll.start(10);
+  const QList<Box> boxes = CaptureBoxes([&] { form->Button4->click(); });
+  const qint64 took = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+  QFile::remove(big);
+  QVERIFY2(took >= 0, "the check showed its progress");
+  QVERIFY2(took < 1000, qPrintable(QString("the check ended %1 ms after the close request").arg(took)));
+  QCOMPARE(boxes.size(), 0);
+  QVERIFY(!form->isVisible());
 }
 
 QUERNLOW_TEST_MAIN(CheckButtonsTest)

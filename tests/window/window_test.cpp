@@ -1,5 +1,6 @@
 // The main window as the user first sees it: controls, fonts, tab order,
-// focus, keys, scrolling, icon; and the key table's state after construction.
+// focus, keys, scrolling, icon; the key table's state after construction;
+// and the command line the program is started with.
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -10,6 +11,7 @@
 #include "boxes.h"
 #include "keytable.h"
 #include "qttestmain.h"
+#include "startup.h"
 
 class WindowTest : public QObject {
   Q_OBJECT
@@ -33,6 +35,8 @@ class WindowTest : public QObject {
   void scrollBarsWhenSmallerControlsStay();
   void keyTableInitialState();
   void programIcon();
+  void commandLine_data();
+  void commandLine();
 
  private:
   TForm1* form = nullptr;
@@ -303,6 +307,44 @@ void WindowTest::programIcon() {
       if (qAlpha(image.pixel(x, y)) == 255) colours.insert(image.pixel(x, y));
   QVERIFY(colours.size() > 2 && colours.size() <= 16);
   QCOMPARE(form->windowIcon().cacheKey(), icon.cacheKey());
+}
+
+void WindowTest::commandLine_data() {
+  QTest::addColumn<QStringList>("args");  // after the program's name
+  QTest::addColumn<int>("action");
+  QTest::addColumn<QString>("path");   // Window
+  QTest::addColumn<QString>("error");  // Refused
+  const int window = Startup::Window, help = Startup::Help, version = Startup::Version, refused = Startup::Refused;
+  QTest::newRow("no argument: the window with input") << QStringList{} << window << "" << "";
+  QTest::newRow("a FILE is the input path as given") << QStringList{"data/a b.csv"} << window << "data/a b.csv" << "";
+  QTest::newRow("- is a FILE like any other") << QStringList{"-"} << window << "-" << "";
+  QTest::newRow("after -- a name that begins with - is a FILE") << QStringList{"--", "-x.csv"} << window << "-x.csv" << "";
+  QTest::newRow("--help") << QStringList{"--help"} << help << "" << "";
+  QTest::newRow("-h, whatever else is given") << QStringList{"a", "b", "--bad", "-h"} << help << "" << "";
+  QTest::newRow("--version") << QStringList{"a.csv", "--version"} << version << "" << "";
+  QTest::newRow("the first of --version and --help decides") << QStringList{"--version", "--help"} << version << "" << "";
+  QTest::newRow("--help after -- is a FILE") << QStringList{"--", "--help"} << window << "--help" << "";
+  QTest::newRow("an unknown option")
+      << QStringList{"a.csv", "--bogus", "-q"} << refused << "" << "unrecognized option '--bogus'";
+  QTest::newRow("two FILEs") << QStringList{"a.csv", "b.csv"} << refused << "" << "more than one FILE: 'b.csv'";
+  QTest::newRow("an empty FILE") << QStringList{""} << refused << "" << "the FILE is empty";
+}
+
+// The command line: --help and --version win, then refusals, then the
+// window with the FILE if one is given.
+void WindowTest::commandLine() {
+  QFETCH(QStringList, args);
+  QFETCH(int, action);
+  QFETCH(QString, path);
+  QFETCH(QString, error);
+  std::vector<std::string> texts{"quernlow"};
+  for (const QString& a : args) texts.push_back(a.toStdString());
+  std::vector<const char*> argv;
+  for (const std::string& t : texts) argv.push_back(t.c_str());
+  const Startup start = ReadStartup(static_cast<int>(argv.size()), argv.data());
+  QCOMPARE(int(start.action), action);
+  QCOMPARE(QString::fromStdString(start.path), path);
+  QCOMPARE(QString::fromStdString(start.error), error);
 }
 
 QUERNLOW_TEST_MAIN(WindowTest)

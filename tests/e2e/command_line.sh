@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The command line.  --help and --version print and exit with 0 with no
+# display at all; an unknown option exits with 2 and a message, with no
+# window.  `quernlow FILE` starts with FILE as the input path: EXECUTE
+# right away checks it (the check stops at its fault and keeps it open).
+# Usage: command_line.sh PROGRAM
+source "$(dirname "$0")/xsession.sh"
+
+fixtures=$(mktemp -d)
+trap 'cleanup; rm -rf "$fixtures"' EXIT
+printf 'b\na\n' >"$fixtures/unsorted.csv"
+
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help)
+[[ $out == "Usage: quernlow [FILE]"* ]] || { echo "--help printed: $out"; exit 1; }
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version)
+[ "$out" = "quernlow 1.0" ] || { echo "--version printed: $out"; exit 1; }
+echo "--help and --version answer with no display"
+
+start_x
+rc=0
+err=$(timeout 20 "$program" --bogus 2>&1 >/dev/null) || rc=$?
+[ "$rc" = 2 ] || { echo "--bogus: exit code $rc, expected 2"; exit 1; }
+grep -qF "quernlow: unrecognized option '--bogus'" <<<"$err" || { echo "--bogus said: $err"; exit 1; }
+echo "an unknown option is refused with 2"
+
+start_wm
+QT_QPA_PLATFORM=xcb "$program" "$fixtures/unsorted.csv" &
+app=$!
+pids+=("$app")
+await_window
+xdotool windowactivate --sync "$window"
+xdotool key Tab Tab space  # EXIT -> INPUT-FILE -> EXECUTE, press it
+wait_active other >/dev/null
+has_open "$fixtures/unsorted.csv" || { echo "the check did not stop in the FILE given"; exit 1; }
+echo "EXECUTE checked the FILE given"
+xdotool key Return
+wait_active is_main >/dev/null
+xdotool key shift+Tab shift+Tab space  # EXECUTE -> INPUT-FILE -> EXIT, press it
+expect_exit_0

@@ -1,0 +1,33 @@
+// The program's command line: `quernlow [FILE]`, `quernlow --help`,
+// `quernlow --version`.  The standard library only, no Qt: --help and
+// --version are answered before the application object, which needs a
+// display, is made.
+#pragma once
+
+#include <string>
+
+struct Startup {
+  enum Action {
+    Window,   // open the window, with `path` as the input path unless it is empty
+    Help,     // print HelpText() and exit with 0
+    Version,  // print VersionText() and exit with 0
+    Refused,  // print `error` and a hint on standard error and exit with 2
+  } action;
+  std::string path;
+  std::string error;
+};
+
+// Reads the arguments after the program's name, argv[1] to argv[argc - 1].
+// Outcomes, in this order:
+//   - Help for -h or --help, Version for --version, whichever comes first
+//     before a `--`, whatever else is given;
+//   - Refused for any other argument that begins with '-' and is not "-"
+//     (before a `--`), for an empty FILE, and for more than one FILE;
+//   - Window with the FILE as the path, or with "" when there is none.
+// The toolkit's own options (-display NAME and the like) are taken out of
+// argv by the application object; read before that they are refused.
+Startup ReadStartup(int argc, const char* const argv[]);
+
+// The usage that --help prints, and the version line of --version.
+std::string HelpText();
+std::string VersionText();
