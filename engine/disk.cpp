@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <vector>
 
 namespace engine {
 
@@ -55,31 +54,36 @@ bool rotational(dev_t dev, const std::string& sys) {
 
 bool incache(int fd, unsigned long long from, unsigned long long to) {
   if (from >= to) return true;
-  const long page = ::sysconf(_SC_PAGESIZE);
-  if (page <= 0) return false;
-  const unsigned long long start = from / static_cast<unsigned long long>(page) * static_cast<unsigned long long>(page);
-  const std::size_t length = static_cast<std::size_t>(to - start);
-  // Mapping reads nothing; mincore only looks at the cache.  Asked a
-  // window at a time, so that the vector of a huge file stays small.
-  void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
+  const long pagesize = ::sysconf(_SC_PAGESIZE);
+  if (pagesize < 4096) return false;
+  const auto page = static_cast<unsigned long long>(pagesize);
+  const unsigned long long start = from / page * page;
+  const unsigned long long span = to - start;
+  // Asking for every page of a file of gigabytes costs some 20 ms a GiB;
+  // kSamples windows spread evenly cost next to nothing and tell a file
+  // read or written lately from one that is not.
+  constexpr unsigned long long kWindow = 64 * 1024;
+  constexpr unsigned long long kSamples = 64;
+  const unsigned long long window = std::min(std::max(kWindow / page * page, page), span);
+  const unsigned long long windows = std::min(kSamples, (span + window - 1) / window);
+  // Mapping reads nothing, and mincore only looks at the cache.
+  void* map = ::mmap(nullptr, static_cast<std::size_t>(span), PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
   if (map == MAP_FAILED) return false;
-  constexpr std::size_t kWindow = 64 * 1024 * 1024;
-  std::vector<unsigned char> resident(kWindow / static_cast<std::size_t>(page));
   bool all = true;
-  for (std::size_t at = 0; at < length && all; at += kWindow) {
-    const std::size_t n = std::min(kWindow, length - at);
-    if (::mincore(static_cast<char*>(map) + at, n, resident.data()) != 0) {
+  for (unsigned long long i = 0; i < windows && all; ++i) {
+    // Spread evenly, the last ending at `to`; next to each other when the
+    // windows cover the whole span.
+    const unsigned long long at =
+        (i + 1 == windows ? span - window : (span - window) / std::max(windows - 1, 1ull) * i) / page * page;
+    const unsigned long long n = std::min(window + page, span - at);  // at was rounded down by under a page
+    unsigned char resident[kWindow / 4096 + 2];
+    if (::mincore(static_cast<char*>(map) + at, static_cast<std::size_t>(n), resident) != 0) {
       all = false;
       break;
     }
-    const std::size_t pages = (n + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page);
-    for (std::size_t i = 0; i < pages; ++i)
-      if ((resident[i] & 1) == 0) {
-        all = false;
-        break;
-      }
+    for (unsigned long long p = 0; p < (n + page - 1) / page; ++p) all = all && (resident[p] & 1) != 0;
   }
-  ::munmap(map, length);
+  ::munmap(map, static_cast<std::size_t>(span));
   return all;
 }
 

@@ -19,16 +19,18 @@ int usablecpus();
 // device (tmpfs, overlay, network), or a device sysfs does not know.
 bool rotational(dev_t dev, const std::string& sys = "/sys");
 
-// True when every page of bytes [from, to) of the open regular file `fd`
-// stands in the page cache (mincore(2)), so that reading them moves no
-// disk head; false when one does not or the system cannot tell.
+// True when bytes [from, to) of the open regular file `fd` stand in the
+// page cache (mincore(2)), so that reading them moves no disk head: every
+// page of 64 windows of 64 KiB spread evenly over them, the first at `from`
+// and the last ending at `to` (every page, when they are fewer bytes than
+// that).  False when one is not, or the system cannot tell.
 bool incache(int fd, unsigned long long from, unsigned long long to);
 
 // Whether the check should read bytes [from, to) of `fd` as one stream,
-// front to back: when the file lies on a rotational disk and is not wholly
-// in the page cache, since two streams at two places make the head seek
-// between them.  A file wholly in the cache is read in parts whatever its
-// disk.
+// front to back: when the file lies on a rotational disk and is not in the
+// page cache as incache() tells, since two streams at two places make the
+// head seek between them.  A file in the cache is read in parts whatever
+// its disk.
 bool onestream(int fd, unsigned long long from, unsigned long long to);
 
 // Tells the kernel that bytes [from, to) of `fd` (to kNoLimit: to the end)

@@ -376,6 +376,16 @@ TEST(Parts, ReadInPartsFromTheCacheWhateverTheDisk) {
   EXPECT_FALSE(engine::incache(hole, 0, 64 << 20));
   EXPECT_FALSE(engine::onestream(hole, 0, 0)) << "nothing to read";
   ::close(hole);
+  // Read at its start only: the rest is not in the cache, wherever it begins.
+  const int half = ::open(sparse.c_str(), O_RDWR);
+  ASSERT_GE(half, 0);
+  ASSERT_EQ(::pwrite(half, all.data(), all.size(), 0), 1600000);
+  EXPECT_TRUE(engine::incache(half, 0, 1600000));
+  EXPECT_TRUE(engine::incache(half, 4096, 1000000));
+  EXPECT_FALSE(engine::incache(half, 0, 64 << 20));
+  EXPECT_FALSE(engine::incache(half, 0, 1700000)) << "the last window ends at the end";
+  EXPECT_FALSE(engine::incache(half, 1000000, 32 << 20));
+  ::close(half);
 }
 
 }  // namespace
