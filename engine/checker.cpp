@@ -56,6 +56,12 @@ struct Ahead {
   bool hasfirst = false;
   LoopStop stop{SEQ_COMPLETED, 0};
   long long records = 0;
+  // What its loop found at its stop, when a fault: the base and the record
+  // (or the short record's fields); and its surprises, numbered from 1.
+  const KeySet* faultbase = nullptr;
+  const KeySet* faultrec = nullptr;
+  FieldSet shortfields;
+  Surprises surprises;
   std::exception_ptr failure;
   // Joinable exactly while a second half is live: started and neither taken
   // nor dropped.  Declared last, so that it is stopped and joined before
@@ -64,6 +70,7 @@ struct Ahead {
 
   void run(const FastPath& fast, std::stop_token cancel) {
     RecordLoop loop{*block, plan, &keysets[0], &keysets[1], 0, true, progress};
+    loop.shortfields = &shortfields;
     loop.cancel = std::move(cancel);
     loop.stopat = 1;
     stop = fast.check(loop);
@@ -75,6 +82,9 @@ struct Ahead {
       stop = fast.check(loop);
     }
     records = loop.records;
+    faultbase = loop.prev;
+    faultrec = loop.cur;
+    surprises = loop.surprises;
     publish(loop, records);
   }
 };
@@ -121,6 +131,8 @@ struct Checker::State {
   long long reccnt = 0;
   bool firstrec = true;            // the next record becomes the base
   Progress progress;
+  Fault fault;                     // what the last call compared at its fault
+  Surprises surprises;             // of the records read since the start
   input::RawRead read = input::readat;  // a plain regular file's raw read
   input::RawRead rawread;          // the read given to setread(); empty: each input's default
   // The readers' read of a source: its text, in order; the offset is of no use.
@@ -164,6 +176,7 @@ struct Checker::State {
   SeqResult check(Input in, int mode, const Description& d, const KeyPlan& plan);
   bool open(Input in);
   LoopStop plainrecords(const KeyPlan& plan, bool header);
+  void keepfault(int code, const KeyPlan& plan, const KeySet& base, const KeySet& rec, const FieldSet& shortrec);
 };
 
 Checker::Checker(Path path, std::size_t block, Simd simd, unsigned long long split)
@@ -180,6 +193,8 @@ void Checker::reset() {
   st_->progress.records = 0;
   st_->progress.bytes = 0;
   st_->progress.size = 0;
+  st_->fault.clear();
+  st_->surprises = {};
 }
 
 void Checker::setread(input::RawRead read) {
@@ -193,6 +208,10 @@ std::string Checker::readerror() const { return st_->readwhy; }
 
 const Progress& Checker::progress() const { return st_->progress; }
 
+const Fault& Checker::fault() const { return st_->fault; }
+
+const Surprises& Checker::surprises() const { return st_->surprises; }
+
 SeqResult Checker::run(const char* path, int mode, const Description& d) { return st_->run({path, -1}, mode, d); }
 
 SeqResult Checker::run(int fd, int mode, const Description& d) { return st_->run({nullptr, fd}, mode, d); }
@@ -203,6 +222,7 @@ SeqResult Checker::State::run(Input in, int mode, const Description& d) {
     return {SEQ_BAD_KEYS, 0, 0};
   readerr = 0;
   readwhy.clear();
+  fault.clear();
   try {
     return check(in, mode, d, plan);
   } catch (...) {
@@ -245,6 +265,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     closeinput();
     completed = false;
     std::memset(fields, 0, sizeof fields);
+    surprises = {};
     if (!open(in)) return {SEQ_OPEN_ERROR, 0, 0};
     reccnt = 0;
     publish();
@@ -262,6 +283,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     if (!aheadlive()) startahead(d, plan);
     RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
     loop.source = source.get();
+    loop.shortfields = &fault.fields;
     loop.header = header;
     if (aheadlive()) {
       loop.ahead = &ahead->progress;
@@ -280,6 +302,8 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     curkey = loop.cur;
     reccnt = loop.records;
     firstrec = loop.first;
+    surprises.merge(loop.surprises, 0);  // numbered from the start already
+    keepfault(stop.code, plan, *prevkey, *curkey, fault.fields);
     if (take) stop = takeahead(plan, firstrec);
     assert(stop.code != kLoopPaused);
     if (stop.code == SEQ_READ_ERROR) readerr = block->error();
@@ -389,8 +413,12 @@ LoopStop Checker::State::takeahead(const KeyPlan& plan, bool first) {
     KeySet* cur = &a.firstkeys;
     bool base = false;
     int position = 0;
+    // Its first record's numbers are among its own surprises.
+    tallycutequal(plan, *prev, *cur, reccnt + 1, surprises);
     if (const Step st = step(plan, plan.need, prev, cur, base, &position); st != Step::Next) {
       // Out of order or a duplicate: the one pass would go on right after that record.
+      tallynumbers(plan, a.firstkeys, reccnt + 1, surprises);
+      keepfault(static_cast<int>(st), plan, *prevkey, a.firstkeys, fault.fields);
       ++reccnt;
       block->attach(infile, read, size, a.firstend);
       return {static_cast<int>(st), position};
@@ -398,6 +426,8 @@ LoopStop Checker::State::takeahead(const KeyPlan& plan, bool first) {
   }
   if (a.failure) std::rethrow_exception(a.failure);
   assert(a.stop.code != kLoopPaused);
+  surprises.merge(a.surprises, reccnt);
+  keepfault(a.stop.code, plan, *a.faultbase, *a.faultrec, a.shortfields);
   reccnt += a.records;
   std::swap(block, a.block);  // the reader of the second half goes on
   return a.stop;
@@ -417,9 +447,42 @@ LoopStop Checker::State::plainrecords(const KeyPlan& plan, bool header) {
       continue;
     }
     const int n = cutkeysplain(line.data(), fields, plan, *curkey);
+    if (n >= plan.need) looksurprises(plan, *prevkey, *curkey, firstrec, reccnt, surprises);
     int position = 0;
-    if (const Step s = step(plan, n, prevkey, curkey, firstrec, &position); s != Step::Next)
+    if (const Step s = step(plan, n, prevkey, curkey, firstrec, &position); s != Step::Next) {
+      if (s == Step::Short) {
+        fault.fields.count = n;
+        for (int i = 0; i < n; ++i) {
+          fault.fields.len[i] = static_cast<unsigned char>(std::strlen(fields[i]));
+          std::memcpy(fault.fields.text[i], fields[i], fault.fields.len[i] + 1u);
+        }
+      }
+      keepfault(static_cast<int>(s), plan, *prevkey, *curkey, fault.fields);
       return {static_cast<int>(s), position};
+    }
+  }
+}
+
+// Keeps in `fault` what the answer `code` compared: after SEQ_ORDER and
+// SEQ_DUPLICATE every key of `base` and `rec`, after SEQ_SHORT the fields
+// `shortrec`; after any other answer it stays empty.
+void Checker::State::keepfault(int code, const KeyPlan& plan, const KeySet& base, const KeySet& rec,
+                               const FieldSet& shortrec) {
+  const int nfields = shortrec.count;  // before the clear: `shortrec` may be fault.fields
+  fault.clear();
+  if (code == SEQ_ORDER || code == SEQ_DUPLICATE) {
+    fault.code = code;
+    fault.nkeys = plan.nkeys;
+    for (int k = 0; k < plan.nkeys; ++k) {
+      fault.baselen[k] = base.len[k];
+      fault.keylen[k] = rec.len[k];
+      std::memcpy(fault.base[k], base.text[k], base.len[k] + 1u);
+      std::memcpy(fault.keys[k], rec.text[k], rec.len[k] + 1u);
+    }
+  } else if (code == SEQ_SHORT) {
+    fault.code = code;
+    if (&shortrec != &fault.fields) fault.fields = shortrec;
+    fault.fields.count = nfields;
   }
 }
 
