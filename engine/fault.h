@@ -39,6 +39,15 @@ struct Fault {
 
   std::string_view basekey(int k) const { return {base[k], baselen[k]}; }
   std::string_view key(int k) const { return {keys[k], keylen[k]}; }
+  // Equal when they hold the same: the answer, and the texts it holds.
+  friend bool operator==(const Fault& a, const Fault& b) {
+    if (a.code != b.code || a.nkeys != b.nkeys || a.fields.count != b.fields.count) return false;
+    for (int k = 0; k < a.nkeys; ++k)
+      if (a.basekey(k) != b.basekey(k) || a.key(k) != b.key(k)) return false;
+    for (int i = 0; i < a.fields.count; ++i)
+      if (a.fields[i] != b.fields[i]) return false;
+    return true;
+  }
   void clear() {
     code = SEQ_COMPLETED;
     nkeys = 0;
