@@ -217,12 +217,12 @@ SeqResult Checker::run(const char* path, int mode, const Description& d) { retur
 SeqResult Checker::run(int fd, int mode, const Description& d) { return st_->run({nullptr, fd}, mode, d); }
 
 SeqResult Checker::State::run(Input in, int mode, const Description& d) {
+  fault.clear();
   KeyPlan plan;
   if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan))
     return {SEQ_BAD_KEYS, 0, 0};
   readerr = 0;
   readwhy.clear();
-  fault.clear();
   try {
     return check(in, mode, d, plan);
   } catch (...) {

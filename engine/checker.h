@@ -166,7 +166,8 @@ class Checker {
   // records it read, reset() clears them.  After SEQ_COMPLETED and every
   // fault they cover exactly the records counted so far, the same on both
   // paths; after SEQ_READ_ERROR, or a call that threw, they cover some of
-  // the records read.
+  // the records read; SEQ_BAD_KEYS, and a continue that answers
+  // SEQ_OPEN_ERROR, leave them as they were.
   const Surprises& surprises() const;
 
  private:
