@@ -336,6 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Told{"{6, 2, 1} fault [1 > 1.0] surprises []"}},
             TellCase{"short_record_shows_its_fields_as_cut", "a,b,c\n\" x, y\",\tz\r\na,b,c\n", describe({{3}}),
                      Told{"{2, 2, 2} fault [x,y | \tz] surprises []", "{0, 3, 0} fault [] surprises []"}},
+            TellCase{"short_record_longer_than_a_read", "a,b,c\n\"" + std::string(300, 'y') + "\"," + x99 + "z\n", describe({{3}}),
+                     Told{"{2, 2, 2} fault [" + std::string(99, 'y') + " | " + x99 + "] surprises []"}},
             TellCase{"empty_line_is_one_empty_field", "a,b\n\n", describe({{2}}),
                      Told{"{2, 2, 1} fault [] surprises []"}},
             TellCase{"keys_cut_to_99_bytes", x99 + "b,2\n" + x99 + "a,1\n", describe({CHAR1, {2, true}}),
