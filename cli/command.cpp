@@ -67,7 +67,7 @@ void usage(std::FILE* out) {
                "      --version              output version information and exit\n"
                "\n"
                "Each FILE is checked in turn.  Each fault is one line on standard output:\n"
-               "  FILE:N: out of order at key K (field F, NUMERIC, descending): 90.00 after 88.10\n"
+               "  FILE:N: out of order at key K (field F, NUMERIC, descending): 9.5 after 8.1\n"
                "  FILE:N: too short: C fields, key K needs field F: AC1004, 2023-08-02\n"
                "  FILE:N: too short: C fields, fewer than K keys: AC1004\n"
                "  FILE:N: duplicate of record N-1 by every key: 2 after 2      (with -u)\n"
