@@ -226,15 +226,15 @@ void FieldCutter::feed(const char* p, std::size_t len) {
   for (const char* const end = p + len; p < end && !done_; ++p) {
     if (j_ == SEQ_FIELD_SIZE - 1) {
       // The field's text is full: only a delimiter, a quote or a zero byte
-      // matters until it ends, so whole groups of anything else are passed
-      // over (a field of many megabytes is no rarity in a long line).
+      // matters until it ends, so groups without one are passed over whole
+      // (a long line may hold a field of many megabytes).
       const Bytes16 delimiter = broadcast16(delimiter_);
-      const auto plain = [&](const char* at) {
+      const auto nothing = [&](const char* at) {
         const Bytes16 v = load16(at);
         return (eqmask16(v, delimiter) | eqmask(v, '"') | eqmask(v, '\0')) == 0;
       };
-      while (end - p >= 64 && plain(p) && plain(p + 16) && plain(p + 32) && plain(p + 48)) p += 64;
-      while (end - p >= 16 && plain(p)) p += 16;
+      while (end - p >= 64 && nothing(p) && nothing(p + 16) && nothing(p + 32) && nothing(p + 48)) p += 64;
+      while (end - p >= 16 && nothing(p)) p += 16;
       if (p == end) break;
     }
     const char b = *p;
