@@ -42,7 +42,7 @@ std::string whyunreadable(const char* path);
 // quote as \xHH, and an empty one as "".  With options.all, a last line for
 // each file checked with no trouble: `FILE: R records, F faults`.
 // When a file's check ends at its end or at a fault it stops at (not
-// quiet), a warning on `err` for each key and kind of surprise that its
+// quiet, and not after a read error), a warning on `err` for each key and kind of surprise that its
 // records showed (engine::Surprises), once: a NUMERIC key that held no
 // number, with how many records and the first; a key that compared equal
 // only in its first 99 bytes, with the first such pair of records.  They
