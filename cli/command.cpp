@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,27 @@ namespace {
 const char kProgram[] = "quernlow-check";
 
 const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+// A text as a fault line shows it: every byte that is not printable ASCII,
+// and the backslash and the double quote, as \xHH, so that no byte of it can
+// end or garble the line; an empty text as "".  A text as cut holds no blank
+// and no quote, so texts written one after another stay apart.
+std::string shown(std::string_view text) {
+  if (text.empty()) return "\"\"";
+  std::string s;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F || b == '\\' || b == '"') {
+      static const char hex[] = "0123456789abcdef";
+      s += "\\x";
+      s += hex[b >> 4];
+      s += hex[b & 15];
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
 
 void usage(std::FILE* out) {
   std::fprintf(out,
@@ -39,16 +61,22 @@ void usage(std::FILE* out) {
                "      --all                  go on after each fault to the end of the file\n"
                "                             and report every fault, then the number of\n"
                "                             records and faults\n"
-               "  -q, --quiet                print no faults, only set the exit status\n"
+               "  -q, --quiet                print no faults and no warnings, only set the\n"
+               "                             exit status\n"
                "  -h, --help                 display this help and exit\n"
                "      --version              output version information and exit\n"
                "\n"
                "Each FILE is checked in turn.  Each fault is one line on standard output:\n"
-               "  FILE:N: out of order at key K (field F, NUMERIC, descending)\n"
-               "  FILE:N: too short: C fields, key K needs field F\n"
-               "  FILE:N: duplicate of record N-1 by every key      (with -u)\n"
-               "where N is the record number.  After a fault, --all takes the next record\n"
-               "as a new starting point without comparing it with the one at fault.\n"
+               "  FILE:N: out of order at key K (field F, NUMERIC, descending): 9.5 after 8.1\n"
+               "  FILE:N: too short: C fields, key K needs field F: AC1004, 2023-08-02\n"
+               "  FILE:N: too short: C fields, fewer than K keys: AC1004\n"
+               "  FILE:N: duplicate of record N-1 by every key: 2 after 2      (with -u)\n"
+               "where N is the record number, and the texts are the keys compared (record\n"
+               "N's first) or the short record's fields, as cut: \"\" is empty, \\xHH a byte\n"
+               "that is not printable ASCII, a backslash or a quote.  After a fault, --all\n"
+               "takes the next record as a new starting point without comparing it.\n"
+               "Warnings on standard error: a NUMERIC key that held no number (it reads\n"
+               "as 0), and keys that compared equal only in their first 99 bytes.\n"
                "\n"
                "Fields are cut at commas (or SEP); a double quote turns quoting on and off,\n"
                "blanks are removed everywhere, carriage returns are dropped.  A FILE may be\n"
@@ -70,27 +98,60 @@ void usage(std::FILE* out) {
                kProgram, kProgram);
 }
 
-void reportfault(const engine::Description& d, const char* file, const SeqResult& r, std::FILE* out) {
+void reportfault(const engine::Description& d, const char* file, const SeqResult& r, const engine::Fault& f,
+                 std::FILE* out) {
   if (r.code == SEQ_ORDER) {
     const engine::Description::Key& k = d.keys[r.position - 1];
-    std::fprintf(out, "%s:%lld: out of order at key %d (field %d, %s, %s)\n", file, r.records, r.position,
-                 k.field + 1, k.attr == 1 ? "NUMERIC" : "CHARACTER", k.order < 0 ? "descending" : "ascending");
+    std::fprintf(out, "%s:%lld: out of order at key %d (field %d, %s, %s): %s after %s\n", file, r.records,
+                 r.position, k.field + 1, k.attr == 1 ? "NUMERIC" : "CHARACTER", k.order < 0 ? "descending" : "ascending",
+                 shown(f.key(r.position - 1)).c_str(), shown(f.basekey(r.position - 1)).c_str());
     return;
   }
   if (r.code == SEQ_DUPLICATE) {
-    std::fprintf(out, "%s:%lld: duplicate of record %lld by every key\n", file, r.records, r.records - 1);
+    std::string keys, base;
+    for (int k = 0; k < f.nkeys; ++k) {
+      keys += (k > 0 ? ", " : "") + shown(f.key(k));
+      base += (k > 0 ? ", " : "") + shown(f.basekey(k));
+    }
+    std::fprintf(out, "%s:%lld: duplicate of record %lld by every key: %s after %s\n", file, r.records,
+                 r.records - 1, keys.c_str(), base.c_str());
     return;
   }
   // Too short: the first key whose field the record lacks, if any; else it has fewer fields than keys.
   const int fields = r.position;
   const char* noun = plural(fields, "field", "fields");
+  std::string texts;
+  for (int i = 0; i < f.fields.count; ++i) texts += (i > 0 ? ", " : "") + shown(f.fields[i]);
   for (int i = 0; i < d.nkeys; ++i)
     if (d.keys[i].field >= fields) {
-      std::fprintf(out, "%s:%lld: too short: %d %s, key %d needs field %d\n", file, r.records, fields, noun, i + 1,
-                   d.keys[i].field + 1);
+      std::fprintf(out, "%s:%lld: too short: %d %s, key %d needs field %d: %s\n", file, r.records, fields, noun,
+                   i + 1, d.keys[i].field + 1, texts.c_str());
       return;
     }
-  std::fprintf(out, "%s:%lld: too short: %d %s, fewer than %d keys\n", file, r.records, fields, noun, d.nkeys);
+  std::fprintf(out, "%s:%lld: too short: %d %s, fewer than %d keys: %s\n", file, r.records, fields, noun, d.nkeys,
+               texts.c_str());
+}
+
+// Where the reading rules may have given another answer than the user
+// expects, once for each key and kind, on `err` after the file's lines.
+void warn(const engine::Description& d, const char* file, const engine::Surprises& s, std::FILE* out,
+          std::FILE* err) {
+  if (!s.any()) return;
+  std::fflush(out);  // after the file's fault lines on a shared terminal
+  for (int k = 0; k < d.nkeys; ++k) {
+    const int field = d.keys[k].field + 1;
+    if (s.nonumber[k] != 0)
+      std::fprintf(err,
+                   "%s: %s: warning: key %d (field %d, NUMERIC) held no number in %lld %s, which %s as 0; "
+                   "the first is record %lld\n",
+                   kProgram, file, k + 1, field, s.nonumber[k], plural(s.nonumber[k], "record", "records"),
+                   s.nonumber[k] == 1 ? "reads" : "read", s.firstnonumber[k]);
+    if (s.firstcutequal[k] != 0)
+      std::fprintf(err,
+                   "%s: %s: warning: key %d (field %d) of records %lld and %lld compared equal in its first %d "
+                   "bytes, past which it was cut and not compared\n",
+                   kProgram, file, k + 1, field, s.firstcutequal[k] - 1, s.firstcutequal[k], SEQ_FIELD_SIZE - 1);
+  }
 }
 
 // An input opened for the check: standard input as it stands, or a path
@@ -139,12 +200,15 @@ int checkfile(const Options& options, const std::string& name, engine::Checker& 
   while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
     ++faults;
     if (!options.quiet) {
-      reportfault(d, file, r, out);
+      reportfault(d, file, r, checker.fault(), out);
       // A fault list that cannot reach its reader is no answer: stop now
       // rather than read the rest of the file into a closed pipe.
       if (std::ferror(out)) return EXIT_TROUBLE;
     }
-    if (!options.all) return EXIT_FAULT;
+    if (!options.all) {
+      if (!options.quiet) warn(d, file, checker.surprises(), out, err);
+      return EXIT_FAULT;
+    }
     r = checker.run(in.fd(), SEQ_CONTINUE, d);
   }
 
@@ -153,6 +217,7 @@ int checkfile(const Options& options, const std::string& name, engine::Checker& 
       if (options.all && !options.quiet)
         std::fprintf(out, "%s: %lld %s, %lld %s\n", file, r.records, plural(r.records, "record", "records"),
                      faults, plural(faults, "fault", "faults"));
+      if (!options.quiet) warn(d, file, checker.surprises(), out, err);
       return faults == 0 ? EXIT_IN_ORDER : EXIT_FAULT;
     case SEQ_READ_ERROR:
       std::fflush(out);  // the faults before the error come first on a shared terminal

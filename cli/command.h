@@ -30,12 +30,23 @@ std::string whyunreadable(const char* path);
 // by options.description (keys, delimiter, header, unique), and with options.all on
 // after every fault to the end of the file.  Each fault is one line on `out`
 // (none with options.quiet):
-//   FILE:N: out of order at key K (field F, CHARACTER|NUMERIC, ascending|descending)
-//   FILE:N: too short: C fields, key K needs field F
-//   FILE:N: too short: C fields, fewer than K keys   (every key's field is there)
-//   FILE:N: duplicate of record N-1 by every key     (unique keys only)
-// N is the record number, C the record's field count.  With options.all, a
-// last line for each file checked with no trouble: `FILE: R records, F faults`.
+//   FILE:N: out of order at key K (field F, CHARACTER|NUMERIC, ascending|descending): KEY after BASE
+//   FILE:N: too short: C fields, key K needs field F: FIELDS
+//   FILE:N: too short: C fields, fewer than K keys: FIELDS   (every key's field is there)
+//   FILE:N: duplicate of record N-1 by every key: KEYS after BASES   (unique keys only)
+// N is the record number, C the record's field count; KEY and BASE are the
+// texts of key K in record N and in its base as compared
+// (engine::Checker::fault), KEYS and BASES every key's, FIELDS the short
+// record's fields as cut, each list joined by ", ".  Each text is shown
+// with every byte outside printable ASCII, the backslash and the double
+// quote as \xHH, and an empty one as "".  With options.all, a last line for
+// each file checked with no trouble: `FILE: R records, F faults`.
+// When a file's check ends at its end or at a fault it stops at (not
+// quiet, and not after a read error), a warning on `err` for each key and kind of surprise that its
+// records showed (engine::Surprises), once: a NUMERIC key that held no
+// number, with how many records and the first; a key that compared equal
+// only in its first 99 bytes, with the first such pair of records.  They
+// change no status.
 // A file's status:
 //   EXIT_IN_ORDER  the end of the file was reached with no fault.
 //   EXIT_FAULT     a fault was found (the first only, without options.all).

@@ -23,7 +23,7 @@ struct Options {
   // options: -t, --header, -u.
   engine::Description description;
   bool all = false;       // --all: go on after each fault to the end of each file
-  bool quiet = false;     // -q: print no faults and no summary
+  bool quiet = false;     // -q: print no faults, no summary and no warnings
   std::vector<std::string> files;  // the operands, in order: `-` (standard input) when none
 };
 

@@ -57,7 +57,13 @@ struct Part {
   bool hasfirst = false;
   LoopStop stop{SEQ_COMPLETED, 0};
   long long records = 0;
-  const KeySet* last = nullptr;
+  // Its loop's base and record at its stop: at a fault, the base and the
+  // record at fault (or the short record's fields); at the end of the
+  // part, the base is its last record.  And its surprises, numbered from 1.
+  const KeySet* faultbase = nullptr;
+  const KeySet* faultrec = nullptr;
+  FieldSet shortfields;
+  Surprises surprises;
   std::exception_ptr failure;
   // Joinable exactly while the part is under way: started and neither taken
   // nor dropped.  Declared last, so that it is stopped and joined before
@@ -66,6 +72,7 @@ struct Part {
 
   void run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel) {
     RecordLoop loop{*block, plan, &keysets[0], &keysets[1], 0, true, progress};
+    loop.shortfields = &shortfields;
     loop.cancel = std::move(cancel);
     loop.stopat = 1;
     stop = fast.check(loop);
@@ -77,7 +84,9 @@ struct Part {
       stop = fast.check(loop);
     }
     records = loop.records;
-    last = loop.prev;
+    faultbase = loop.prev;
+    faultrec = loop.cur;
+    surprises = loop.surprises;
     publish(loop, records);
   }
 };
@@ -132,6 +141,8 @@ struct Checker::State {
   long long reccnt = 0;
   bool firstrec = true;            // the next record becomes the base
   Progress progress;
+  Fault fault;                     // what the last call compared at its fault
+  Surprises surprises;             // of the records read since the start
   input::RawRead read = input::readat;  // a plain regular file's raw read
   input::RawRead rawread;          // the read given to setread(); empty: each input's default
   // The readers' read of a source: its text, in order; the offset is of no use.
@@ -177,6 +188,7 @@ struct Checker::State {
   SeqResult check(Input in, int mode, const Description& d, const KeyPlan& plan);
   bool open(Input in);
   LoopStop plainrecords(const KeyPlan& plan, bool header);
+  void keepfault(int code, const KeyPlan& plan, const KeySet& base, const KeySet& rec, const FieldSet& shortrec);
 };
 
 Checker::Checker(Path path, std::size_t block, Simd simd, Split split)
@@ -194,6 +206,8 @@ void Checker::reset() {
   st_->progress.records = 0;
   st_->progress.bytes = 0;
   st_->progress.size = 0;
+  st_->fault.clear();
+  st_->surprises = {};
 }
 
 void Checker::setread(input::RawRead read) {
@@ -207,11 +221,16 @@ std::string Checker::readerror() const { return st_->readwhy; }
 
 const Progress& Checker::progress() const { return st_->progress; }
 
+const Fault& Checker::fault() const { return st_->fault; }
+
+const Surprises& Checker::surprises() const { return st_->surprises; }
+
 SeqResult Checker::run(const char* path, int mode, const Description& d) { return st_->run({path, -1}, mode, d); }
 
 SeqResult Checker::run(int fd, int mode, const Description& d) { return st_->run({nullptr, fd}, mode, d); }
 
 SeqResult Checker::State::run(Input in, int mode, const Description& d) {
+  fault.clear();
   KeyPlan plan;
   if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan))
     return {SEQ_BAD_KEYS, 0, 0};
@@ -260,6 +279,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     closeinput();
     completed = false;
     std::memset(fields, 0, sizeof fields);
+    surprises = {};
     if (!open(in)) return {SEQ_OPEN_ERROR, 0, 0};
     reccnt = 0;
     publish();
@@ -278,6 +298,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     for (bool answered = false; !answered;) {
       RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
       loop.source = source.get();
+      loop.shortfields = &fault.fields;
       loop.header = header;
       loop.further = further;
       stop = fast.check(loop);
@@ -286,8 +307,14 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
       reccnt = loop.records;
       firstrec = loop.first;
       header = false;
+      surprises.merge(loop.surprises, 0);  // numbered from the start already
       // The reader stops at the start of the first part under way.
-      answered = stop.code != SEQ_COMPLETED || !block->atlimit() || takepart(plan, firstrec, stop);
+      if (stop.code != SEQ_COMPLETED || !block->atlimit()) {
+        keepfault(stop.code, plan, *prevkey, *curkey, fault.fields);
+        answered = true;
+      } else {
+        answered = takepart(plan, firstrec, stop);
+      }
     }
     assert(stop.code != kLoopPaused);
     if (stop.code == SEQ_READ_ERROR) readerr = block->error();
@@ -373,7 +400,7 @@ void Checker::State::splitrest(const Description& keys, const KeyPlan& plan) {
     p.to = i + 1 < nbegins ? begins[i + 1] : kNoLimit;
     p.firstend = p.from;
     p.hasfirst = false;
-    p.last = nullptr;
+    p.faultbase = p.faultrec = nullptr;
     p.failure = nullptr;
     p.progress.records.store(0, std::memory_order_relaxed);
     p.progress.bytes.store(p.from, std::memory_order_relaxed);
@@ -427,8 +454,12 @@ bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) 
     KeySet* cur = &p.firstkeys;
     bool base = false;
     int position = 0;
+    // Its first record's numbers are among its own surprises.
+    tallycutequal(plan, *prev, *cur, reccnt + 1, surprises);
     if (const Step st = step(plan, plan.need, prev, cur, base, &position); st != Step::Next) {
       // Out of order or a duplicate: one pass goes on right after that record.
+      tallynumbers(plan, p.firstkeys, reccnt + 1, surprises);
+      keepfault(static_cast<int>(st), plan, *prevkey, p.firstkeys, fault.fields);
       ++reccnt;
       block->attach(infile, read, size, p.firstend, p.to);
       stop = {static_cast<int>(st), position};
@@ -437,12 +468,14 @@ bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) 
   }
   if (p.failure) std::rethrow_exception(p.failure);
   assert(p.stop.code != kLoopPaused);
+  surprises.merge(p.surprises, reccnt);
+  keepfault(p.stop.code, plan, *p.faultbase, *p.faultrec, p.shortfields);
   reccnt += p.records;
   std::swap(block, p.block);  // the part's reader goes on
   if (p.stop.code == SEQ_COMPLETED && block->atlimit()) {
     // Through to the next part with no fault: its last record is the base.
     if (p.records > 0) {
-      *prevkey = *p.last;
+      *prevkey = *p.faultbase;
       first = false;
     }
     return false;
@@ -465,9 +498,42 @@ LoopStop Checker::State::plainrecords(const KeyPlan& plan, bool header) {
       continue;
     }
     const int n = cutkeysplain(line.data(), fields, plan, *curkey);
+    if (n >= plan.need) looksurprises(plan, *prevkey, *curkey, firstrec, reccnt, surprises);
     int position = 0;
-    if (const Step s = step(plan, n, prevkey, curkey, firstrec, &position); s != Step::Next)
+    if (const Step s = step(plan, n, prevkey, curkey, firstrec, &position); s != Step::Next) {
+      if (s == Step::Short) {
+        fault.fields.count = n;
+        for (int i = 0; i < n; ++i) {
+          fault.fields.len[i] = static_cast<unsigned char>(std::strlen(fields[i]));
+          std::memcpy(fault.fields.text[i], fields[i], fault.fields.len[i] + 1u);
+        }
+      }
+      keepfault(static_cast<int>(s), plan, *prevkey, *curkey, fault.fields);
       return {static_cast<int>(s), position};
+    }
+  }
+}
+
+// Keeps in `fault` what the answer `code` compared: after SEQ_ORDER and
+// SEQ_DUPLICATE every key of `base` and `rec`, after SEQ_SHORT the fields
+// `shortrec`; after any other answer it stays empty.
+void Checker::State::keepfault(int code, const KeyPlan& plan, const KeySet& base, const KeySet& rec,
+                               const FieldSet& shortrec) {
+  const int nfields = shortrec.count;  // before the clear: `shortrec` may be fault.fields
+  fault.clear();
+  if (code == SEQ_ORDER || code == SEQ_DUPLICATE) {
+    fault.code = code;
+    fault.nkeys = plan.nkeys;
+    for (int k = 0; k < plan.nkeys; ++k) {
+      fault.baselen[k] = base.len[k];
+      fault.keylen[k] = rec.len[k];
+      std::memcpy(fault.base[k], base.text[k], base.len[k] + 1u);
+      std::memcpy(fault.keys[k], rec.text[k], rec.len[k] + 1u);
+    }
+  } else if (code == SEQ_SHORT) {
+    fault.code = code;
+    if (&shortrec != &fault.fields) fault.fields = shortrec;
+    fault.fields.count = nfields;
   }
 }
 

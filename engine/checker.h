@@ -11,9 +11,11 @@
 
 #include "description.h"
 #include "disk.h"
+#include "fault.h"
 #include "seqcheck.h"
 #include "simd.h"
 #include "source.h"
+#include "surprises.h"
 
 namespace engine {
 
@@ -171,6 +173,27 @@ class Checker {
   // How far the check under way has come; may be read from another thread
   // while run() runs.
   const Progress& progress() const;
+
+  // What the last call compared where it stopped (fault.h), copied once
+  // per fault, the same on both paths and whether or not the check was
+  // split:
+  //   SEQ_ORDER, SEQ_DUPLICATE  the keys of the base and of the record at
+  //                fault, every key, as compared;
+  //   SEQ_SHORT    every field of the record at fault, as cut;
+  //   any other answer, and before any call: empty (code SEQ_COMPLETED,
+  //                no keys, no fields).
+  // Valid until the next call of run() or reset().
+  const Fault& fault() const;
+
+  // The surprises (surprises.h) of the records that the check has read
+  // since its start, numbered as `records` is, whichever calls read them
+  // and whatever the path: a start clears them, each call adds those of the
+  // records it read, reset() clears them.  After SEQ_COMPLETED and every
+  // fault they cover exactly the records counted so far, the same on both
+  // paths; after SEQ_READ_ERROR, or a call that threw, they cover some of
+  // the records read; SEQ_BAD_KEYS, and a continue that answers
+  // SEQ_OPEN_ERROR, leave them as they were.
+  const Surprises& surprises() const;
 
  private:
   struct State;

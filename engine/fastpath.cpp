@@ -161,10 +161,12 @@ int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out, 
 
 Read cutparts(RecordLoop& loop, const char* rec, std::size_t len, int* n) {
   PartCutter cut(loop.plan, *loop.cur);
+  FieldCutter fields(loop.plan.delimiter, loop.plan.need, loop.shortfields);
   Read r = Read::Part;
   while (r == Read::Part) {
     if (loop.cancel.stop_requested()) return Read::Part;
     if (!cut.done()) cut.feed(rec, len);
+    fields.feed(rec, len);
     publish(loop, loop.records);  // once a block: a long line is no long silence
     r = loop.block.next(&rec, &len);
   }
@@ -172,6 +174,8 @@ Read cutparts(RecordLoop& loop, const char* rec, std::size_t len, int* n) {
   if (r == Read::Record) {
     cut.feed(rec, len);
     *n = cut.finish();
+    fields.feed(rec, len);
+    fields.finish();
   }
   return r;
 }

@@ -42,6 +42,11 @@ struct RecordLoop {
   std::span<const Further> further{};
   // The source that `block` reads, if any: its raw bytes are the bytes read.
   const input::Source* source = nullptr;
+  // Where the loop puts the fields of a short record at which it stops, if
+  // anywhere (written over by records in parts as they come, too).
+  FieldSet* shortfields = nullptr;
+  // The surprises of the records the loop has cut, numbered as `records`.
+  Surprises surprises{};
 };
 
 // Where the record loop stopped: SEQ_COMPLETED, SEQ_READ_ERROR, or
@@ -85,7 +90,8 @@ const FastPath& fastpath(Simd simd);
 
 // A record that comes in parts, from its first part rec[0, len) to its
 // last: its keys cut part by part (PartCutter), into *n as cutkeys() would
-// answer.  Returns how the record ended: Record, or Error when reading
+// answer, and its fields into loop.shortfields (FieldCutter), for when it is
+// short.  Returns how the record ended: Record, or Error when reading
 // failed; Part when the loop was cancelled inside it.
 Read cutparts(RecordLoop& loop, const char* rec, std::size_t len, int* n);
 

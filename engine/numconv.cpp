@@ -91,6 +91,17 @@ double keynumof(const char* bytes, std::size_t len, const char* text) {
   return plaindecimal(bytes, len, &value) ? value : keynum(text);
 }
 
+bool hasnumber(const char* text) {
+  auto p = reinterpret_cast<const unsigned char*>(text);
+  while (isblank8(*p)) ++p;
+  if (*p == '+' || *p == '-') {
+    ++p;
+    if ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N')) return true;
+  }
+  if (*p == '.') ++p;
+  return isdigit8(*p);
+}
+
 double keynum(const char* text) {
   auto p = reinterpret_cast<const unsigned char*>(text);
   while (isblank8(*p)) ++p;

@@ -21,6 +21,12 @@ namespace engine {
 //   - beyond the double range: +-infinity; below it: zero.
 double keynum(const char* text);
 
+// False when keynum() finds no number in `text` and so gives 0 for want of
+// one: after the blanks it skips and a sign, neither a digit nor a point
+// and a digit, and no signed INF or NAN.  True for everything else, "12abc"
+// (12) and "0" included.
+bool hasnumber(const char* text);
+
 // The usual key text: all of bytes[0, len) is [-]digits[.digits] with at
 // most 8 digits on either side of the point.  Then *value is what keynum()
 // gives for it, and the answer is true; for any other text it is false.

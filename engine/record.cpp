@@ -77,6 +77,7 @@ bool makeplan(const Description& d, KeyPlan& plan) {
 
 PartCutter::PartCutter(const KeyPlan& plan, KeySet& out) : plan_(plan), out_(out) {
   if (plan.nkeys == 0) state_ = State::Cut;  // nothing to cut, nothing a record must have
+  out.flags = 0;
 }
 
 void PartCutter::feed(const char* p, std::size_t len) {
@@ -103,7 +104,12 @@ void PartCutter::feed(const char* p, std::size_t len) {
     const int run = stop == 0 ? 16 : std::countr_zero(stop);
     if (dst != nullptr) {
       store16(dst + j, v);  // the slot has room for 16 bytes past any j <= 99
-      j = std::min(j + run, SEQ_FIELD_SIZE - 1);
+      if (j + run > SEQ_FIELD_SIZE - 1) [[unlikely]] {
+        out_.flags |= cutbit(k);
+        j = SEQ_FIELD_SIZE - 1;
+      } else {
+        j += run;
+      }
     }
     p += run;
     if (stop == 0) continue;
@@ -131,8 +137,9 @@ void PartCutter::feed(const char* p, std::size_t len) {
       j = 0;
     } else if (b == '"') {
       quoted = !quoted;
-    } else if (b == delimiter && dst != nullptr && j < SEQ_FIELD_SIZE - 1) {
-      dst[j++] = b;  // a quoted delimiter is text
+    } else if (b == delimiter && dst != nullptr) {  // a quoted delimiter is text
+      if (j < SEQ_FIELD_SIZE - 1) dst[j++] = b;
+      else out_.flags |= cutbit(k);
     }
     // blanks, carriage returns and line feeds are dropped
   }
@@ -165,20 +172,120 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
   return cut.finish();
 }
 
+namespace {
+
+// The length of field `field` of the delspaced `line` as splitfields() cuts
+// it, before it keeps 99 bytes.
+std::size_t fieldlength(const char* line, int field, char delimiter) {
+  int i = 0;
+  std::size_t j = 0;
+  bool quoted = false;
+  for (const char* p = line; *p != '\0'; ++p) {
+    if (*p == delimiter && !quoted) {
+      if (i++ == field) break;
+    } else if (*p == '"') {
+      quoted = !quoted;
+    } else if (*p != '\n' && i == field) {
+      ++j;
+    }
+  }
+  return j;
+}
+
+}  // namespace
+
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out) {
   delspace(line);
   const int n = splitfields(SEQ_MAX_FIELDS, line, fields, plan.delimiter);
   if (n < plan.need) return n;
+  unsigned flags = 0;
   for (int k = 0; k < plan.nkeys; ++k) {
     const char* f = fields[plan.field[k]];
     const std::size_t flen = std::strlen(f);
     std::memcpy(out.text[k], f, flen + 1);
     out.len[k] = static_cast<unsigned char>(flen);
     out.shape[k] = 0;
-    if (plan.numeric[k]) out.num[k] = keynum(out.text[k]);
+    if (flen == SEQ_FIELD_SIZE - 1 && fieldlength(line, plan.field[k], plan.delimiter) > flen) flags |= cutbit(k);
+    if (plan.numeric[k]) {
+      out.num[k] = keynum(out.text[k]);
+      flags |= unshapedbit(k);
+    }
   }
   out.numbered = ~0u;
+  out.flags = flags;
   return n;
+}
+
+void FieldCutter::endfield() {
+  out_->text[field_][j_] = '\0';
+  out_->len[field_] = static_cast<unsigned char>(j_);
+  out_->count = field_ + 1;
+}
+
+void FieldCutter::feed(const char* p, std::size_t len) {
+  for (const char* const end = p + len; p < end && !done_; ++p) {
+    if (j_ == SEQ_FIELD_SIZE - 1) {
+      // The field's text is full: only a delimiter, a quote or a zero byte
+      // matters until it ends, so groups without one are passed over whole
+      // (a long line may hold a field of many megabytes).
+      const Bytes16 delimiter = broadcast16(delimiter_);
+      const auto nothing = [&](const char* at) {
+        const Bytes16 v = load16(at);
+        return (eqmask16(v, delimiter) | eqmask(v, '"') | eqmask(v, '\0')) == 0;
+      };
+      while (end - p >= 64 && nothing(p) && nothing(p + 16) && nothing(p + 32) && nothing(p + 48)) p += 64;
+      while (end - p >= 16 && nothing(p)) p += 16;
+      if (p == end) break;
+    }
+    const char b = *p;
+    if (b == '\0') {  // the record's text ends here
+      endfield();
+      done_ = true;
+    } else if (b == delimiter_ && !quoted_) {
+      endfield();
+      j_ = 0;
+      if (++field_ == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
+        done_ = true;
+      } else if (field_ + 1 >= need_) {  // not short
+        out_->count = field_ + 1;
+        done_ = true;
+      }
+    } else if (b == '"') {
+      quoted_ = !quoted_;
+    } else if (b != ' ' && b != '\r' && b != '\n' && j_ < SEQ_FIELD_SIZE - 1) {
+      out_->text[field_][j_++] = b;
+    }
+  }
+}
+
+void FieldCutter::finish() {
+  if (done_) return;
+  endfield();
+  done_ = true;
+}
+
+void cutshort(const KeyPlan& plan, const char* rec, std::size_t len, FieldSet& out) {
+  FieldCutter cut(plan.delimiter, plan.need, &out);
+  cut.feed(rec, len);
+  cut.finish();
+}
+
+void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surprises& s) {
+  for (int k = 0; k < plan.nkeys; ++k)
+    if ((cur.flags & unshapedbit(k)) != 0 && !hasnumber(cur.text[k])) {
+      ++s.nonumber[k];
+      if (s.firstnonumber[k] == 0) s.firstnonumber[k] = record;
+    }
+}
+
+void tallycutequal(const KeyPlan& plan, KeySet& prev, KeySet& cur, long long record, Surprises& s) {
+  for (int k = 0; k < plan.nkeys && comparekey(plan, k, prev, cur) == Verdict::Equal; ++k)
+    if (((prev.flags | cur.flags) & cutbit(k)) != 0 && s.firstcutequal[k] == 0) s.firstcutequal[k] = record;
+}
+
+void tallysurprises(const KeyPlan& plan, KeySet& prev, KeySet& cur, bool first, long long record, Surprises& s) {
+  tallynumbers(plan, cur, record, s);
+  if (!first) tallycutequal(plan, prev, cur, record, s);
 }
 
 }  // namespace engine

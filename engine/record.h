@@ -11,10 +11,12 @@
 
 #include "bytes16.h"
 #include "description.h"
+#include "fault.h"
 #include "numconv.h"
 #include "reader.h"
 #include "seqcheck.h"
 #include "simd.h"
+#include "surprises.h"
 
 namespace engine {
 
@@ -30,14 +32,22 @@ static_assert(kRecordSlack >= 32, "a record is followed by room for the widest l
 // The key values of one record.  text[k] is zero-terminated.  For a NUMERIC
 // key, shape[k] tells whether the text is a plain decimal (keyshape()); its
 // number num[k] is worked out only when a comparison needs it, and bit k of
-// `numbered` says that it has been.
+// `numbered` says that it has been.  `flags` holds unshapedbit(k) and
+// cutbit(k) as the cutters found them, for the surprises (surprises.h).
 struct KeySet {
   char text[SEQ_MAX_KEYS][kKeySlot];
   unsigned char len[SEQ_MAX_KEYS];
   std::uint16_t shape[SEQ_MAX_KEYS];
   unsigned numbered;
+  unsigned flags = 0;
   double num[SEQ_MAX_KEYS];
 };
+// NUMERIC key k has no shape (always so on the plain path): its text may
+// hold no number.
+constexpr unsigned unshapedbit(int k) { return 1u << k; }
+// Key k kept only its first 99 bytes of a longer text.
+constexpr unsigned cutbit(int k) { return 1u << (16 + k); }
+static_assert(SEQ_MAX_KEYS <= 16, "the flags of a KeySet hold two bits for each key");
 
 // A Description prepared for cutting and comparing: what each field is
 // wanted for.
@@ -104,8 +114,9 @@ constexpr std::uint16_t kShapeNegative = 1u << 10;
   return static_cast<std::uint16_t>(0x8000u | len | point << 5 | negative << 10);
 }
 
-// Fills what the fast cutters leave: keys that share a field, and the
-// shapes of NUMERIC keys; no key has its number yet.
+// Fills what the fast cutters leave: keys that share a field (their cut
+// flags too), and the shapes of NUMERIC keys with their unshaped flags; no
+// key has its number yet.
 [[gnu::always_inline]] inline void finishkeys(const KeyPlan& plan, KeySet& out) {
   if (!plan.finish) return;
   out.numbered = 0;
@@ -114,9 +125,24 @@ constexpr std::uint16_t kShapeNegative = 1u << 10;
     if (first != k) {
       std::memcpy(out.text[k], out.text[first], SEQ_FIELD_SIZE);
       out.len[k] = out.len[first];
+      if ((out.flags & cutbit(first)) != 0) out.flags |= cutbit(k);
     }
-    if (plan.numeric[k]) out.shape[k] = keyshape(out.text[k], out.len[k]);
+    if (plan.numeric[k]) {
+      const std::uint16_t shape = keyshape(out.text[k], out.len[k]);
+      out.shape[k] = shape;
+      out.flags |= unsigned{shape == 0} << k;
+    }
   }
+}
+
+// True when from[0, n) holds more than 99 bytes that are kept of a key's
+// text, with blanks, quotes and carriage returns dropped: the key is cut.
+// Stops at the 100th.
+inline bool cuttext(const char* from, std::size_t n) {
+  int kept = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (from[i] != ' ' && from[i] != '"' && from[i] != '\r' && ++kept > SEQ_FIELD_SIZE - 1) return true;
+  return false;
 }
 
 // Fast path: cuts the key values straight out of the record bytes
@@ -127,6 +153,39 @@ constexpr std::uint16_t kShapeNegative = 1u << 10;
 // plan.need (a short record; `out` is then undefined), otherwise some count
 // of at least plan.need.
 int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out, Simd simd);
+
+// Every field of one record as the plain path cuts it (delspace, then
+// splitfields), from the record's raw bytes, which may come in parts: blanks,
+// carriage returns and line feeds dropped, quotes toggling quoting and
+// dropped, a zero byte ending the text, fields past the 100th ignored.  It
+// stops once the record has `need` fields: only a short record's are wanted.
+// With no `out` it does nothing.
+// Fed whole records and parts alike, on the fast path only, and only for a
+// short record or a record in parts.
+class FieldCutter {
+ public:
+  FieldCutter(char delimiter, int need, FieldSet* out) : out_(out), delimiter_(delimiter), need_(need) {
+    if (out == nullptr || need <= 1) {  // every record has a field: none is short
+      if (out != nullptr) out->count = 1;
+      done_ = true;
+    }
+  }
+  // The next part, p[0, len).
+  void feed(const char* p, std::size_t len);
+  // After the last part: out.count is the record's number of fields when
+  // below `need`, otherwise some count of at least `need`.
+  void finish();
+
+ private:
+  void endfield();  // the field being read ends: it is the last so far
+  FieldSet* out_;
+  const char delimiter_;
+  const int need_;
+  bool done_ = false;    // the count is known: the rest changes nothing
+  bool quoted_ = false;
+  int field_ = 0;
+  int j_ = 0;
+};
 
 // Cuts the key values of one record that comes in parts, any number of
 // them, each cut where the reader's buffer ended: feed() takes the parts in
@@ -161,10 +220,15 @@ class PartCutter {
 // as its only part.
 int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
 
+// The fields of the short record rec[0, len) into `out`, as the plain path
+// cuts them (FieldCutter): out.count is its number of fields.
+void cutshort(const KeyPlan& plan, const char* rec, std::size_t len, FieldSet& out);
+
 // Plain path: `line` (a whole record with no carriage return,
 // zero-terminated, changed in place) through delspace and splitcsv into
 // `fields`, then the key values copied out and every NUMERIC key's number
-// read by keynum(), with no shape.  Same contract as cutkeys.
+// read by keynum(), with no shape (every NUMERIC key unshaped).  Same
+// contract as cutkeys.
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out);
 
 // How a record's key values stand against the base's.
@@ -257,6 +321,23 @@ template <bool kUnique>
   std::swap(prev, cur);  // this record is the next base
   return Step::Next;
 }
+// Tallies into `s` what record number `record`, cut into `cur` (not short),
+// shows of the surprises: its NUMERIC keys with no number, and the keys
+// that compare equal to those of its base `prev` (none when `first`) while
+// one text or both are cut; keys as far as the comparison of step() goes.
+// Numbers are read as comparekey() reads them.  Called only for a record
+// with flags set in cur or prev: the rest shows none.
+void tallysurprises(const KeyPlan& plan, KeySet& prev, KeySet& cur, bool first, long long record, Surprises& s);
+// Its two parts: the keys of `cur` with no number, and the keys equal only
+// as cut against `prev`.
+void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surprises& s);
+void tallycutequal(const KeyPlan& plan, KeySet& prev, KeySet& cur, long long record, Surprises& s);
+// The same for every cut record, at the cost of one test for the usual one.
+[[gnu::always_inline]] inline void looksurprises(const KeyPlan& plan, KeySet& prev, KeySet& cur, bool first,
+                                                 long long record, Surprises& s) {
+  if ((cur.flags | prev.flags) != 0) [[unlikely]] tallysurprises(plan, prev, cur, first, record, s);
+}
+
 // step() for the plan's own `unique`, where a test per record costs nothing
 // that counts.
 inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {

@@ -1,8 +1,8 @@
 // The fast path (block reads, keys cut from the block), built for each
 // instruction set, one of them checking in 2 to 8 parts at once, against the
 // plain path (byte-wise reads, delspace, splitcsv): the same answer on every
-// call of a whole check, with the delimiter, header and unique keys drawn
-// too.  The block size comes from the input, tiny ones included, so that
+// call of a whole check, the same texts at each fault and the same
+// surprises so far, with the delimiter, header and unique keys drawn too.  The block size comes from the input, tiny ones included, so that
 // every record and field boundary meets a block boundary.
 // Input: a block-size byte, the key table, the reading byte (input.h), then
 // the file's bytes.
@@ -73,6 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      f.position,
                      p.code, p.records, p.position);
       fuzz::require(f == p, "the fast and the plain path answer alike");
+      fuzz::require(fast->fault() == plain.fault(), "the fast and the plain path keep the same fault texts");
+      // The surprises of this input's check: after a read error they cover
+      // some of the records read, and a refused key table, or a failed
+      // continue, leaves those of whatever check each Checker had before.
+      const bool tallied = p.code == SEQ_COMPLETED || p.code == SEQ_ORDER || p.code == SEQ_SHORT || p.code == SEQ_DUPLICATE;
+      const engine::Surprises &fs = fast->surprises(), &ps = plain.surprises();
+      if (tallied && !(fs == ps))
+        for (int k = 0; k < SEQ_MAX_KEYS; ++k)
+          std::fprintf(stderr, "call %d, key %d: fast (%s) no number %lld first %lld, cut equal %lld; plain %lld %lld, %lld\n",
+                       callno, k + 1, fast == &wide ? "32 bytes at a time, in parts" : "16 bytes at a time",
+                       fs.nonumber[k], fs.firstnonumber[k], fs.firstcutequal[k], ps.nonumber[k], ps.firstnonumber[k],
+                       ps.firstcutequal[k]);
+      fuzz::require(!tallied || fs == ps, "the fast and the plain path tally the same surprises");
     }
     return p.code;
   };

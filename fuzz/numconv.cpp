@@ -5,7 +5,8 @@
 // rounded value of the reference decimal, and the engine's NUMERIC
 // comparison must order two texts as the reference does, both from numbers
 // and from key texts as the fast cutters leave them (by their bytes when
-// the two have one shape).
+// the two have one shape).  hasnumber must tell the texts with no number
+// as the reference parse does.
 // Input: text A, a zero byte, text B (B is empty without a zero byte).
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@ struct Decimal {
   bool negative = false;
   std::string digits;   // 1 to 19 significant digits, no leading or trailing zero
   long long point = 0;  // where the decimal point stands, counted from the first digit
+  bool number = false;  // a digit, or a signed INF or NAN, was found: no 0 for want of a number
 };
 
 bool isdigit8(char c) { return c >= '0' && c <= '9'; }
@@ -43,8 +45,8 @@ Decimal parse(const char* s) {
   while (*s != '\0' && std::strchr(" \t\n\v\f\r", *s) != nullptr) ++s;
   if (*s == '+' || *s == '-') {
     d.negative = *s++ == '-';
-    if (std::strncmp(s, "INF", 3) == 0) { d.kind = Decimal::Infinite; return d; }
-    if (std::strncmp(s, "NAN", 3) == 0) { d.kind = Decimal::NotANumber; return d; }
+    if (std::strncmp(s, "INF", 3) == 0) { d.kind = Decimal::Infinite; d.number = true; return d; }
+    if (std::strncmp(s, "NAN", 3) == 0) { d.kind = Decimal::NotANumber; d.number = true; return d; }
   }
   std::string written;  // every digit of the mantissa, in order
   long long before = 0; // how many of them stand before the point
@@ -52,6 +54,7 @@ Decimal parse(const char* s) {
   if (*s == '.')
     for (++s; isdigit8(*s); ++s) written += *s;
   if (written.empty()) return d;
+  d.number = true;
 
   long long exponent = 0;
   if (*s == 'e' || *s == 'E') {
@@ -154,6 +157,7 @@ double inslot(const std::string& text) {
 
 void checktext(const std::string& text, const Decimal& ref) {
   checkvalue("keynum", text, keynum(text.c_str()), ref);
+  require(engine::hasnumber(text.c_str()) == ref.number, "hasnumber tells a text with no number as the reference does");
   if (text.size() < SEQ_FIELD_SIZE) checkvalue("keynumof", text, inslot(text), ref);
 }
 

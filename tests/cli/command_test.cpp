@@ -212,7 +212,13 @@ const std::vector<std::string> kThreeKeys = {"-k1", "-k3:n:d", "-k2", "data.csv"
 const std::string kThreeKeysBase = "A,b,9\nA,c,9\nA,a,5\nB,a,7\n";
 // In order by field 3 as a number descending; not as text, nor ascending.
 const std::string kTenNineTen = "x,x,10\nx,x,9\nx,x,10\n";
-const std::string kNumDescAt3 = "data.csv:3: out of order at key 1 (field 3, NUMERIC, descending)\n";
+// The README's example file.
+const std::string kAccounts =
+    "AC1001,2023-07-14,1234.56,\"Hartley, Mona\"\n"
+    "AC1001,2023-07-02,99.00,\"Hartley, Mona\"\n"
+    "AC1002,2023-07-15,88.10,\"Brandt, Ivo\"\n"
+    "AC1002,2023-07-15,90.00,\"Brandt, Ivo\"\n";
+const std::string kNumDescAt3 = "data.csv:3: out of order at key 1 (field 3, NUMERIC, descending): 10 after 9\n";
 
 // A command line refused before any check: `message` and the pointer to --help on stderr.
 Case refused(const char* name, std::vector<std::string> args, const std::string& message) {
@@ -237,17 +243,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"three_keys_in_order", kThreeKeys, kThreeKeysBase + "B,b,7\nC,a,1\n", 0, "", ""},
         // The first fault, named by record and key, and status 1
         Case{"default_key_is_field_1_character_ascending", {"data.csv"}, "a\nc\nb\n", 1,
-             "data.csv:3: out of order at key 1 (field 1, CHARACTER, ascending)\n", ""},
+             "data.csv:3: out of order at key 1 (field 1, CHARACTER, ascending): b after c\n", ""},
         Case{"out_of_order_at_key_1", kThreeKeys, kThreeKeysBase + "A,z,1\nA,a,1\n", 1,
-             "data.csv:5: out of order at key 1 (field 1, CHARACTER, ascending)\n", ""},
+             "data.csv:5: out of order at key 1 (field 1, CHARACTER, ascending): A after B\n", ""},
         Case{"out_of_order_at_key_2", kThreeKeys, kThreeKeysBase + "B,a,8\n", 1,
-             "data.csv:5: out of order at key 2 (field 3, NUMERIC, descending)\n", ""},
+             "data.csv:5: out of order at key 2 (field 3, NUMERIC, descending): 8 after 7\n", ""},
         Case{"out_of_order_at_key_3", kThreeKeys, kThreeKeysBase + "B,0,7\n", 1,
-             "data.csv:5: out of order at key 3 (field 2, CHARACTER, ascending)\n", ""},
+             "data.csv:5: out of order at key 3 (field 2, CHARACTER, ascending): 0 after a\n", ""},
         Case{"key_field_missing_is_too_short", {"-k1", "-k5:n", "data.csv"}, "a,1,2,3,4\na,1,2\n", 1,
-             "data.csv:2: too short: 3 fields, key 2 needs field 5\n", ""},
+             "data.csv:2: too short: 3 fields, key 2 needs field 5: a, 1, 2\n", ""},
         Case{"fewer_fields_than_keys_is_too_short", {"-k1", "-k1:n", "data.csv"}, "1\n", 1,
-             "data.csv:1: too short: 1 field, fewer than 2 keys\n", ""},
+             "data.csv:1: too short: 1 field, fewer than 2 keys: 1\n", ""},
         // Every way to write a key, and options behind the file
         Case{"key_glued_to_k", {"-k3:n:d", "data.csv"}, kTenNineTen, 1, kNumDescAt3, ""},
         Case{"key_after_k", {"-k", "3:n:d", "data.csv"}, kTenNineTen, 1, kNumDescAt3, ""},
@@ -256,25 +262,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"key_letters_in_upper_case", {"-k3:N:D", "data.csv"}, kTenNineTen, 1, kNumDescAt3, ""},
         Case{"options_after_the_file", {"data.csv", "-k3:n:d"}, kTenNineTen, 1, kNumDescAt3, ""},
         Case{"order_without_attribute_is_character", {"-k3:d", "data.csv"}, kTenNineTen, 1,
-             "data.csv:2: out of order at key 1 (field 3, CHARACTER, descending)\n", ""},
+             "data.csv:2: out of order at key 1 (field 3, CHARACTER, descending): 9 after 10\n", ""},
         Case{"attribute_without_order_is_ascending", {"-k3:n", "data.csv"}, kTenNineTen, 1,
-             "data.csv:2: out of order at key 1 (field 3, NUMERIC, ascending)\n", ""},
+             "data.csv:2: out of order at key 1 (field 3, NUMERIC, ascending): 9 after 10\n", ""},
         // Records read as the window reads them
         Case{"crlf_lines_check_like_lf", {"data.csv"}, "a\r\nb\r\nb\na\r\n", 1,
-             "data.csv:4: out of order at key 1 (field 1, CHARACTER, ascending)\n", ""},
+             "data.csv:4: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", ""},
         Case{"quoted_comma_and_blank_stay_in_the_field", {"-k1", "-k2:n:d", "data.csv"},
              "\"Hartley, Mona\",5\n\"Hartley, Mona\",3\n\"Hartley,Mona\",4\n", 1,
-             "data.csv:3: out of order at key 2 (field 2, NUMERIC, descending)\n", ""},
+             "data.csv:3: out of order at key 2 (field 2, NUMERIC, descending): 4 after 3\n", ""},
         // --all: every fault, then the count
         Case{"all_reports_every_fault_and_the_count", {"--all", "-k1:n", "-k2", "data.csv"},
              "1,a\n2,b\n1,a\n3\n4,a\n3,a\n5,a\n", 1,
-             "data.csv:3: out of order at key 1 (field 1, NUMERIC, ascending)\n"
-             "data.csv:4: too short: 1 field, key 2 needs field 2\n"
-             "data.csv:6: out of order at key 1 (field 1, NUMERIC, ascending)\n"
+             "data.csv:3: out of order at key 1 (field 1, NUMERIC, ascending): 1 after 2\n"
+             "data.csv:4: too short: 1 field, key 2 needs field 2: 3\n"
+             "data.csv:6: out of order at key 1 (field 1, NUMERIC, ascending): 3 after 4\n"
              "data.csv: 7 records, 3 faults\n",
              ""},
         Case{"all_takes_a_new_base_after_a_fault", {"--all", "-k1:n", "data.csv"}, "1\n3\n2\n1\n", 1,
-             "data.csv:3: out of order at key 1 (field 1, NUMERIC, ascending)\n"
+             "data.csv:3: out of order at key 1 (field 1, NUMERIC, ascending): 2 after 3\n"
              "data.csv: 4 records, 1 fault\n",
              ""},
         Case{"all_on_a_file_in_order", {"data.csv", "--all"}, "a\n", 0, "data.csv: 1 record, 0 faults\n",
@@ -296,23 +302,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Every way in: standard input named `-`, pipes, FIFOs, devices, and
         // compressed data found by its first bytes, whatever the name
         Case{"dash_is_standard_input", {"-"}, "b\na\n", 1,
-             "-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "data.csv", 0644, Feed::Stdin},
+             "-:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", "", "data.csv", 0644, Feed::Stdin},
         Case{"no_operand_reads_standard_input", {"-k1"}, "b\na\n", 1,
-             "-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "data.csv", 0644, Feed::Pipe},
+             "-:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", "", "data.csv", 0644, Feed::Pipe},
         Case{"gzip_on_a_pipe", {"--all"}, gz("a\nc\nb\n"), 1,
-             "-:3: out of order at key 1 (field 1, CHARACTER, ascending)\n-: 3 records, 1 fault\n", "", "data.csv",
+             "-:3: out of order at key 1 (field 1, CHARACTER, ascending): b after c\n-: 3 records, 1 fault\n", "", "data.csv",
              0644, Feed::Pipe},
         Case{"gzip_file", {"--all", "data.csv.gz"}, gz("a\nc\nb\n"), 1,
-             "data.csv.gz:3: out of order at key 1 (field 1, CHARACTER, ascending)\n"
+             "data.csv.gz:3: out of order at key 1 (field 1, CHARACTER, ascending): b after c\n"
              "data.csv.gz: 3 records, 1 fault\n",
              "", "data.csv.gz"},
         Case{"zstd_fault_in_a_later_frame", {"data.dat"},
-             zst("a\nb\n") + zst("c\na\n"), 1, "data.dat:4: out of order at key 1 (field 1, CHARACTER, ascending)\n",
+             zst("a\nb\n") + zst("c\na\n"), 1, "data.dat:4: out of order at key 1 (field 1, CHARACTER, ascending): a after c\n",
              "", "data.dat"},
         Case{"xz_as_standard_input", {"-"}, packed(input::Kind::Xz, "a\nb\n"), 0, "", "", "data.xz", 0644,
              Feed::Stdin},
         Case{"bzip2_in_a_fifo", {"fifo"}, packed(input::Kind::Bzip2, "b\na\n"), 1,
-             "fifo:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "fifo", 0644, Feed::Fifo},
+             "fifo:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", "", "fifo", 0644, Feed::Fifo},
         Case{"plain_text_in_a_fifo", {"fifo"}, "a\nb\n", 0, "", "", "fifo", 0644, Feed::Fifo},
         Case{"device", {"/dev/null"}, "", 0, "", ""},
         Case{"truncated_gzip", {"data.gz"}, cut(gz("a\nb\n")), 2, "",
@@ -320,16 +326,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"truncated_zstd_on_a_pipe", {}, cut(zst("a\nb\n")), 2, "",
              "quernlow-check: -: read error after 2 records: truncated zstd data\n", "data.csv", 0644, Feed::Pipe},
         Case{"file_named_dash_as_dot_slash", {"./-"}, "b\na\n", 1,
-             "./-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n", "", "-"},
+             "./-:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", "", "-"},
         // Another delimiter: -t, --delimiter
         Case{"semicolon_file_with_decimal_commas", {"-t", ";", "-k2:n", "data.csv"}, "a;1,5\nb;1,25\nc;0,5\n", 1,
-             "data.csv:3: out of order at key 1 (field 2, NUMERIC, ascending)\n", ""},
+             "data.csv:3: out of order at key 1 (field 2, NUMERIC, ascending): 0,5 after 1,25\n", ""},
         Case{"delimiter_glued_and_long", {"-t;", "data.csv", "--delimiter=|", "-k2"}, "x|b;1\nx|a;2\n", 1,
-             "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending)\n", ""},
+             "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): a;2 after b;1\n", ""},
         Case{"tab_written_as_tab", {"-t", "tab", "-k2:n", "data.csv"}, "b\t1\na\t2\n", 0, "", ""},
         Case{"tab_written_as_backslash_t", {"--delimiter=\\t", "-k2:n", "data.csv"}, "b\t1\na\t2\n", 0, "", ""},
         Case{"tab_file_without_t_is_too_short", {"-k2:n", "data.csv"}, "b\t1\na\t2\n", 1,
-             "data.csv:1: too short: 1 field, key 1 needs field 2\n", ""},
+             "data.csv:1: too short: 1 field, key 1 needs field 2: b\\x091\n", ""},
         refused("delimiter_empty", {"-t", ""}, "the delimiter is empty: give one byte, or \\t or tab for the tab"),
         refused("delimiter_of_two_bytes", {"-t", ";;"}, "the delimiter ';;' is more than one byte"),
         refused("delimiter_of_two_utf8_bytes", {"-t", "\xC2\xA7"}, "the delimiter '\xC2\xA7' is more than one byte"),
@@ -344,41 +350,68 @@ INSTANTIATE_TEST_SUITE_P(
              "quernlow-check: option -t (--delimiter) needs a delimiter: one byte, or \\t or tab\n" + kTry},
         // A header line, unique keys
         Case{"header_is_record_1_and_not_compared", {"--header", "data.csv"}, "name\nb\na\n", 1,
-             "data.csv:3: out of order at key 1 (field 1, CHARACTER, ascending)\n", ""},
+             "data.csv:3: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", ""},
         Case{"header_only", {"--header", "--all", "data.csv"}, "name\n", 0, "data.csv: 1 record, 0 faults\n", ""},
         Case{"duplicate_keys", {"-u", "-k1", "-k2:n", "data.csv"}, "a,1\na,2\na,2.0\n", 1,
-             "data.csv:3: duplicate of record 2 by every key\n", ""},
+             "data.csv:3: duplicate of record 2 by every key: a, 2.0 after a, 2\n", ""},
         Case{"duplicates_counted_under_all", {"--unique", "--all", "data.csv"}, "a\na\na\nb\nb\n", 1,
-             "data.csv:2: duplicate of record 1 by every key\n"
-             "data.csv:5: duplicate of record 4 by every key\n"
+             "data.csv:2: duplicate of record 1 by every key: a after a\n"
+             "data.csv:5: duplicate of record 4 by every key: b after b\n"
              "data.csv: 5 records, 2 faults\n",
              ""},
         Case{"tab_file_with_header_and_unique_keys", {"-t", "tab", "--header", "-u", "-k2", "--all", "data.csv"},
              "id\tname\n1\t\"Berg, Lea\"\n2\tBerg,Lea\n3\tNovak\n3\tAchter\n", 1,
-             "data.csv:3: duplicate of record 2 by every key\n"
-             "data.csv:5: out of order at key 1 (field 2, CHARACTER, ascending)\n"
+             "data.csv:3: duplicate of record 2 by every key: Berg,Lea after Berg,Lea\n"
+             "data.csv:5: out of order at key 1 (field 2, CHARACTER, ascending): Achter after Novak\n"
              "data.csv: 5 records, 2 faults\n",
              ""},
+        // What a fault line shows: the texts as compared, bytes that could
+        // break the line escaped
+        Case{"texts_after_blank_removal_and_quotes", {"-k1", "-k3:n:d", "data.csv"}, kAccounts, 1,
+             "data.csv:4: out of order at key 2 (field 3, NUMERIC, descending): 90.00 after 88.10\n", ""},
+        Case{"unprintable_bytes_and_backslashes_escaped", {"-k2", "data.csv"}, "x,b\\c\nx,\x01\xE9\t\n", 1,
+             "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): \\x01\\xe9\\x09 after b\\x5cc\n", ""},
+        Case{"empty_text_as_two_quotes", {"--all", "-k2", "data.csv"}, "x,b\nx,\"\",\n\n", 1,
+             "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): \"\" after b\n"
+             "data.csv:3: too short: 1 field, key 1 needs field 2: \"\"\n"
+             "data.csv: 3 records, 2 faults\n",
+             ""},
+        Case{"short_record_fields_as_cut", {"-k1", "-k3:n:d", "data.csv"}, "AC1004, 2023-08-02\r\n", 1,
+             "data.csv:1: too short: 2 fields, key 2 needs field 3: AC1004, 2023-08-02\n", ""},
+        // Warnings on standard error, once per key, the status unchanged
+        Case{"ids_under_a_numeric_key", {"-k1:n", "data.csv"}, "AC1003\nAC1001\nAC1002\n", 0, "",
+             "quernlow-check: data.csv: warning: key 1 (field 1, NUMERIC) held no number in 3 records, which read "
+             "as 0; the first is record 1\n"},
+        Case{"warned_of_the_records_read_up_to_the_fault", {"-k2", "-k1:n", "data.csv"}, "x,a\n-,b\nz,a\ny,b\n", 1,
+             "data.csv:3: out of order at key 1 (field 2, CHARACTER, ascending): a after b\n",
+             "quernlow-check: data.csv: warning: key 2 (field 1, NUMERIC) held no number in 3 records, which read "
+             "as 0; the first is record 1\n"},
+        Case{"keys_equal_only_as_cut", {"-u", "data.csv"}, std::string(99, 'x') + "1\n" + std::string(99, 'x') + "2\n", 1,
+             "data.csv:2: duplicate of record 1 by every key: " + std::string(99, 'x') + " after " +
+                 std::string(99, 'x') + "\n",
+             "quernlow-check: data.csv: warning: key 1 (field 1) of records 1 and 2 compared equal in its first 99 "
+             "bytes, past which it was cut and not compared\n"},
+        Case{"quiet_warns_of_nothing", {"-q", "-k1:n", "data.csv"}, "AC1003\nAC1001\n", 0, "", ""},
         // Several files: each checked in turn, the gravest status
         alongside(Case{"two_files_in_order", {"data.csv", "other.csv"}, "a\nb\n", 0, "", ""}, {{"other.csv", "c\nd\n"}}),
         alongside(Case{"each_file_reports_its_first_fault", {"data.csv", "other.csv"}, "b\na\nc\nb\n", 1,
-                       "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending)\n"
-                       "other.csv:3: out of order at key 1 (field 1, CHARACTER, ascending)\n",
+                       "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n"
+                       "other.csv:3: out of order at key 1 (field 1, CHARACTER, ascending): b after c\n",
                        ""},
                   {{"other.csv", "a\nc\nb\n"}}),
         alongside(Case{"trouble_with_one_file_and_the_next_still_checked", {"nosuch.csv", "data.csv", "other.csv"},
-                       "b\na\n", 2, "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending)\n",
+                       "b\na\n", 2, "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n",
                        "quernlow-check: nosuch.csv: No such file or directory\n"},
                   {{"other.csv", "a\n"}}),
         alongside(Case{"all_counts_each_file", {"--all", "data.csv", "other.csv"}, "a\n", 1,
                        "data.csv: 1 record, 0 faults\n"
-                       "other.csv:2: out of order at key 1 (field 1, CHARACTER, ascending)\n"
+                       "other.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n"
                        "other.csv: 2 records, 1 fault\n",
                        ""},
                   {{"other.csv", "b\na\n"}}),
         Case{"dash_among_files_reads_standard_input_in_its_turn", {"data.csv", "-"}, "b\na\n", 1,
-             "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending)\n"
-             "-:2: out of order at key 1 (field 1, CHARACTER, ascending)\n",
+             "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n"
+             "-:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n",
              "", "data.csv", 0644, Feed::Stdin},
         Case{"dash_twice_is_refused", {"-", "data.csv", "-"}, "a\n", 2, "",
              "quernlow-check: '-' given twice: standard input can be read only once "

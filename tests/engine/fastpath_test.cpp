@@ -84,10 +84,12 @@ const std::string& slack() {
 }
 std::string withslack(const std::string& rec) { return rec + slack(); }
 
-// What the plain path cuts from a record.
+// What the plain path cuts from a record: the keys, or a short record's
+// fields.
 struct Plain {
   int n;
   engine::KeySet keys;
+  std::vector<std::string> fields;
 };
 Plain plaincut(const engine::KeyPlan& plan, const std::string& rec) {
   Plain p;
@@ -95,7 +97,22 @@ Plain plaincut(const engine::KeyPlan& plan, const std::string& rec) {
   std::erase(line, '\r');  // as the byte reader drops them
   static char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
   p.n = engine::cutkeysplain(line.data(), fields, plan, p.keys);
+  if (p.n < plan.need) p.fields.assign(fields, fields + p.n);
   return p;
+}
+
+// The fields of a FieldSet, as the plain path's are kept.
+std::vector<std::string> fieldsof(const engine::FieldSet& set) {
+  std::vector<std::string> out;
+  for (int i = 0; i < set.count; ++i) out.emplace_back(set[i]);
+  return out;
+}
+
+// The flags that the fast and the plain path agree on: which keys are cut.
+unsigned cutflags(const engine::KeyPlan& plan, const engine::KeySet& keys) {
+  unsigned bits = 0;
+  for (int k = 0; k < plan.nkeys; ++k) bits |= engine::cutbit(k);
+  return keys.flags & bits;
 }
 
 // True when a fast cutter's answer `n` and keys `got` are the plain path's,
@@ -103,6 +120,7 @@ Plain plaincut(const engine::KeyPlan& plan, const std::string& rec) {
 bool sameasplain(const engine::KeyPlan& plan, const Plain& plain, int n, engine::KeySet& got) {
   if (plain.n < plan.need) return n == plain.n;
   if (n < plan.need) return false;
+  if (cutflags(plan, got) != cutflags(plan, plain.keys)) return false;
   for (int k = 0; k < plan.nkeys; ++k) {
     if (got.len[k] != plain.keys.len[k] || std::memcmp(got.text[k], plain.keys.text[k], got.len[k]) != 0 ||
         std::strlen(got.text[k]) != got.len[k])
@@ -125,6 +143,7 @@ void expectplain(const engine::KeyPlan& plan, const Plain& plain, int n, engine:
     return;
   }
   ASSERT_GE(n, plan.need);
+  EXPECT_EQ(cutflags(plan, got), cutflags(plan, plain.keys)) << "keys cut to 99 bytes";
   for (int k = 0; k < plan.nkeys; ++k) {
     EXPECT_EQ(std::string(got.text[k], got.len[k]), std::string(plain.keys.text[k], plain.keys.len[k])) << "key " << k;
     EXPECT_EQ(std::strlen(got.text[k]), got.len[k]) << "key " << k;
@@ -165,6 +184,11 @@ TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
           SCOPED_TRACE(std::string(pc.name) + names[way] + ", delimiter " + delimiter + ", record: " + rec);
           expectplain(plan, plain, nfast[way], fast[way]);
         }
+        if (plain.n < plan.need) {  // a short record's fields, for its fault
+          static engine::FieldSet fields;
+          engine::cutshort(plan, buf.data(), rec.size(), fields);
+          EXPECT_EQ(fieldsof(fields), plain.fields) << pc.name << ", delimiter " << delimiter << ", record: " << rec;
+        }
       }
     }
   }
@@ -172,9 +196,11 @@ TEST(FastCutter, CutsTheKeysOfDelspaceAndSplitcsv) {
 
 // A record in parts, each in a buffer of its own, so that a cutter that
 // reached from one part into the next would read the slack instead.
+// Its fields go to `fields` as well.
 int cutinparts(const engine::KeyPlan& plan, const std::string& rec, const std::vector<std::size_t>& cuts,
-               engine::KeySet& out) {
+               engine::KeySet& out, engine::FieldSet& fields) {
   engine::PartCutter cutter(plan, out);
+  engine::FieldCutter fieldcutter(plan.delimiter, plan.need, &fields);
   std::size_t from = 0;
   for (std::size_t i = 0; i <= cuts.size(); ++i) {
     const std::size_t to = i < cuts.size() ? cuts[i] : rec.size();
@@ -182,8 +208,10 @@ int cutinparts(const engine::KeyPlan& plan, const std::string& rec, const std::v
     part.reserve(to - from + engine::kRecordSlack);
     part.append(rec, from, to - from).append(slack());
     cutter.feed(part.data(), to - from);
+    fieldcutter.feed(part.data(), to - from);
     from = to;
   }
+  fieldcutter.finish();
   return cutter.finish();
 }
 
@@ -203,10 +231,15 @@ TEST(PartCutter, CutsARecordInPartsAsTheWholeOne) {
         SCOPED_TRACE(std::string(pc.name) + ", delimiter " + delimiter + ", record: " + rec);
         for (const auto& cuts : ways) {
           engine::KeySet got;
-          const int n = cutinparts(plan, rec, cuts, got);
-          if (sameasplain(plan, plain, n, got)) continue;
+          static engine::FieldSet fields;
+          const int n = cutinparts(plan, rec, cuts, got, fields);
+          const bool samefields = plain.n >= plan.need || fieldsof(fields) == plain.fields;
+          if (sameasplain(plan, plain, n, got) && samefields) continue;
           SCOPED_TRACE(cuts.size() == 1 ? "two parts, cut at " + std::to_string(cuts[0]) : "parts of one byte");
           expectplain(plan, plain, n, got);
+          if (plain.n < plan.need) {
+            EXPECT_EQ(fieldsof(fields), plain.fields) << "the short record's fields";
+          }
         }
       }
     }

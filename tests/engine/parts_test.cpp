@@ -1,6 +1,7 @@
 // A check cut into parts, each but the first on a thread of its own, gives
 // the answers of one pass: every call of a whole check against the plain
-// path, with the thing to find placed at every record, so that it stands
+// path, with the texts of each fault and the surprises so far, with the
+// thing to find placed at every record, so that it stands
 // before, at and after each line where two parts meet (each call cuts what
 // is left into near-equal parts), and the first line padded to move those
 // lines about.  Then what decides whether a file is cut at all: the
@@ -28,6 +29,7 @@
 #include "reader.h"
 #include "seqcheck.h"
 #include "tempfiles.h"
+#include "told.h"
 
 namespace {
 
@@ -64,14 +66,22 @@ const Change kChanges[] = {
     {"carriage_returns", [](int i) { return key(i) + "\r,\r" + std::to_string(100 + i) + "\r\n"; }},
     {"no_line_feed_at_the_end", [](int i) { return i == kRecords - 1 ? key(i) + ",9" : ordered(i); }},
     {"a_duplicate_of_the_record_before", [](int i) { return ordered(i > 0 ? i - 1 : 0); }},
+    {"no_number_under_the_numeric_key", [](int i) { return key(i) + ",n/a\n"; }},
+    {"two_records_whose_first_keys_are_equal_only_as_cut",
+     [](int i) { return key(i) + std::string(110, 'x') + "a,1\n" + key(i) + std::string(110, 'x') + "b,0\n"; }},
+    {"a_short_record_with_a_quoted_field", [](int i) { return "\"" + key(i) + ", q\"\r\n"; }},
 };
 
-std::vector<SeqResult> wholecheck(engine::Checker& checker, const std::string& file, const engine::Description& t) {
-  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t)};
-  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER || out.back().code == SEQ_DUPLICATE) &&
-         out.size() < 3 * kRecords)
-    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
-  out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
+// Each call's answer, with the fault's texts and the surprises it tells.
+std::vector<std::string> wholecheck(engine::Checker& checker, const std::string& file, const engine::Description& t) {
+  std::vector<std::string> out;
+  SeqResult r = checker.run(file.c_str(), SEQ_START, t);
+  out.push_back(testing_support::told(checker, r));
+  while ((r.code == SEQ_SHORT || r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) && out.size() < 3 * kRecords) {
+    r = checker.run(file.c_str(), SEQ_CONTINUE, t);
+    out.push_back(testing_support::told(checker, r));
+  }
+  out.push_back(testing_support::told(checker, checker.run(file.c_str(), SEQ_CONTINUE, t)));
   return out;
 }
 
@@ -117,7 +127,7 @@ TEST(Parts, KeepEachPartsAnswerWhileTheCheckStopsBeforeIt) {
   const std::string file = testing_support::writefile("parts-many", bytes);
   const engine::Description t = describe({CHAR1});
   engine::Checker plain(Path::Plain);
-  const std::vector<SeqResult> want = wholecheck(plain, file, t);
+  const std::vector<std::string> want = wholecheck(plain, file, t);
   ASSERT_EQ(want.size(), 10u);
   for (int n : {2, 4, 7}) {
     engine::Checker cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(n));

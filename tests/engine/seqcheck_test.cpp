@@ -15,6 +15,7 @@
 #include "reader.h"
 #include "seqcheck.h"
 #include "tempfiles.h"
+#include "told.h"
 
 namespace {
 
@@ -303,6 +304,70 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(kPlain, Way{Path::Fast, 1}, Way{Path::Fast, 3}, Way{Path::Fast, 64},
                         Way{Path::Fast, 4096}, kFast, Way{Path::Fast, 64, engine::Simd::Sse2}, kFastSse2,
                         kParts2, kParts5Block3)),
+    [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name(); });
+
+// What a check tells beside each answer (testing_support::told): the texts
+// compared at a fault, as cut, and the surprises of the records read so far.
+using Told = std::vector<std::string>;
+struct TellCase {
+  const char* name;
+  std::string bytes;
+  Description keys;
+  Told told;  // of the start and each continue
+};
+void PrintTo(const TellCase& c, std::ostream* os) { *os << c.name; }
+class Telling : public testing::TestWithParam<std::tuple<TellCase, Way>> {};
+
+TEST_P(Telling, WhatWasComparedAndWhatMaySurprise) {
+  const auto& [c, way] = GetParam();
+  Engine e{way};
+  const std::string file = testing_support::writefile(std::string("tell-") + c.name, c.bytes);
+  for (std::size_t i = 0; i < c.told.size(); ++i)
+    EXPECT_EQ(testing_support::told(e.checker, e.call(file, i == 0 ? START : CONTINUE, c.keys)), c.told[i])
+        << "call " << i + 1;
+}
+
+const std::string x99 = std::string(99, 'x');
+INSTANTIATE_TEST_SUITE_P(
+    Files, Telling,
+    testing::Combine(
+        testing::Values(
+            // The texts at a fault
+            TellCase{"order_shows_every_key_of_both_records_as_compared", "a,88.10\n\"a\", 9 0.00\r\n",
+                     describe({CHAR1, {2, true, true}}),
+                     Told{"{3, 2, 2} fault [a > a | 88.10 > 90.00] surprises []",
+                          "{0, 2, 0} fault [] surprises []"}},
+            TellCase{"duplicate_shows_texts_equal_as_numbers", "1\n1.0\n", describe({NUM1}, kUnique),
+                     Told{"{6, 2, 1} fault [1 > 1.0] surprises []"}},
+            TellCase{"short_record_shows_its_fields_as_cut", "a,b,c\n\" x, y\",\tz\r\na,b,c\n", describe({{3}}),
+                     Told{"{2, 2, 2} fault [x,y | \tz] surprises []", "{0, 3, 0} fault [] surprises []"}},
+            TellCase{"short_record_longer_than_a_read", "a,b,c\n\"" + std::string(300, 'y') + "\"," + x99 + "z\n", describe({{3}}),
+                     Told{"{2, 2, 2} fault [" + std::string(99, 'y') + " | " + x99 + "] surprises []"}},
+            TellCase{"empty_line_is_one_empty_field", "a,b\n\n", describe({{2}}),
+                     Told{"{2, 2, 1} fault [] surprises []"}},
+            TellCase{"keys_cut_to_99_bytes", x99 + "b,2\n" + x99 + "a,1\n", describe({CHAR1, {2, true}}),
+                     Told{"{3, 2, 2} fault [" + x99 + " > " + x99 + " | 2 > 1] surprises [cutequal k1 at 2; ]"}},
+            // Texts with no number under a NUMERIC key, which read as 0
+            TellCase{"ids_under_a_numeric_key", "AC1003\nAC1001\nAC1002\n", describe({NUM1}),
+                     Told{"{0, 3, 0} fault [] surprises [nonumber k1 3 first 1; ]"}},
+            TellCase{"what_holds_a_number_and_what_does_not", "7\n\n-\n.5\n12abc\n+INF\nx\n-.5e1\n", describe({NUM1}),
+                     Told{"{3, 2, 1} fault [7 > ] surprises [nonumber k1 1 first 2; ]",
+                          "{3, 7, 1} fault [+INF > x] surprises [nonumber k1 3 first 2; ]",
+                          "{0, 8, 0} fault [] surprises [nonumber k1 3 first 2; ]"}},
+            TellCase{"header_and_short_records_are_not_looked_at", "id,n\nx\n1,a\n", describe({NUM1, {2}}, kHeader),
+                     Told{"{2, 2, 1} fault [x] surprises []", "{0, 3, 0} fault [] surprises []"}},
+            // Keys equal only in their first 99 bytes
+            TellCase{"cut_keys_that_compare_equal", x99 + "1\n" + x99 + "2\n", describe({CHAR1}),
+                     Told{"{0, 2, 0} fault [] surprises [cutequal k1 at 2; ]"}},
+            TellCase{"one_cut_and_one_of_99_bytes", x99 + "\n" + x99 + "1\n", describe({CHAR1}),
+                     Told{"{0, 2, 0} fault [] surprises [cutequal k1 at 2; ]"}},
+            TellCase{"99_bytes_and_blanks_and_quotes_are_not_cut", x99 + " \"\" \n" + x99 + "\"\"\n", describe({CHAR1}),
+                     Told{"{0, 2, 0} fault [] surprises []"}},
+            TellCase{"a_cut_key_after_the_deciding_one_is_not_compared", "a," + x99 + "1\nb," + x99 + "2\n",
+                     describe({CHAR1, {2}}), Told{"{0, 2, 0} fault [] surprises []"}},
+            TellCase{"a_key_shared_by_two_keys_is_cut_for_both", x99 + "1,\n" + x99 + "2,\n", describe({CHAR1, NUM1}),
+                     Told{"{0, 2, 0} fault [] surprises [cutequal k1 at 2; nonumber k2 2 first 1; cutequal k2 at 2; ]"}}),
+        testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3, Way{Path::Fast, 1}, Way{Path::Fast, 64})),
     [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name(); });
 
 class States : public testing::TestWithParam<Way> {

@@ -1,0 +1,43 @@
+// What a Checker tells beside an answer, the fault's texts and the
+// surprises, written out so that tests compare it and print it readably.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "checker.h"
+#include "keytables.h"
+
+namespace testing_support {
+
+// The fault's texts: "base > record" for each key after SEQ_ORDER and
+// SEQ_DUPLICATE, keys separated by " | "; the fields after SEQ_SHORT,
+// separated by " | "; "" when it holds nothing.  Bytes as they are.
+inline std::string faulttexts(const engine::Fault& f) {
+  std::string s;
+  for (int k = 0; k < f.nkeys; ++k)
+    s += (k > 0 ? " | " : "") + std::string(f.basekey(k)) + " > " + std::string(f.key(k));
+  for (int i = 0; i < f.fields.count; ++i) s += (i > 0 ? " | " : "") + std::string(f.fields[i]);
+  return s;
+}
+
+// The surprises in use: "nonumber k1 2 first 3" and "cutequal k1 at 5" for
+// each key that has them, in key order; "" when there are none.
+inline std::string surprisetexts(const engine::Surprises& s) {
+  std::string out;
+  for (int k = 0; k < SEQ_MAX_KEYS; ++k) {
+    if (s.nonumber[k] != 0)
+      out += "nonumber k" + std::to_string(k + 1) + " " + std::to_string(s.nonumber[k]) + " first " +
+             std::to_string(s.firstnonumber[k]) + "; ";
+    if (s.firstcutequal[k] != 0) out += "cutequal k" + std::to_string(k + 1) + " at " + std::to_string(s.firstcutequal[k]) + "; ";
+  }
+  return out;
+}
+
+// The answer `r` of a call of `c` and all it tells beside it.
+inline std::string told(const engine::Checker& c, const SeqResult& r) {
+  return "{" + std::to_string(r.code) + ", " + std::to_string(r.records) + ", " + std::to_string(r.position) +
+         "} fault [" + faulttexts(c.fault()) + "] surprises [" + surprisetexts(c.surprises()) + "]";
+}
+
+}  // namespace testing_support
