@@ -52,16 +52,16 @@ struct Part {
   unsigned long long from = 0, to = kNoLimit;
   unsigned long long firstend = 0;  // where its second record starts, when `hasfirst`
   // Its answer, once the thread has ended: whether its first record became
-  // its base (whole, not short), the loop's stop, the records of the part
-  // up to it and the keys of the last of them; or what reading threw.
+  // its base (whole, not short), the loop's stop and the records of the
+  // part up to it; or what reading threw.
   bool hasfirst = false;
   LoopStop stop{SEQ_COMPLETED, 0};
   long long records = 0;
-  // Its loop's base and record at its stop: at a fault, the base and the
-  // record at fault (or the short record's fields); at the end of the
+  // Its loop's base and record where it stopped: at a fault, the base and
+  // the record at fault (or the short record's fields); at the end of the
   // part, the base is its last record.  And its surprises, numbered from 1.
-  const KeySet* faultbase = nullptr;
-  const KeySet* faultrec = nullptr;
+  const KeySet* atbase = nullptr;
+  const KeySet* atrec = nullptr;
   FieldSet shortfields;
   Surprises surprises;
   std::exception_ptr failure;
@@ -84,8 +84,8 @@ struct Part {
       stop = fast.check(loop);
     }
     records = loop.records;
-    faultbase = loop.prev;
-    faultrec = loop.cur;
+    atbase = loop.prev;
+    atrec = loop.cur;
     surprises = loop.surprises;
     publish(loop, records);
   }
@@ -400,7 +400,7 @@ void Checker::State::splitrest(const Description& keys, const KeyPlan& plan) {
     p.to = i + 1 < nbegins ? begins[i + 1] : kNoLimit;
     p.firstend = p.from;
     p.hasfirst = false;
-    p.faultbase = p.faultrec = nullptr;
+    p.atbase = p.atrec = nullptr;
     p.failure = nullptr;
     p.progress.records.store(0, std::memory_order_relaxed);
     p.progress.bytes.store(p.from, std::memory_order_relaxed);
@@ -425,7 +425,6 @@ void Checker::State::splitrest(const Description& keys, const KeyPlan& plan) {
   further.clear();
   for (const auto& p : parts) further.push_back({&p->progress, p->from});
   block->setlimit(parts.front()->from);
-  sequential(infile, at, parts.front()->from);
 }
 
 // The caller's reader has come to the start of the first part under way
@@ -469,13 +468,13 @@ bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) 
   if (p.failure) std::rethrow_exception(p.failure);
   assert(p.stop.code != kLoopPaused);
   surprises.merge(p.surprises, reccnt);
-  keepfault(p.stop.code, plan, *p.faultbase, *p.faultrec, p.shortfields);
+  keepfault(p.stop.code, plan, *p.atbase, *p.atrec, p.shortfields);
   reccnt += p.records;
   std::swap(block, p.block);  // the part's reader goes on
   if (p.stop.code == SEQ_COMPLETED && block->atlimit()) {
     // Through to the next part with no fault: its last record is the base.
     if (p.records > 0) {
-      *prevkey = *p.faultbase;
+      *prevkey = *p.atbase;
       first = false;
     }
     return false;
