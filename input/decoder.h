@@ -73,6 +73,15 @@ class Decoder {
   // RawInput::kStopped when the raw input was stopped.  Text decoded before
   // a failure is handed out first, the failure on the next call.  May throw
   // std::bad_alloc.
+  //
+  // The text is decoded in chunks of kChunk bytes, each by one call of the
+  // format's decoder, whatever `cap` is: straight into `out` when it has
+  // room for a whole chunk, else into a chunk of the decoder's own and
+  // copied out from there.  How much text comes before a failure then
+  // depends on the data alone, not on how much each reader asks for at a
+  // time (a library may decode into its own space or straight into the
+  // caller's as that space allows, and stop at different places in each).
+  static constexpr std::size_t kChunk = 64 * 1024;
   long decode(char* out, std::size_t cap);
 
   const std::string& reason() const { return reason_; }
@@ -97,6 +106,10 @@ class Decoder {
 
  private:
   long failed_ = 0;     // < 0 once decoding has failed
+  // A chunk decoded for a caller with less room: stage_[at_, len_) is
+  // still to be handed out.  Allocated at its first use.
+  std::unique_ptr<char[]> stage_;
+  std::size_t stageat_ = 0, stagelen_ = 0;
 };
 
 std::unique_ptr<Decoder> gzipdecoder(std::unique_ptr<RawInput> in);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <exception>
+#include <memory>
 #include <new>
 #include <poll.h>
 #include <string_view>
@@ -100,18 +101,36 @@ long RawInput::refill() {
 
 long Decoder::decode(char* out, std::size_t cap) {
   assert(cap >= 1);
-  if (failed_ < 0) return failed_;
-  if (ended_) return 0;
-  std::size_t done = 0;
-  const long r = run(out, cap, done);
-  assert(r <= 0 && done <= cap && (r < 0 || done == cap || ended_));
-  if (r < 0) {
-    failed_ = r;
-    // The text decoded before the failure goes out first.
-    if (done > 0 && r != RawInput::kStopped) return static_cast<long>(done);
-    return r;
+  std::size_t given = 0;
+  while (given < cap) {
+    if (stageat_ < stagelen_) {
+      const std::size_t n = std::min(cap - given, stagelen_ - stageat_);
+      std::memcpy(out + given, stage_.get() + stageat_, n);
+      stageat_ += n;
+      given += n;
+      continue;
+    }
+    if (failed_ < 0 || ended_) break;
+    const bool direct = cap - given >= kChunk;
+    if (!direct && !stage_) stage_ = std::make_unique<char[]>(kChunk);
+    char* const to = direct ? out + given : stage_.get();
+    std::size_t done = 0;
+    const long r = run(to, kChunk, done);
+    assert(r <= 0 && done <= kChunk && (r < 0 || done == kChunk || ended_));
+    if (r == RawInput::kStopped) {
+      failed_ = r;
+      return r;  // stopped: nothing more goes out
+    }
+    if (direct) {
+      given += done;
+    } else {
+      stageat_ = 0;
+      stagelen_ = done;
+    }
+    if (r < 0) failed_ = r;  // the text decoded before the failure goes out first
   }
-  return static_cast<long>(done);
+  if (given > 0) return static_cast<long>(given);
+  return failed_ < 0 ? failed_ : 0;
 }
 
 long Decoder::fill() {

@@ -141,6 +141,22 @@ TEST_P(Decode, GivesTheTextOrAFailureNamingTheFormat) {
   EXPECT_TRUE(c->text.empty() || c->text.starts_with(got.text)) << "the text before the failure is the text's start";
 }
 
+// However much each read asks for, the same text comes, and the same end:
+// readers of different block sizes see the same records before a failure.
+TEST_P(Decode, GivesTheSameTextWhateverEachReadAsksFor) {
+  const auto [kind, c, thread] = GetParam();
+  const std::string bytes = c->bytes(kind);
+  const int fd = ::open(writefile("pieces", bytes).c_str(), O_RDONLY);
+  const Got want = readall(fd, {.thread = thread});
+  for (const std::size_t piece : {std::size_t{3}, std::size_t{4096}, std::size_t{100000}, std::size_t{256 * 1024}}) {
+    const Got got = readall(fd, {.thread = thread}, {}, piece);
+    EXPECT_TRUE(got.text == want.text) << "reads of " << piece << " bytes: " << got.text.size() << " bytes of text, "
+                                       << want.text.size() << " in reads of 6151";
+    EXPECT_EQ(got.end, want.end) << "reads of " << piece << " bytes";
+  }
+  ::close(fd);
+}
+
 std::vector<DecodeRow> decoderows() {
   std::vector<DecodeRow> rows;
   for (const Kind k : kFormats)
