@@ -117,11 +117,15 @@ constexpr std::uint16_t kShapeNegative = 1u << 10;
 // Fills what the fast cutters leave: keys that share a field (their cut
 // flags too), and the shapes of NUMERIC keys with their unshaped flags; no
 // key has its number yet.
+// kKeys, when above 0, is plan.nkeys as a constant, with every key on a
+// field of its own: the loops over the keys then unroll.
+template <int kKeys = 0>
 [[gnu::always_inline]] inline void finishkeys(const KeyPlan& plan, KeySet& out) {
   if (!plan.finish) return;
   out.numbered = 0;
-  for (int k = 0; k < plan.nkeys; ++k) {
-    const int first = plan.same[k] >= 0 ? plan.same[k] : k;
+  const int nkeys = kKeys > 0 ? kKeys : plan.nkeys;
+  for (int k = 0; k < nkeys; ++k) {
+    const int first = kKeys > 0 || plan.same[k] < 0 ? k : plan.same[k];
     if (first != k) {
       std::memcpy(out.text[k], out.text[first], SEQ_FIELD_SIZE);
       out.len[k] = out.len[first];
@@ -292,20 +296,21 @@ inline double numberof(KeySet& keys, int k) {
 // Step is its result code.  kUnique is plan.unique as a constant, so that
 // the record loop of a check without unique keys tests nothing for them.
 enum class Step { Next = SEQ_COMPLETED, Short = SEQ_SHORT, Order = SEQ_ORDER, Duplicate = SEQ_DUPLICATE };
-template <bool kUnique>
+template <bool kUnique, int kKeys = 0>
 [[gnu::always_inline]] inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
-  assert(plan.unique == kUnique);
+  assert(plan.unique == kUnique && (kKeys == 0 || kKeys == plan.nkeys));
+  const int nkeys = kKeys > 0 ? kKeys : plan.nkeys;
   if (n < plan.need) {
     first = true;
     *position = n;
     return Step::Short;
   }
-  if (!first && plan.nkeys > 0) {
+  if (!first && nkeys > 0) {
     // Key by key while equal; the count is tested first, so that the last
     // key's answer takes no branch until it is known to be a fault.
     int k = 0;
     Verdict v = comparekey(plan, 0, *prev, *cur);
-    while (k + 1 < plan.nkeys && v == Verdict::Equal) v = comparekey(plan, ++k, *prev, *cur);
+    while (k + 1 < nkeys && v == Verdict::Equal) v = comparekey(plan, ++k, *prev, *cur);
     if (v == Verdict::OutOfOrder) {
       first = true;
       *position = k + 1;
@@ -313,7 +318,7 @@ template <bool kUnique>
     }
     if (kUnique && v == Verdict::Equal) {  // equal in every key: k is the last
       first = true;
-      *position = plan.nkeys;
+      *position = nkeys;
       return Step::Duplicate;
     }
   }
