@@ -177,11 +177,16 @@ class BlockReader {
   static std::size_t pastlf(const std::uint64_t* lf, std::size_t from, std::size_t n) {
     const std::size_t w = from / 64, shift = from % 64;
     const std::uint64_t first = lf[w] >> shift, second = lf[w + 1], third = lf[w + 2];
-    const std::size_t inthird = 128 - shift + static_cast<std::size_t>(std::countr_zero(third));
+    // Which word holds it is picked by masks, not branches: it changes from
+    // line to line as the lines fall across the words.
+    const std::size_t infirst = static_cast<std::size_t>(std::countr_zero(first));  // 64 when none
     const std::size_t insecond = 64 - shift + static_cast<std::size_t>(std::countr_zero(second));
-    const std::size_t later = second != 0 ? insecond : inthird;
-    const std::size_t at = first != 0 ? static_cast<std::size_t>(std::countr_zero(first)) : later;
-    if (at < 192 - shift) return at < n ? at + 1 : 0;
+    const std::size_t inthird = 128 - shift + static_cast<std::size_t>(std::countr_zero(third));
+    const std::size_t nofirst = 0 - static_cast<std::size_t>(first == 0);
+    const std::size_t nosecond = 0 - static_cast<std::size_t>(second == 0);
+    const std::size_t later = insecond ^ ((insecond ^ inthird) & nosecond);
+    const std::size_t at = infirst ^ ((infirst ^ later) & nofirst);
+    if (at < 192 - shift) [[likely]] return at < n ? at + 1 : 0;
     return pastlffar(lf, from, n);
   }
   static std::size_t pastlffar(const std::uint64_t* lf, std::size_t from, std::size_t n);

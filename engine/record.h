@@ -254,7 +254,8 @@ enum class Verdict { InOrder, Equal, OutOfOrder };
   // which, since either is as likely.
   const int at = i + std::countr_zero(differ | 0x10000);
   const int bytes = static_cast<unsigned char>(a[at]) - static_cast<unsigned char>(b[at]);
-  return at < n ? bytes : la - lb;
+  const int within = 0 - static_cast<int>(at < n);  // picked by a mask: either is as likely
+  return (bytes & within) | ((la - lb) & ~within);
 }
 
 // The number of NUMERIC key k, read the first time it is asked for.
