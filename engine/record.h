@@ -236,7 +236,10 @@ void cutshort(const KeyPlan& plan, const char* rec, std::size_t len, FieldSet& o
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out);
 
 // How a record's key values stand against the base's.
+// In order of the base's key against the record's, times the key's order.
 enum class Verdict { InOrder, Equal, OutOfOrder };
+static_assert(static_cast<int>(Verdict::InOrder) + 1 == static_cast<int>(Verdict::Equal) &&
+              static_cast<int>(Verdict::Equal) + 1 == static_cast<int>(Verdict::OutOfOrder));
 
 // Byte-wise, each byte unsigned, a text that begins the other first: below
 // zero when a[0, la) comes first, zero when equal, above zero when b[0, lb)
@@ -286,8 +289,9 @@ inline double numberof(KeySet& keys, int k) {
   } else {
     c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
   }
-  if (c == 0) return Verdict::Equal;
-  return (c < 0) == (order > 0) ? Verdict::InOrder : Verdict::OutOfOrder;
+  // Worked out, not branched on: equal and in order are often both common.
+  const int sign = (static_cast<int>(c > 0) - static_cast<int>(c < 0)) * order;
+  return static_cast<Verdict>(sign + static_cast<int>(Verdict::Equal));
 }
 
 // What one record, once cut into `cur` with `n` fields counted, does to the
