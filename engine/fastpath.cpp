@@ -71,11 +71,11 @@ struct Group {
 namespace avx2 {
 
 struct Group {
-  static constexpr int kBytes = 32;
-  using Mask = std::uint32_t;
-  static constexpr Mask kAll = 0xFFFFFFFF;
+  static constexpr int kBytes = 64;
+  using Mask = std::uint64_t;
+  static constexpr Mask kAll = ~Mask{0};
   struct Bytes {
-    __m256i v;
+    __m256i lo, hi;
   };
   // The constants of the comparisons, hidden from the optimiser, which
   // would otherwise build each again in registers at every use.
@@ -99,25 +99,31 @@ struct Group {
     return v;
   }
 
-  static Bytes load(const char* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
-  static Mask mask(__m256i eq) { return static_cast<Mask>(_mm256_movemask_epi8(eq)); }
-  Mask separators(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, separator)); }
-  Mask quotes(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, quote)); }
-  Mask zeros(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.v, zero)); }
+  static Bytes load(const char* p) {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+  }
+  static Mask mask(__m256i eq) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(eq)); }
+  static Mask mask(__m256i lo, __m256i hi) { return mask(lo) | mask(hi) << 32; }
+  Mask separators(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.lo, separator), _mm256_cmpeq_epi8(b.hi, separator)); }
+  Mask quotes(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.lo, quote), _mm256_cmpeq_epi8(b.hi, quote)); }
+  Mask zeros(Bytes b) const { return mask(_mm256_cmpeq_epi8(b.lo, zero), _mm256_cmpeq_epi8(b.hi, zero)); }
   Mask quotesorzeros(Bytes b) const {
-    return mask(_mm256_or_si256(_mm256_cmpeq_epi8(b.v, quote), _mm256_cmpeq_epi8(b.v, zero)));
+    return mask(_mm256_or_si256(_mm256_cmpeq_epi8(b.lo, quote), _mm256_cmpeq_epi8(b.lo, zero)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(b.hi, quote), _mm256_cmpeq_epi8(b.hi, zero)));
   }
   static int count(Mask m) { return std::popcount(m); }
   static Mask prefixxor(Mask m) {  // a carry-less product with all ones
-    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(m)), _mm_set1_epi8(-1), 0);
-    return static_cast<Mask>(_mm_cvtsi128_si32(product));
+    const __m128i product =
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(m)), _mm_set1_epi8(-1), 0);
+    return static_cast<Mask>(_mm_cvtsi128_si64(product));
   }
   std::uint64_t lines64(const char* p, bool* found) const {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     *found = !_mm256_testz_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, sub), _mm256_cmpeq_epi8(b, sub)),
                                  _mm256_set1_epi8(-1));
-    return std::uint64_t{mask(_mm256_cmpeq_epi8(a, lf))} | std::uint64_t{mask(_mm256_cmpeq_epi8(b, lf))} << 32;
+    return mask(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
   }
   Bytes16 drops(Bytes16 v) const {
     return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank16), _mm_cmpeq_epi8(v, quote16)), _mm_cmpeq_epi8(v, cr16));

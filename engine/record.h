@@ -25,9 +25,9 @@ namespace engine {
 constexpr int kKeySlot = 128;
 // The cutters store 16 bytes at any write position up to 98.
 static_assert(kKeySlot >= (SEQ_FIELD_SIZE - 1) + 16, "a key slot holds a 16-byte store at its last text byte");
-// The cutters load 32 bytes at any place inside a record, and 16 bytes at
+// The cutters load 64 bytes at any place inside a record, and 16 bytes at
 // up to 15 bytes past a run of key text that ends at the record's end.
-static_assert(kRecordSlack >= 32, "a record is followed by room for the widest load from inside it");
+static_assert(kRecordSlack >= 64, "a record is followed by room for the widest load from inside it");
 
 // The key values of one record.  text[k] is zero-terminated.  For a NUMERIC
 // key, shape[k] tells whether the text is a plain decimal (keyshape()); its
