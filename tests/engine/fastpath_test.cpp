@@ -28,7 +28,8 @@ std::vector<std::string> trickyrecords(int count) {
       "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq", std::string(63, 'm'),
       std::string(64, 'n'), std::string(99, 'p'), std::string(100, 'q'), std::string(150, 'r'),
       "2023-07-14", "\"Hartley, Mona\"", "12345678.12345678", "9\r", "\r1\r0\r", "    1002",
-      "\" \"\"" + std::string(40, ' ') + "x\"", std::string(33, ' ') + "-12.5" + std::string(30, ' ')};
+      "\" \"\"" + std::string(40, ' ') + "x\"", std::string(33, ' ') + "-12.5" + std::string(30, ' '),
+      "\"Berg\"", "\"\"", " \r\"\" ", "  -4.25\" "};
   std::mt19937 rng(20240611);
   std::vector<std::string> out;
   for (int r = 0; r < count; ++r) {
