@@ -101,9 +101,19 @@ void BlockReader::setlimit(unsigned long long limit) {
   limit_ = limit;
 }
 
-// pastlf() for a line that goes on past the three words it looks at.
+// pastlf() for a line that goes on past the three words it looks at.  The
+// next two words, where lines of up to 256 bytes end, are looked at as
+// pastlf() looks at its three; then word by word.
 std::size_t BlockReader::pastlffar(const std::uint64_t* lf, std::size_t from, std::size_t n) {
-  for (std::size_t w = from / 64 + 3; 64 * w < from + n; ++w) {
+  const std::size_t w3 = from / 64 + 3;
+  if (64 * w3 < from + n) {
+    const std::uint64_t fourth = lf[w3], fifth = lf[w3 + 1];
+    const std::size_t infourth = 64 * w3 + tz64(fourth) - from;
+    const std::size_t infifth = 64 * w3 + 64 + tz64(fifth) - from;
+    const std::size_t at = pick(fourth == 0, infifth, infourth);
+    if (at < 64 * w3 + 128 - from) return at < n ? at + 1 : 0;
+  }
+  for (std::size_t w = w3 + 2; 64 * w < from + n; ++w) {
     if (lf[w] != 0) {
       const std::size_t at = 64 * w + static_cast<std::size_t>(std::countr_zero(lf[w])) - from;
       return at < n ? at + 1 : 0;

@@ -182,14 +182,24 @@ class BlockReader {
     const std::size_t infirst = static_cast<std::size_t>(std::countr_zero(first));  // 64 when none
     const std::size_t insecond = 64 - shift + static_cast<std::size_t>(std::countr_zero(second));
     const std::size_t inthird = 128 - shift + static_cast<std::size_t>(std::countr_zero(third));
-    const std::size_t nofirst = 0 - static_cast<std::size_t>(first == 0);
-    const std::size_t nosecond = 0 - static_cast<std::size_t>(second == 0);
-    const std::size_t later = insecond ^ ((insecond ^ inthird) & nosecond);
-    const std::size_t at = infirst ^ ((infirst ^ later) & nofirst);
+    const std::size_t at = pick(first == 0, pick(second == 0, inthird, insecond), infirst);
     if (at < 192 - shift) [[likely]] return at < n ? at + 1 : 0;
     return pastlffar(lf, from, n);
   }
   static std::size_t pastlffar(const std::uint64_t* lf, std::size_t from, std::size_t n);
+  // `yes` ? a : b with no branch, the condition hidden from the compiler,
+  // which would otherwise branch on it.
+  static std::size_t pick(bool yes, std::size_t a, std::size_t b) {
+    std::size_t mask = 0 - static_cast<std::size_t>(yes);
+    asm("" : "+r"(mask));
+    return b ^ ((a ^ b) & mask);
+  }
+  // The trailing zeros of x, 64 when it is 0, with no branch on any
+  // processor (where no instruction counts them, a plain count tests for
+  // 0); pastlf() runs inlined in loops built for processors that have one.
+  static std::size_t tz64(std::uint64_t x) {
+    return static_cast<std::size_t>(std::countr_zero(x | std::uint64_t{1} << 63)) + (x == 0);
+  }
   Read nextslow(const char** rec, std::size_t* len);
   Read refill();
   bool onlycr(std::size_t from, std::size_t n) const;
