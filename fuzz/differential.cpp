@@ -58,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!made) made = std::make_unique<Fast>(fastblock, parts);
   engine::Checker &wide = made->wide, &narrow = made->narrow;
   file.set(in.rest(), in.left());
-  const long long total = fuzz::countrecords(in.rest(), in.left());
 
   const auto call = [&](engine::Checker& checker, int mode) {
     return checker.run(file.path(), mode, keys);
@@ -69,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const SeqResult f = call(*fast, mode);
       if (!(f == p))
         std::fprintf(stderr, "call %d: fast (%s) {%d, %lld, %d}, plain {%d, %lld, %d}\n", callno,
-                     fast == &wide ? "32 bytes at a time, in parts" : "16 bytes at a time", f.code, f.records,
+                     fast == &wide ? "AVX2, in parts" : "SSE2", f.code, f.records,
                      f.position,
                      p.code, p.records, p.position);
       fuzz::require(f == p, "the fast and the plain path answer alike");
@@ -82,20 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (tallied && !(fs == ps))
         for (int k = 0; k < SEQ_MAX_KEYS; ++k)
           std::fprintf(stderr, "call %d, key %d: fast (%s) no number %lld first %lld, cut equal %lld; plain %lld %lld, %lld\n",
-                       callno, k + 1, fast == &wide ? "32 bytes at a time, in parts" : "16 bytes at a time",
+                       callno, k + 1, fast == &wide ? "AVX2, in parts" : "SSE2",
                        fs.nonumber[k], fs.firstnonumber[k], fs.firstcutequal[k], ps.nonumber[k], ps.firstnonumber[k],
                        ps.firstcutequal[k]);
       fuzz::require(!tallied || fs == ps, "the fast and the plain path tally the same surprises");
     }
-    return p.code;
+    return p;
   };
 
+  // Bytes that begin like compressed data are decoded, so the records are
+  // those of the text they decode to: each stop is held to come later than
+  // the one before, which no count of the raw bytes bounds.
   int callno = 1;
-  int code = both(SEQ_START, callno);
-  fuzz::require(code != SEQ_BAD_KEYS || !table.valid || !reading.valid(), "a usable description is taken");
-  while (code == SEQ_SHORT || code == SEQ_ORDER || code == SEQ_DUPLICATE) {
-    fuzz::require(callno <= total, "every stop is at a later record");
-    code = both(SEQ_CONTINUE, ++callno);
+  SeqResult stop = both(SEQ_START, callno);
+  fuzz::require(stop.code != SEQ_BAD_KEYS || !table.valid || !reading.valid(), "a usable description is taken");
+  const auto fault = [](int code) { return code == SEQ_SHORT || code == SEQ_ORDER || code == SEQ_DUPLICATE; };
+  while (fault(stop.code)) {
+    const long long before = stop.records;
+    stop = both(SEQ_CONTINUE, ++callno);
+    fuzz::require(!fault(stop.code) || stop.records > before, "every stop is at a later record");
   }
   both(SEQ_CONTINUE, ++callno);  // after the end, or with nothing to continue
   return 0;
