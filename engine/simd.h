@@ -7,7 +7,7 @@ namespace engine {
 // processor has unless told.
 enum class Simd {
   Sse2,  // 16 bytes at a time: every x86-64
-  Avx2,  // 32 bytes at a time, with POPCNT, TZCNT and PCLMULQDQ
+  Avx2,  // 32-byte comparisons, with POPCNT, TZCNT and PCLMULQDQ
 };
 
 // The best instruction set of this processor.
