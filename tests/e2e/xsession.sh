@@ -15,7 +15,10 @@ trap cleanup EXIT
 # Starts Xvfb on the first free display and exports DISPLAY.
 start_x() {
   displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+  # -noreset: the server would otherwise reset when its last client leaves
+  # (a program that refuses an option), and a window manager starting
+  # during the reset loses its connection.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$displayfile" 2>/dev/null &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$displayfile" ] && break
@@ -29,7 +32,8 @@ start_x() {
 start_wm() {
   openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
-  timeout 20 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; do sleep 0.1; done'
+  timeout 20 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.1; done' ||
+    { echo "openbox did not manage the display within 20 s"; exit 1; }
 }
 
 # Starts the program; its process id is in $app.
@@ -41,7 +45,7 @@ start_app() {
 
 # Prints the id of the visible window captioned "Form1", waiting up to 20 s.
 find_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -1
+  timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' 2>/dev/null | head -1 || true
 }
 
 # Sets $window to the program's main window, or fails the test when none
