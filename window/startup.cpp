@@ -1,15 +1,46 @@
 #include "startup.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
-Startup ReadStartup(int argc, const char* const argv[]) {
+namespace {
+
+// The options that the toolkit's application object takes out of the command
+// line (its own, its widgets', and the X11 platform's), with one dash or two.
+constexpr std::array<std::string_view, 15> kToolkitWithValue = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+    "session", "display", "geometry", "style", "stylesheet", "name", "title", "visual"};
+constexpr std::array<std::string_view, 6> kToolkitFlags = {"reverse", "widgetcount", "nograb",
+                                                           "dograb", "sync", "testability"};
+
+// How many arguments from argv[i] on the toolkit would take as one of its
+// options: 0 for none, 1 for a flag or `-option=value`, 2 for an option and
+// its value.
+int toolkitoption(std::string_view arg, bool hasnext) {
+  if (arg.size() < 2 || arg[0] != '-') return 0;
+  arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+  const auto eq = arg.find('=');
+  const std::string_view name = arg.substr(0, eq);
+  auto known = [name](const auto& table) { return std::find(table.begin(), table.end(), name) != table.end(); };
+  if (known(kToolkitFlags) || name.starts_with("qmljsdebugger")) return 1;
+  if (!known(kToolkitWithValue)) return 0;
+  if (eq != std::string_view::npos) return 1;
+  return hasnext ? 2 : 0;
+}
+
+}  // namespace
+
+Startup ReadStartup(int argc, const char* const argv[], ToolkitOptions toolkit) {
   std::vector<std::string> files;
   std::string refused;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (options && arg == "--") {
+    if (const int n = toolkit == ToolkitOptions::Left && options ? toolkitoption(arg, i + 1 < argc) : 0; n > 0) {
+      i += n - 1;
+    } else if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
       return {Startup::Help, {}, {}};

@@ -24,9 +24,14 @@ struct Startup {
 //   - Refused for any other argument that begins with '-' and is not "-"
 //     (before a `--`), for an empty FILE, and for more than one FILE;
 //   - Window with the FILE as the path, or with "" when there is none.
-// The toolkit's own options (-display NAME and the like) are taken out of
-// argv by the application object; read before that they are refused.
-Startup ReadStartup(int argc, const char* const argv[]);
+// `toolkit` says whether the toolkit's own options (-display NAME and the
+// like) may still be in argv: Left before the application object has taken
+// them out, so that a command line can be refused before the toolkit needs
+// a display; those options, with the value each takes, are then passed over
+// as the application object would take them.  Taken after that: any option
+// still there is refused.
+enum class ToolkitOptions { Left, Taken };
+Startup ReadStartup(int argc, const char* const argv[], ToolkitOptions toolkit = ToolkitOptions::Taken);
 
 // The usage that --help prints, and the version line of --version.
 std::string HelpText();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line.  --help and --version print and exit with 0 with no
-# display at all; an unknown option exits with 2 and a message, with no
-# window.  `quernlow FILE` starts with FILE as the input path: EXECUTE
+# display at all; an unknown option or a second FILE exits with 2 and a
+# message, with no window and with no display too.  `quernlow FILE` starts with FILE as the input path: EXECUTE
 # right away checks it (the check stops at its fault and keeps it open).
 # Usage: command_line.sh PROGRAM
 source "$(dirname "$0")/xsession.sh"
@@ -15,6 +15,15 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help)
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version)
 [ "$out" = "quernlow 1.0" ] || { echo "--version printed: $out"; exit 1; }
 echo "--help and --version answer with no display"
+
+for args in "--bogus|unrecognized option '--bogus'" "a.csv b.csv|more than one FILE: 'b.csv'"; do
+  rc=0
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" ${args%%|*} 2>&1 >/dev/null) || rc=$?
+  [ "$rc" = 2 ] || { echo "${args%%|*} with no display: exit code $rc, expected 2"; exit 1; }
+  grep -qF "quernlow: ${args#*|}" <<<"$err" || { echo "${args%%|*} with no display said: $err"; exit 1; }
+done
+echo "a refused command line exits with 2 with no display"
 
 start_x
 rc=0

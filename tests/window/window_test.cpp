@@ -37,6 +37,8 @@ class WindowTest : public QObject {
   void programIcon();
   void commandLine_data();
   void commandLine();
+  void commandLineBeforeToolkit_data();
+  void commandLineBeforeToolkit();
 
  private:
   TForm1* form = nullptr;
@@ -309,6 +311,23 @@ void WindowTest::programIcon() {
   QCOMPARE(form->windowIcon().cacheKey(), icon.cacheKey());
 }
 
+// Reads the current row's `args` as the program's command line and compares
+// the outcome with its `action`, `path` and `error`.
+static void comparestartup(ToolkitOptions toolkit) {
+  QFETCH(QStringList, args);
+  QFETCH(int, action);
+  QFETCH(QString, path);
+  QFETCH(QString, error);
+  std::vector<std::string> texts{"quernlow"};
+  for (const QString& a : args) texts.push_back(a.toStdString());
+  std::vector<const char*> argv;
+  for (const std::string& t : texts) argv.push_back(t.c_str());
+  const Startup start = ReadStartup(static_cast<int>(argv.size()), argv.data(), toolkit);
+  QCOMPARE(int(start.action), action);
+  QCOMPARE(QString::fromStdString(start.path), path);
+  QCOMPARE(QString::fromStdString(start.error), error);
+}
+
 void WindowTest::commandLine_data() {
   QTest::addColumn<QStringList>("args");  // after the program's name
   QTest::addColumn<int>("action");
@@ -333,18 +352,34 @@ void WindowTest::commandLine_data() {
 // The command line: --help and --version win, then refusals, then the
 // window with the FILE if one is given.
 void WindowTest::commandLine() {
-  QFETCH(QStringList, args);
-  QFETCH(int, action);
-  QFETCH(QString, path);
-  QFETCH(QString, error);
-  std::vector<std::string> texts{"quernlow"};
-  for (const QString& a : args) texts.push_back(a.toStdString());
-  std::vector<const char*> argv;
-  for (const std::string& t : texts) argv.push_back(t.c_str());
-  const Startup start = ReadStartup(static_cast<int>(argv.size()), argv.data());
-  QCOMPARE(int(start.action), action);
-  QCOMPARE(QString::fromStdString(start.path), path);
-  QCOMPARE(QString::fromStdString(start.error), error);
+  comparestartup(ToolkitOptions::Taken);
+}
+
+void WindowTest::commandLineBeforeToolkit_data() {
+  QTest::addColumn<QStringList>("args");  // after the program's name, the toolkit's options still there
+  QTest::addColumn<int>("action");
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("error");
+  const int window = Startup::Window, refused = Startup::Refused;
+  QTest::newRow("the toolkit's options and their values are passed over")
+      << QStringList{"-display", ":9", "a.csv", "--platform", "offscreen", "-reverse", "-style=fusion"} << window
+      << "a.csv" << "";
+  QTest::newRow("an unknown option is refused before the toolkit needs a display")
+      << QStringList{"-display", ":9", "--bogus"} << refused << "" << "unrecognized option '--bogus'";
+  QTest::newRow("two FILEs are refused before the toolkit needs a display")
+      << QStringList{"a.csv", "b.csv"} << refused << "" << "more than one FILE: 'b.csv'";
+  QTest::newRow("a toolkit option's value is not a FILE") << QStringList{"-geometry", "10x10", "a.csv"} << window
+                                                            << "a.csv" << "";
+  QTest::newRow("a toolkit option with no value left is refused")
+      << QStringList{"a.csv", "-display"} << refused << "" << "unrecognized option '-display'";
+  QTest::newRow("after -- a toolkit option's name is a FILE") << QStringList{"--", "-reverse"} << window
+                                                                << "-reverse" << "";
+}
+
+// Read before the application object exists: the toolkit's options are
+// passed over, and everything the window refuses is refused already.
+void WindowTest::commandLineBeforeToolkit() {
+  comparestartup(ToolkitOptions::Left);
 }
 
 QUERNLOW_TEST_MAIN(WindowTest)
