@@ -200,6 +200,11 @@ void TForm::Place(TEdit* edit, const ControlProps& props) {
   edit->SetText(props.text);
 }
 
+void TForm::Place(TCheckBox* box, const ControlProps& props) {
+  Place(static_cast<QWidget*>(box), props);
+  box->setText(QString::fromUtf8(props.text));
+}
+
 void TForm::Place(TRadioGroup* group, const ControlProps& props) {
   Place(static_cast<QWidget*>(group), props);
   group->setTitle(QString::fromUtf8(props.text));

@@ -37,9 +37,10 @@ struct ControlProps {
 // receives the control also gives its kind.
 template <class F>
 struct ControlDesc {
-  std::variant<TLabel* F::*, TButton* F::*, TEdit* F::*, TRadioGroup* F::*, TOpenDialog* F::*> member;
+  std::variant<TLabel* F::*, TButton* F::*, TEdit* F::*, TCheckBox* F::*, TRadioGroup* F::*, TOpenDialog* F::*>
+      member;
   ControlProps props;
-  void (F::*onClick)(TObject* sender);  // buttons only; nullptr for none
+  void (F::*onClick)(TObject* sender);  // buttons, check boxes and radio groups; nullptr for none
 };
 
 template <class F>
@@ -71,6 +72,7 @@ class TForm : public QWidget {
   void Place(TLabel* label, const ControlProps& props);
   void Place(TButton* button, const ControlProps& props);
   void Place(TEdit* edit, const ControlProps& props);
+  void Place(TCheckBox* box, const ControlProps& props);
   void Place(TRadioGroup* group, const ControlProps& props);
   void Place(TOpenDialog* dialog, const ControlProps& props);
   void Finish();
@@ -91,7 +93,7 @@ void TForm::Build(F& self, const FormDesc<F>& form) {
           auto& slot = self.*member;
           slot = new std::remove_reference_t<decltype(*slot)>(Canvas());
           Place(slot, row.props);
-          if constexpr (std::is_same_v<decltype(slot), TButton*&>)
+          if constexpr (requires { slot->OnClick; })
             if (row.onClick) slot->OnClick = [&self, click = row.onClick](TObject* s) { (self.*click)(s); };
         },
         row.member);

@@ -47,9 +47,18 @@ void TButton::keyPressEvent(QKeyEvent* event) {
   QPushButton::keyPressEvent(event);
 }
 
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {
+  connect(this, &QCheckBox::clicked, this, [this] {
+    if (OnClick) Dispatch([this] { OnClick(this); });
+  });
+}
+
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
   connect(&group_, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool on) {
     if (on) Select(button);
+  });
+  connect(&group_, &QButtonGroup::buttonClicked, this, [this] {
+    if (OnClick) Dispatch([this] { OnClick(this); });
   });
 }
 

@@ -1,8 +1,10 @@
-// The controls of a form: labels, edit boxes, push buttons, radio groups.
+// The controls of a form: labels, edit boxes, push buttons, check boxes,
+// radio groups.
 // Each is its Qt widget with the few operations the window's commands use.
 #pragma once
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,11 +51,25 @@ class TButton : public QPushButton {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
+// A check box with its caption on the right.  A click, or Space while it has
+// the focus, toggles it and then runs OnClick through Dispatch; SetChecked
+// runs nothing.
+class TCheckBox : public QCheckBox {
+ public:
+  explicit TCheckBox(QWidget* parent);
+  bool Checked() const { return isChecked(); }
+  void SetChecked(bool on) { setChecked(on); }
+  std::function<void(TObject* sender)> OnClick;
+};
+
 // A frame with its caption on the top edge and radio buttons in one column.
 // Exactly one item is selected at any time; only that item is a tab stop.
+// When the user selects an item (a click, or an arrow key), OnClick runs
+// through Dispatch; SetItemIndex runs nothing.
 class TRadioGroup : public QGroupBox {
  public:
   explicit TRadioGroup(QWidget* parent);
+  std::function<void(TObject* sender)> OnClick;
   // Replaces the items and selects the first.
   void SetItems(const std::vector<std::string>& items);
   int ItemIndex() const;  // 0-based index of the selected item

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <memory>
 
 #include "keytable.h"
@@ -48,10 +49,17 @@ const ControlDesc<F> kControls[] = {
     {&F::Label18,     {"Label18",     336, 408, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
     {&F::Label19,     {"Label19",     336, 440, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
     {&F::Label3,      {"Label3",       32, 488, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::RadioGroup3, {"RadioGroup3", 696, 184, 153, 153, "DELIMITER", "COMMA ,\nSEMICOLON ;\nTAB\nBAR |", nullptr, 11}, &F::RadioGroup3Click},
+    {&F::CheckBox1,   {"CheckBox1",   704, 352, 129, 33, "HEADER",     nullptr,                 nullptr,      12}, &F::CheckBox1Click},
     {&F::OpenDialog1, {"OpenDialog1",   0, 0,   0,   0,  "",           nullptr,                 nullptr,      -1}, nullptr},
 };
 
 const FormDesc<F> kForm1{"Form1", 345, 205, 870, 640, kWindowFont, kControls};
+
+// The delimiters of RadioGroup3's items, in their order.
+constexpr char kDelimiters[] = {',', ';', '\t', '|'};
+constexpr int kTabItem = 2;
+static_assert(kDelimiters[kTabItem] == '\t');
 
 // The program's check.  Its raw reads go through a function that a stop
 // turns into a failure, so that the run under way ends at its next read (a
@@ -62,8 +70,8 @@ CheckEngine programengine() {
   engine::programchecker().setread([stopped](int fd, void* into, std::size_t n, unsigned long long offset) {
     return stopped->load(std::memory_order_relaxed) ? -ECANCELED : input::readat(fd, into, n, offset);
   });
-  return {[](const char* path, int mode, int n, const int fields[], const int attrs[], const int orders[]) {
-            return engine::programchecker().run(path, mode, engine::keytable(n, fields, attrs, orders));
+  return {[](const char* path, int mode, const engine::Description& d) {
+            return engine::programchecker().run(path, mode, d);
           },
           &engine::programchecker().progress(), [stopped] { stopped->store(true, std::memory_order_relaxed); },
           [] { engine::programchecker().reset(); }};
@@ -75,3 +83,22 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner), Engine(programengine()) {
   Build(*this, kForm1);
   keyinit();
 }
+
+void TForm1::SetInputPath(const std::string& path) {
+  Label1->SetCaption(path);
+  if (path.ends_with(".tsv") || path.ends_with(".tab")) RadioGroup3->SetItemIndex(kTabItem);
+}
+
+engine::Description TForm1::CheckDescription() const {
+  engine::Description d = engine::keytable(keyctr, keyptr, attr, order);
+  const int item = RadioGroup3->ItemIndex();
+  d.delimiter = item >= 0 && item < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[item] : SEQ_DELIMITER;
+  d.header = CheckBox1->Checked();
+  return d;
+}
+
+// Another delimiter, or the header turned on or off, ends the check under
+// way, as choosing a file does: CONTINUE never reads on by other rules.
+void TForm1::RadioGroup3Click(TObject*) { Engine.end(); }
+
+void TForm1::CheckBox1Click(TObject*) { Engine.end(); }

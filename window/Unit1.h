@@ -2,25 +2,26 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "checker.h"
+#include "description.h"
 #include "forms.h"
 
 // The check that EXECUTE and CONTINUE run on a thread of their own, with the
-// arguments and answer of seqcheck(), the progress it publishes while it
-// runs, and the two ways in which the window ends a check.  The window's is
+// path and mode of seqcheck() and the Description of the keys and reading
+// options, the progress it publishes while it runs, and the two ways in
+// which the window ends a check.  The window's is
 // the program's single check state; a test may put a check of its own making
 // in its place.  Every member is set.
 struct CheckEngine {
-  std::function<SeqResult(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
-                          const int order[])>
-      run;
+  std::function<SeqResult(const char* path, int mode, const engine::Description& d)> run;
   const engine::Progress* progress;
   // Called on the window's thread while `run` runs on its own, when the
   // window is closed: makes that run return soon, and every later one at
   // once.  Waits for nothing.
   std::function<void()> stop;
-  // Called between runs, when another file is chosen: ends the check under
+  // Called between runs, when another file or reading option is chosen: ends the check under
   // way, so that a continue answers as one with no check started does.
   // Waits for the engine's own threads, which end at their next read.
   std::function<void()> end;
@@ -55,11 +56,21 @@ class TForm1 : public TForm {
   TLabel* Label3;  // record count of the last check
   TButton* Button3;  // CONTINUE
   TButton* Button7;  // DEL Key
+  TRadioGroup* RadioGroup3;  // delimiter: COMMA, SEMICOLON, TAB, BAR
+  TCheckBox* CheckBox1;  // the file's first line is a header
   CheckEngine Engine;  // what EXECUTE and CONTINUE run
 
   // Builds the window from its form description, then puts the key table
   // into its initial state.
   explicit TForm1(TComponent* Owner);
+
+  // Makes `path` the input path shown beside INPUT-FILE; a name that ends
+  // in .tsv or .tab selects the TAB delimiter, any other leaves the choice
+  // as it is.  Ends nothing: the callers that need it end the check.
+  void SetInputPath(const std::string& path);
+  // What the next EXECUTE or CONTINUE checks: the keys of the key table,
+  // the delimiter chosen and whether the first line is a header.
+  engine::Description CheckDescription() const;
 
   void Button1Click(TObject* Sender);  // EXIT
   void Button2Click(TObject* Sender);  // INPUT-FILE
@@ -68,6 +79,8 @@ class TForm1 : public TForm {
   void Button5Click(TObject* Sender);  // ENTER
   void Button6Click(TObject* Sender);  // ADD Key
   void Button7Click(TObject* Sender);  // DEL Key
+  void RadioGroup3Click(TObject* Sender);  // a delimiter chosen
+  void CheckBox1Click(TObject* Sender);  // HEADER turned on or off
 };
 
 extern TForm1* Form1;

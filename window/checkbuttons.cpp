@@ -1,13 +1,10 @@
 // The check commands: EXIT, INPUT-FILE, EXECUTE, CONTINUE.
-#include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "Unit1.h"
-#include "keytable.h"
 #include "seqcheck.h"
 
 namespace {
@@ -60,8 +57,8 @@ std::string progresstext(const Reading& r) {
   return format("RECORDS=%lld (%d%%)", r.records, share);
 }
 
-// Runs the window's check on the path in Label1 with the key table as it
-// stands.  The check runs on a thread of its own: meanwhile the window
+// Runs the window's check on the path in Label1 with the key table and the
+// reading options as they stand.  The check runs on a thread of its own: meanwhile the window
 // repaints and Label3 shows how far it has come, ten times a second, while
 // the buttons, radio buttons and edit boxes show disabled and user input is
 // dropped.  Then Label3 shows the count and the box the message, and the
@@ -69,12 +66,8 @@ std::string progresstext(const Reading& r) {
 // check stops it and closes the window, with no message.
 void runcheck(TForm1& form, int mode) {
   const std::string in = form.Label1->Caption();  // whole, however long
-  // The check reads the key table on its own thread: it gets a copy.
-  const int nkeys = keyctr;
-  std::array<int, SEQ_MAX_KEYS> ptrs{}, attrs{}, orders{};
-  std::copy_n(keyptr, SEQ_MAX_KEYS, ptrs.begin());
-  std::copy_n(attr, SEQ_MAX_KEYS, attrs.begin());
-  std::copy_n(order, SEQ_MAX_KEYS, orders.begin());
+  // The check reads the keys and options on its own thread: it gets a copy.
+  const engine::Description description = form.CheckDescription();
 
   const CheckEngine engine = form.Engine;
   // A start shows nothing until the check has reset its progress: until then
@@ -91,7 +84,7 @@ void runcheck(TForm1& form, int mode) {
   TBusy busy;
   try {
     const TBusy::Outcome outcome = busy.Run(
-        [&] { result = engine.run(in.c_str(), mode, nkeys, ptrs.data(), attrs.data(), orders.data()); }, tick,
+        [&] { result = engine.run(in.c_str(), mode, description); }, tick,
         std::chrono::milliseconds(100), engine.stop);
     if (outcome == TBusy::Outcome::Stopped) return;  // the window closes as `busy` goes
   } catch (...) {
@@ -113,7 +106,7 @@ void TForm1::Button1Click(TObject*) { Close(); }
 // one file under another's name: it has nothing to continue until EXECUTE.
 void TForm1::Button2Click(TObject*) {
   if (!OpenDialog1->Execute()) return;
-  Label1->SetCaption(OpenDialog1->FileName());
+  SetInputPath(OpenDialog1->FileName());
   Engine.end();
 }
 

@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
   Dispatch([&] {
     Application->Initialize();
     Application->CreateForm(Form1);
-    if (!start.path.empty()) Form1->Label1->SetCaption(start.path);
+    if (!start.path.empty()) Form1->SetInputPath(start.path);
     Application->Run();
   });
   return 0;

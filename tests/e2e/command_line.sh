@@ -33,9 +33,7 @@ grep -qF "quernlow: unrecognized option '--bogus'" <<<"$err" || { echo "--bogus 
 echo "an unknown option is refused with 2"
 
 start_wm
-QT_QPA_PLATFORM=xcb "$program" "$fixtures/unsorted.csv" &
-app=$!
-pids+=("$app")
+start_app "$fixtures/unsorted.csv"
 await_window
 xdotool windowactivate --sync "$window"
 xdotool key Tab Tab space  # EXIT -> INPUT-FILE -> EXECUTE, press it

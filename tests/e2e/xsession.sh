@@ -36,9 +36,9 @@ start_wm() {
     { echo "openbox did not manage the display within 20 s"; exit 1; }
 }
 
-# Starts the program; its process id is in $app.
+# Starts the program with the arguments given, if any; its process id is in $app.
 start_app() {
-  QT_QPA_PLATFORM=xcb "$program" &
+  QT_QPA_PLATFORM=xcb "$program" "$@" &
   app=$!
   pids+=("$app")
 }

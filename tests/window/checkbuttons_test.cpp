@@ -27,8 +27,8 @@
 
 // One thing the user does, and what it must show.
 struct Step {
-  enum Kind { Choose, Cancel, MakeDir, Execute, Continue } kind;
-  QString file;     // Choose, MakeDir: a name in the fixture directory
+  enum Kind { Choose, Cancel, MakeDir, Execute, Continue, Delimiter, Header } kind;
+  QString file;     // Choose, MakeDir: a name in the fixture directory; Delimiter: the item clicked
   QString label3;   // Execute, Continue: Label3 as the message box opens and after it
   QString message;  // Execute, Continue: the text of the one message box
 };
@@ -53,6 +53,8 @@ Step cancel() { return {Step::Cancel, {}, {}, {}}; }
 // The file dialog confirms no directory (Enter on one opens it), so a row
 // that needs a directory in Label1 chooses a free name and creates it after.
 Step makedir(const QString& file) { return {Step::MakeDir, file, {}, {}}; }
+Step delimiter(const QString& item) { return {Step::Delimiter, item, {}, {}}; }
+Step header() { return {Step::Header, {}, {}, {}}; }  // a click on HEADER
 Step execute(int records, const QString& message) {
   return {Step::Execute, {}, QString("RECORDS=%1").arg(records), message};
 }
@@ -67,6 +69,8 @@ QString describe(const Step& s) {
     case Step::MakeDir: return "make the directory " + s.file;
     case Step::Execute: return "EXECUTE";
     case Step::Continue: return "CONTINUE";
+    case Step::Delimiter: return "click the delimiter " + s.file;
+    case Step::Header: return "click HEADER";
   }
   return {};
 }
@@ -102,7 +106,7 @@ class SteppedCheck {
   std::atomic<bool> running{false};
 
   CheckEngine engine() {
-    return {[this](const char*, int, int, const int*, const int*, const int*) { return run(); }, &progress,
+    return {[this](const char*, int, const engine::Description&) { return run(); }, &progress,
             [this] {
               ++stops;
               go_.release();
@@ -209,6 +213,9 @@ void CheckButtonsTest::initTestCase() {
   // Three keys: record 4 is out of order at key 3, record 6 has two fields.
   write("fault4short6.csv", "a,1,1\na,1,2\na,1,3\na,1,0\nb,1,1\nc,1\nc,1,1\nc,1,2\n");
   write("sorted.csv", "a,1\na,2\nb,0\n");
+  // Sorted by both fields, when cut at semicolons and tabs and with the header passed over.
+  write("people.csv", "name;age\nann;31\nbob;27\n");
+  write("people.tsv", "ann\t31\nbob\t27\n");
   // fault4.csv in gzip, under a name that does not say so.
   QVERIFY(std::system(("gzip -c '" + path("fault4.csv") + "' > '" + path("fault4.dat") + "'").toLocal8Bit()) == 0);
   write(kNonAscii, "a,1\nb,1\nc,1\nd,1\ne,1\n");
@@ -299,6 +306,19 @@ void CheckButtonsTest::sequences_data() {
       << 2 << Steps{choose(kLatin1), execute(3, "ERROR: RECORD=3 key-position=1")};
   QTest::newRow("a name of the bytes FF FE is checked byte for byte")
       << 2 << Steps{choose(kFFFE), execute(6, noError), cont(6, completed)};
+  QTest::newRow("a semicolon file with a header is short at its header line by the comma, in order by its rules")
+      << 2
+      << Steps{choose("people.csv"), execute(1, "ERROR: RECORD=1 recoad length too short"),
+               delimiter("SEMICOLON ;"), header(), execute(3, noError)};
+  QTest::newRow("a file named .tsv selects TAB") << 2 << Steps{choose("people.tsv"), execute(2, noError)};
+  QTest::newRow("a file of another name after it keeps TAB")
+      << 2 << Steps{choose("people.tsv"), choose("people.csv"), execute(1, "ERROR: RECORD=1 recoad length too short")};
+  QTest::newRow("a delimiter clicked after a fault ends the check, even the one chosen already")
+      << 2 << Steps{choose("fault4.csv"), execute(4, fault4), delimiter("COMMA ,"), cont(0, noCheck)};
+  QTest::newRow("HEADER clicked after a fault ends the check, and the header line is then passed over")
+      << 2
+      << Steps{choose("fault4.csv"), execute(4, fault4), header(), cont(0, noCheck), execute(4, fault4),
+               cont(10, completed)};
 }
 
 // Does `step` and checks what the window shows afterwards.
@@ -319,6 +339,21 @@ void CheckButtonsTest::run(const Step& step) {
     case Step::MakeDir:
       QVERIFY(QDir(dir.path()).mkdir(step.file));
       break;
+    case Step::Delimiter: {
+      QAbstractButton* item = nullptr;
+      for (QAbstractButton* b : form->RadioGroup3->Buttons())
+        if (b->text() == step.file) item = b;
+      QVERIFY2(item, "the delimiter is one of the items");
+      QTest::mouseClick(item, Qt::LeftButton);
+      QVERIFY(item->isChecked());
+      break;
+    }
+    case Step::Header: {
+      const bool was = form->CheckBox1->Checked();
+      QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+      QCOMPARE(form->CheckBox1->Checked(), !was);
+      break;
+    }
     case Step::Execute:
     case Step::Continue: {
       TButton* button = step.kind == Step::Execute ? form->Button4 : form->Button3;
@@ -402,7 +437,7 @@ void CheckButtonsTest::longCheck() {
   TButton* pressed = execute ? form->Button4 : form->Button3;
   pressed->setFocus();
   const QList<QWidget*> controls = inputControls(form);
-  QCOMPARE(controls.size(), 13);  // 7 buttons, 4 radio buttons, 2 edit boxes
+  QCOMPARE(controls.size(), 18);  // 7 buttons, 8 radio buttons, a check box, 2 edit boxes
   const QStringList enabled = enabledOf(controls);
   QCOMPARE(enabled.size(), controls.size());
 
@@ -492,9 +527,8 @@ void CheckButtonsTest::progressOfTheProgramCheck() {
   std::binary_semaphore go{0};
   bool shown = false;
   const CheckEngine real = form->Engine;
-  form->Engine.run = [&](const char* file, int mode, int nkeys, const int* ptrs, const int* attrs,
-                         const int* orders) {
-    const SeqResult r = real.run(file, mode, nkeys, ptrs, attrs, orders);
+  form->Engine.run = [&](const char* file, int mode, const engine::Description& d) {
+    const SeqResult r = real.run(file, mode, d);
     (void)go.try_acquire_for(std::chrono::seconds(20));
     return r;
   };

@@ -33,6 +33,7 @@ class WindowTest : public QObject {
   void enterAndEscInEditPressNothing();
   void exitClosesTheWindow();
   void scrollBarsWhenSmallerControlsStay();
+  void inputPathAndReadingOptions();
   void keyTableInitialState();
   void programIcon();
   void commandLine_data();
@@ -145,6 +146,8 @@ void WindowTest::controls_data() {
                         "Label15", "Label16", "Label17", "Label18", "Label19"};
   for (int k = 0; k < 10; ++k) row(keys[k], "TLabel", {k < 5 ? 24 : 336, 312 + 32 * (k % 5), 0, 20}, "");
   row("Label3", "TLabel", {32, 488, 0, 20}, "");
+  row("RadioGroup3", "TRadioGroup", {696, 184, 153, 153}, "DELIMITER: COMMA ,, SEMICOLON ;, TAB, BAR |");
+  row("CheckBox1", "TCheckBox", {704, 352, 129, 33}, "HEADER");
 }
 
 void WindowTest::controls() {
@@ -174,6 +177,10 @@ void WindowTest::controls() {
     for (QAbstractButton* item : group->Buttons()) items << item->text();
     QCOMPARE(group->title() + ": " + items.join(", "), text);
     QCOMPARE(group->ItemIndex(), 0);
+  } else if (auto* box = dynamic_cast<TCheckBox*>(w)) {
+    QCOMPARE(kind, QString("TCheckBox"));
+    QCOMPARE(box->text(), text);
+    QVERIFY(!box->Checked());
   } else {
     QFAIL("unexpected kind of control");
   }
@@ -225,12 +232,13 @@ void WindowTest::tabOrder() {
   form->show();
   QVERIFY(QTest::qWaitForWindowActive(form));
   QStringList visited{focused()};
-  for (int i = 0; i < 11; ++i) {
+  for (int i = 0; i < 13; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << focused();
   }
-  QCOMPARE(visited, QStringList({"Button1", "Button2", "Button4", "Edit1", "Edit2", "RadioGroup1",
-                                 "RadioGroup2", "Button5", "Button6", "Button3", "Button7", "Button1"}));
+  QCOMPARE(visited, QStringList({"Button1", "Button2", "Button4", "Edit1", "Edit2", "RadioGroup1", "RadioGroup2",
+                                 "Button5", "Button6", "Button3", "Button7", "RadioGroup3", "CheckBox1",
+                                 "Button1"}));
 }
 
 void WindowTest::focusOnExitAtStart() {
@@ -279,6 +287,28 @@ void WindowTest::scrollBarsWhenSmallerControlsStay() {
   QVERIFY(form->Canvas()->width() >= del.right() && form->Canvas()->height() >= form->Label3->geometry().bottom());
   form->Label3->SetCaption(std::string(200, 'W'));  // a long caption widens the scrolled area
   QVERIFY(form->Canvas()->width() >= form->Label3->geometry().right());
+}
+
+// The input path sets the delimiter to TAB for the names that say so, and
+// leaves it as it is for any other; the Description carries both options.
+void WindowTest::inputPathAndReadingOptions() {
+  QCOMPARE(form->CheckDescription(), engine::keytable(keyctr, keyptr, attr, order));  // comma, no header
+  // In turn: a name that leaves the comma, two that select TAB, two that keep it.
+  for (const auto& [name, tab] : {std::pair{"people.csv", false}, {"people.tsv", true}, {"people.tab", true},
+                                  {"people.csv", true}, {"tsv", true}}) {
+    form->SetInputPath(name);
+    QCOMPARE(form->CheckDescription().delimiter, tab ? '\t' : ',');
+    QCOMPARE(form->Label1->Caption(), std::string(name));
+  }
+  form->RadioGroup3->SetItemIndex(1);
+  form->CheckBox1->SetChecked(true);
+  form->SetInputPath("people.csv");
+  const engine::Description d = form->CheckDescription();
+  QCOMPARE(d.delimiter, ';');
+  QVERIFY(d.header);
+  form->RadioGroup3->SetItemIndex(0);
+  form->SetInputPath("data.csv.tab");
+  QCOMPARE(form->CheckDescription().delimiter, '\t');
 }
 
 void WindowTest::keyTableInitialState() {
