@@ -121,6 +121,15 @@ class Checker {
   // read function of a plain file leaves run() after the check under way
   // has been ended, as a read error ends it: a continue then answers
   // SEQ_OPEN_ERROR.
+  // A continue on a plain regular file reads on in the bytes the file holds
+  // then: when the file has changed since the last call began (its size,
+  // modification or change time as fstat reports them), what the check holds
+  // of it past the next record is dropped and read again from there, to
+  // the file's new end when it grew (the rest of a last line that had no
+  // line feed going with the record read already); a file now shorter than
+  // it was at the start, or than it grew to, answers SEQ_READ_ERROR at once
+  // ("the file is shorter than at the start").  A file that reported no
+  // size at the start is read on as it is read.
   SeqResult run(const char* path, int mode, const Description& d);
 
   // The same for the input behind the open descriptor `fd`, which the
