@@ -183,12 +183,27 @@ class Opened {
   bool owned_ = false;
 };
 
+// Ends the check on `checker` when it goes, at every return: the threads
+// of the parts further on than a fault stop reading, and are waited for,
+// before the file's descriptor is closed.
+class Ended {
+ public:
+  explicit Ended(engine::Checker& checker) : checker_(checker) {}
+  ~Ended() { checker_.reset(); }
+  Ended(const Ended&) = delete;
+  Ended& operator=(const Ended&) = delete;
+
+ private:
+  engine::Checker& checker_;
+};
+
 // Checks one file, as check() describes, and answers its exit status.
 int checkfile(const Options& options, const std::string& name, engine::Checker& checker, std::FILE* out,
               std::FILE* err) {
   const char* file = name.c_str();
   std::string why;
   const Opened in(name, why);
+  const Ended ended(checker);  // before `in` closes its descriptor
   if (in.fd() < 0) {
     std::fflush(out);  // what was printed of the files before comes first on a shared terminal
     std::fprintf(err, "%s: %s: %s\n", kProgram, file, why.c_str());

@@ -491,6 +491,32 @@ TEST(Command, StopsAtTheFirstFaultLineThatCannotBeWritten) {
   std::fclose(err);
 }
 
+// Several big files, each out of order in the first of its parts while
+// the parts further on are still being read on their threads: each file's
+// check ends, its threads with it, before its descriptor is closed and the
+// next file opened (run under ThreadSanitizer too).
+TEST(Command, EndsEachFilesThreadsBeforeClosingIt) {
+  std::string bytes = "b\na\n";
+  for (int i = 0; i < 40000; ++i) bytes += std::to_string(1000000 + i) + "\n";
+  cli::Options options;
+  options.description.key(0);
+  for (const char* name : {"parts1.csv", "parts2.csv", "parts3.csv", "parts4.csv"})
+    options.files.push_back(testing_support::writefile(name, bytes));
+  engine::Checker checker(engine::Path::Fast, 4096, engine::bestsimd(), {.part = 4096, .most = 4, .onestream = {}});
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(cli::check(options, checker, out, err), cli::EXIT_FAULT);
+  std::rewind(out);
+  for (const std::string& file : options.files) {
+    char line[300] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+    EXPECT_EQ(std::string(line), file + ":2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n");
+  }
+  EXPECT_EQ(std::ftell(err), 0);
+  std::fclose(out);
+  std::fclose(err);
+}
+
 // A read error names its reason after the records read before it.
 TEST(Command, ReadErrorSaysWhy) {
   const std::string file = testing_support::writefile("fails.csv", "a\nb\nc\n");
