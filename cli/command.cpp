@@ -20,10 +20,11 @@ const char kProgram[] = "quernlow-check";
 
 const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
 
-// A text as a fault line shows it: every byte that is not printable ASCII,
-// and the backslash and the double quote, as \xHH, so that no byte of it can
-// end or garble the line; an empty text as "".  A text as cut holds no blank
-// and no quote, so texts written one after another stay apart.
+// A text as a line shows it, a key, a field or a file's name: every byte
+// that is not printable ASCII, and the backslash and the double quote, as
+// \xHH, so that no byte of it can end, forge or garble the line; an empty
+// text as "".  A text as cut holds no blank and no quote, so texts written
+// one after another stay apart.
 std::string shown(std::string_view text) {
   if (text.empty()) return "\"\"";
   std::string s;
@@ -200,7 +201,10 @@ class Ended {
 // Checks one file, as check() describes, and answers its exit status.
 int checkfile(const Options& options, const std::string& name, engine::Checker& checker, std::FILE* out,
               std::FILE* err) {
-  const char* file = name.c_str();
+  // The name as every line shows it, escaped as a key text is: no byte of
+  // it can end, forge or garble a line, on standard output or error.
+  const std::string shownname = shown(name);
+  const char* file = shownname.c_str();
   std::string why;
   const Opened in(name, why);
   const Ended ended(checker);  // before `in` closes its descriptor

@@ -378,6 +378,22 @@ INSTANTIATE_TEST_SUITE_P(
              ""},
         Case{"short_record_fields_as_cut", {"-k1", "-k3:n:d", "data.csv"}, "AC1004, 2023-08-02\r\n", 1,
              "data.csv:1: too short: 2 fields, key 2 needs field 3: AC1004, 2023-08-02\n", ""},
+        // A file's name shown as a text is, in every line: no name breaks a line or forges one
+        Case{"name_that_would_forge_a_count_line", {"--all", "ok.csv: 2 records, 0 faults\nreal.csv"}, "a\n", 0,
+             "ok.csv: 2 records, 0 faults\\x0areal.csv: 1 record, 0 faults\n", "",
+             "ok.csv: 2 records, 0 faults\nreal.csv"},
+        Case{"terminal_escape_in_a_name", {"\x1b[2J\\.csv"}, "b\na\n", 1,
+             "\\x1b[2J\\x5c.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", "",
+             "\x1b[2J\\.csv"},
+        Case{"line_feed_in_a_missing_name", {"no\nsuch.csv"}, "", 2, "",
+             "quernlow-check: no\\x0asuch.csv: No such file or directory\n"},
+        Case{"tab_in_a_name_warned_of", {"-k1:n", "a\tb.csv"}, "x\n", 0, "",
+             "quernlow-check: a\\x09b.csv: warning: key 1 (field 1, NUMERIC) held no number in 1 record, which reads "
+             "as 0; the first is record 1\n",
+             "a\tb.csv"},
+        Case{"utf8_name_in_a_read_error", {"donn\xC3\xA9" "es.gz"}, cut(gz("a\nb\n")), 2, "",
+             "quernlow-check: donn\\xc3\\xa9es.gz: read error after 2 records: truncated gzip data\n",
+             "donn\xC3\xA9" "es.gz"},
         // Warnings on standard error, once per key, the status unchanged
         Case{"ids_under_a_numeric_key", {"-k1:n", "data.csv"}, "AC1003\nAC1001\nAC1002\n", 0, "",
              "quernlow-check: data.csv: warning: key 1 (field 1, NUMERIC) held no number in 3 records, which read "
