@@ -80,7 +80,9 @@ class Decoder {
   // copied out from there.  How much text comes before a failure then
   // depends on the data alone, not on how much each reader asks for at a
   // time (a library may decode into its own space or straight into the
-  // caller's as that space allows, and stop at different places in each).
+  // caller's as that space allows, and stop at different places in each),
+  // nor on how many raw bytes are at hand at each call (a file's, or a
+  // pipe's written in pieces of any size): each format's run() sees to it.
   static constexpr std::size_t kChunk = 64 * 1024;
   long decode(char* out, std::size_t cap);
 

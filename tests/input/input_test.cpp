@@ -3,6 +3,7 @@
 // is a failure, never a clean end; the format is told by the first bytes
 // alone; pipes and FIFOs are read as streams; a raw read that fails keeps
 // its reason; and a source closed early never hangs.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,44 @@ TEST_P(Decode, GivesTheSameTextWhateverEachReadAsksFor) {
     EXPECT_EQ(got.end, want.end) << "reads of " << piece << " bytes";
   }
   ::close(fd);
+}
+
+// However the raw bytes of `bytes` arrive, a few at a time as from a pipe
+// written in pieces or all at once from a file, the same text comes, and
+// the same end: what a check counts before a failure depends on the data
+// alone.
+void expectsametexthowevertheyarrive(const std::string& bytes, bool thread, const std::string& what) {
+  const int fd = ::open(writefile("arriving", bytes).c_str(), O_RDONLY);
+  const Got want = readall(fd, {.thread = thread});
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
+    const auto inpieces = [piece](int f, void* into, std::size_t n, unsigned long long offset) {
+      return input::readat(f, into, std::min(n, piece), offset);
+    };
+    const Got got = readall(fd, {.thread = thread}, inpieces);
+    EXPECT_TRUE(got.text == want.text) << what << ", raw bytes in pieces of " << piece << ": " << got.text.size()
+                                       << " bytes of text, " << want.text.size() << " from the whole file";
+    EXPECT_EQ(got.end, want.end) << what << ", raw bytes in pieces of " << piece;
+    EXPECT_EQ(got.reason, want.reason) << what << ", raw bytes in pieces of " << piece;
+  }
+  ::close(fd);
+}
+
+TEST_P(Decode, GivesTheSameTextHoweverTheBytesArrive) {
+  const auto [kind, c, thread] = GetParam();
+  expectsametexthowevertheyarrive(c->bytes(kind), thread, c->name);
+}
+
+// The same for data corrupt at many places in each format.
+TEST(Decode, CorruptDataGivesTheSameTextHoweverTheBytesArrive) {
+  for (const Kind kind : kFormats) {
+    const std::string good = compressed(kind, bigtext());
+    for (int at = 1; at < 8; ++at) {
+      std::string bytes = good;
+      bytes[bytes.size() * static_cast<std::size_t>(at) / 8] ^= 0x21;
+      expectsametexthowevertheyarrive(bytes, false, std::string(input::kindname(kind)) + " flipped at " +
+                                                        std::to_string(at) + "/8");
+    }
+  }
 }
 
 std::vector<DecodeRow> decoderows() {
