@@ -119,6 +119,20 @@ const DecodeCase kDecodeCases[] = {
     {"TheMagicBeforeHostileBytesIsAFailure", hostile, "", ""},
 };
 
+// Zero bytes after the last gzip member, as a tape or disk pads it, are
+// skipped as gzip skips them; anything after them is no member.
+TEST(Decode, ZeroBytesAfterTheLastGzipMemberAreSkipped) {
+  const std::string text = bigtext();
+  const std::string gz = compressed(Kind::Gzip, text);
+  for (const std::size_t zeros : {std::size_t{1}, std::size_t{512}, std::size_t{300000}}) {
+    const Got padded = readfile(gz + std::string(zeros, '\0'), {.thread = false});
+    EXPECT_EQ(padded.end, 0) << zeros << " zero bytes: " << padded.reason;
+    EXPECT_TRUE(padded.text == text) << zeros << " zero bytes";
+    const Got more = readfile(gz + std::string(zeros, '\0') + compressed(Kind::Gzip, "a\n"), {.thread = false});
+    EXPECT_EQ(more.reason, "corrupt gzip data (bytes after the last member are not gzip)") << zeros << " zero bytes";
+  }
+}
+
 struct DecodeRow {
   Kind kind;
   const DecodeCase* c;
@@ -314,6 +328,37 @@ TEST(Streams, APipeIsReadOnceFromFrontToBackPlainOrCompressed) {
     EXPECT_EQ(got.end, 0) << got.reason;
     const std::string& want = kind == Kind::Stream ? bytes : bigtext();
     EXPECT_TRUE(got.text == want) << input::kindname(kind) << ": " << got.text.size() << " bytes";
+  }
+}
+
+// A terminal ends its input once (Ctrl-D), however few bytes came before:
+// a stream that ended while its first bytes were being told is read no
+// further, plain or compressed, as the terminal would wait for another end.
+TEST(Streams, OneEndOfInputEndsATerminalsInput) {
+  const std::pair<std::string, Got> inputs[] = {
+      {"a\n", {Kind::Stream, "a\n", 0, ""}},
+      {"", {Kind::Stream, "", 0, ""}},
+      {"\x1f\x8b\x08", {Kind::Gzip, "", -EBADMSG, "truncated gzip data"}},
+  };
+  for (const auto& [typed, want] : inputs) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    int reads = 0;
+    // What the terminal gives: the bytes typed, then an end, then more.
+    const auto terminal = [&, typed = typed](int, void* into, std::size_t n, unsigned long long) -> long {
+      const std::string give = ++reads == 1 ? typed : reads == 2 ? "" : "b\n";
+      const std::size_t k = std::min(n, give.size());
+      std::memcpy(into, give.data(), k);
+      return static_cast<long>(k);
+    };
+    const Got got = readall(p[0], {.thread = false}, terminal);
+    ::close(p[0]);
+    ::close(p[1]);
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.text, want.text);
+    EXPECT_EQ(got.end, want.end);
+    EXPECT_EQ(got.reason, want.reason);
+    EXPECT_EQ(reads, typed.empty() ? 1 : 2) << "no read after the end";
   }
 }
 
