@@ -156,6 +156,21 @@ void warn(const engine::Description& d, const char* file, const engine::Surprise
   }
 }
 
+// When the name of `file` ends as a compressed format's names do but its
+// bytes were not that format, a warning on `err` saying what they were: it
+// was checked as what its bytes are (plain text, when cut inside the
+// format's first bytes).
+void warnformat(const std::string& name, const char* file, input::Kind format, std::FILE* out, std::FILE* err) {
+  static const std::pair<const char*, input::Kind> kSuffixes[] = {
+      {".gz", input::Kind::Gzip}, {".zst", input::Kind::Zstd}, {".xz", input::Kind::Xz}, {".bz2", input::Kind::Bzip2}};
+  for (const auto& [suffix, kind] : kSuffixes)
+    if (name.ends_with(suffix) && format != kind) {
+      std::fflush(out);  // after what was printed before, on a shared terminal
+      std::fprintf(err, "%s: %s: warning: the name ends in %s, but the data is not %s; checked as %s\n", kProgram,
+                   file, suffix, input::kindname(kind), input::kindname(format));
+    }
+}
+
 // An input opened for the check: standard input as it stands, or a path
 // opened here and closed with this.
 class Opened {
@@ -217,6 +232,7 @@ int checkfile(const Options& options, const std::string& name, engine::Checker& 
   const engine::Description& d = options.description;
   long long faults = 0;
   SeqResult r = checker.run(in.fd(), SEQ_START, d);
+  if (!options.quiet) warnformat(name, file, checker.format(), out, err);
   while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
     ++faults;
     if (!options.quiet) {

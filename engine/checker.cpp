@@ -118,6 +118,7 @@ struct Checker::State {
   // data), read front to back through `fromsource`; null for a plain
   // regular file, read at offsets through `read`.  Lives while the check is open.
   std::unique_ptr<input::Source> source;
+  input::Kind format = input::Kind::Regular;  // what the last start's input held
   unsigned long long size = 0;     // the open input's size at the start, or since it grew; 0 when unknown
   FileStamp seen;                  // a plain regular file as the last call found it before reading
   bool completed = false;          // the last check reached the end of its input
@@ -201,6 +202,7 @@ Checker::~Checker() = default;
 
 void Checker::reset() {
   st_->closeinput();
+  st_->format = input::Kind::Regular;
   st_->completed = false;
   st_->readerr = 0;
   st_->readwhy.clear();
@@ -221,6 +223,8 @@ void Checker::setread(input::RawRead read) {
 }
 
 std::string Checker::readerror() const { return st_->readwhy; }
+
+input::Kind Checker::format() const { return st_->format; }
 
 const Progress& Checker::progress() const { return st_->progress; }
 
@@ -261,6 +265,7 @@ bool Checker::State::open(Input in) {
   // decoding thread was slower for gzip and zstd alike (bench/compare), its
   // blocks being copied once more and changing cores.
   std::unique_ptr<input::Source> src = input::open(infile, rawread, {.thread = false});
+  format = src->kind();
   if (src->kind() == input::Kind::Regular) {
     size = atstart;
     if (path == Path::Fast) block->attach(infile, read, size);
@@ -281,6 +286,7 @@ bool Checker::State::open(Input in) {
 SeqResult Checker::State::check(Input in, int mode, const Description& d, const KeyPlan& plan) {
   if (mode == SEQ_START) {
     closeinput();
+    format = input::Kind::Regular;
     completed = false;
     std::memset(fields, 0, sizeof fields);
     surprises = {};

@@ -179,6 +179,12 @@ class Checker {
   // continue answers as before any start.
   void reset();
 
+  // What the input of the last start held, as its first bytes told
+  // (input::open): Regular for plain text in a regular file, Stream for
+  // plain text from a stream, else the compressed format.  Regular before
+  // any start, after reset(), and after a start that opened nothing.
+  input::Kind format() const;
+
   // How far the check under way has come; may be read from another thread
   // while run() runs.
   const Progress& progress() const;

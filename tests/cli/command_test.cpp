@@ -327,6 +327,20 @@ INSTANTIATE_TEST_SUITE_P(
              "quernlow-check: -: read error after 2 records: truncated zstd data\n", "data.csv", 0644, Feed::Pipe},
         Case{"file_named_dash_as_dot_slash", {"./-"}, "b\na\n", 1,
              "./-:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", "", "-"},
+        // A name that ends as a compressed format's, on bytes of another: a warning, and the answer
+        Case{"bzip2_cut_inside_its_first_bytes", {"--all", "data.csv.bz2"},
+             packed(input::Kind::Bzip2, "b\na\n").substr(0, 7), 0, "data.csv.bz2: 1 record, 0 faults\n",
+             "quernlow-check: data.csv.bz2: warning: the name ends in .bz2, but the data is not bzip2; checked as "
+             "plain text\n",
+             "data.csv.bz2"},
+        Case{"zstd_named_gz", {"data.gz"}, zst("b\na\n"), 1,
+             "data.gz:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n",
+             "quernlow-check: data.gz: warning: the name ends in .gz, but the data is not gzip; checked as zstd\n",
+             "data.gz"},
+        Case{"plain_text_named_xz_quietly", {"-q", "data.xz"}, "a\n", 0, "", "", "data.xz"},
+        Case{"plain_text_named_zst_on_standard_input", {"-"}, "a\n", 0, "", "", "data.zst", 0644, Feed::Stdin},
+        Case{"gzip_padded_with_zero_bytes", {"data.gz"}, gz("a\nb\n") + std::string(1000, '\0'), 0, "", "",
+             "data.gz"},
         // Another delimiter: -t, --delimiter
         Case{"semicolon_file_with_decimal_commas", {"-t", ";", "-k2:n", "data.csv"}, "a;1,5\nb;1,25\nc;0,5\n", 1,
              "data.csv:3: out of order at key 1 (field 2, NUMERIC, ascending): 0,5 after 1,25\n", ""},
