@@ -20,10 +20,11 @@ const char kProgram[] = "quernlow-check";
 
 const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
 
-// A text as a fault line shows it: every byte that is not printable ASCII,
-// and the backslash and the double quote, as \xHH, so that no byte of it can
-// end or garble the line; an empty text as "".  A text as cut holds no blank
-// and no quote, so texts written one after another stay apart.
+// A text as a line shows it, a key, a field or a file's name: every byte
+// that is not printable ASCII, and the backslash and the double quote, as
+// \xHH, so that no byte of it can end, forge or garble the line; an empty
+// text as "".  A text as cut holds no blank and no quote, so texts written
+// one after another stay apart.
 std::string shown(std::string_view text) {
   if (text.empty()) return "\"\"";
   std::string s;
@@ -155,6 +156,21 @@ void warn(const engine::Description& d, const char* file, const engine::Surprise
   }
 }
 
+// When the name of `file` ends as a compressed format's names do but its
+// bytes were not that format, a warning on `err` saying what they were: it
+// was checked as what its bytes are (plain text, when cut inside the
+// format's first bytes).
+void warnformat(const std::string& name, const char* file, input::Kind format, std::FILE* out, std::FILE* err) {
+  static const std::pair<const char*, input::Kind> kSuffixes[] = {
+      {".gz", input::Kind::Gzip}, {".zst", input::Kind::Zstd}, {".xz", input::Kind::Xz}, {".bz2", input::Kind::Bzip2}};
+  for (const auto& [suffix, kind] : kSuffixes)
+    if (name.ends_with(suffix) && format != kind) {
+      std::fflush(out);  // after what was printed before, on a shared terminal
+      std::fprintf(err, "%s: %s: warning: the name ends in %s, but the data is not %s; checked as %s\n", kProgram,
+                   file, suffix, input::kindname(kind), input::kindname(format));
+    }
+}
+
 // An input opened for the check: standard input as it stands, or a path
 // opened here and closed with this.
 class Opened {
@@ -183,12 +199,30 @@ class Opened {
   bool owned_ = false;
 };
 
+// Ends the check on `checker` when it goes, at every return: the threads
+// of the parts further on than a fault stop reading, and are waited for,
+// before the file's descriptor is closed.
+class Ended {
+ public:
+  explicit Ended(engine::Checker& checker) : checker_(checker) {}
+  ~Ended() { checker_.reset(); }
+  Ended(const Ended&) = delete;
+  Ended& operator=(const Ended&) = delete;
+
+ private:
+  engine::Checker& checker_;
+};
+
 // Checks one file, as check() describes, and answers its exit status.
 int checkfile(const Options& options, const std::string& name, engine::Checker& checker, std::FILE* out,
               std::FILE* err) {
-  const char* file = name.c_str();
+  // The name as every line shows it, escaped as a key text is: no byte of
+  // it can end, forge or garble a line, on standard output or error.
+  const std::string shownname = shown(name);
+  const char* file = shownname.c_str();
   std::string why;
   const Opened in(name, why);
+  const Ended ended(checker);  // before `in` closes its descriptor
   if (in.fd() < 0) {
     std::fflush(out);  // what was printed of the files before comes first on a shared terminal
     std::fprintf(err, "%s: %s: %s\n", kProgram, file, why.c_str());
@@ -198,6 +232,7 @@ int checkfile(const Options& options, const std::string& name, engine::Checker& 
   const engine::Description& d = options.description;
   long long faults = 0;
   SeqResult r = checker.run(in.fd(), SEQ_START, d);
+  if (!options.quiet) warnformat(name, file, checker.format(), out, err);
   while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
     ++faults;
     if (!options.quiet) {

@@ -39,7 +39,8 @@ std::string whyunreadable(const char* path);
 // (engine::Checker::fault), KEYS and BASES every key's, FIELDS the short
 // record's fields as cut, each list joined by ", ".  Each text is shown
 // with every byte outside printable ASCII, the backslash and the double
-// quote as \xHH, and an empty one as "".  With options.all, a last line for
+// quote as \xHH, and an empty one as ""; so is FILE, the name as given,
+// in every line on `out` and `err`.  With options.all, a last line for
 // each file checked with no trouble: `FILE: R records, F faults`.
 // When a file's check ends at its end or at a fault it stops at (not
 // quiet, and not after a read error), a warning on `err` for each key and kind of surprise that its

@@ -118,7 +118,9 @@ struct Checker::State {
   // data), read front to back through `fromsource`; null for a plain
   // regular file, read at offsets through `read`.  Lives while the check is open.
   std::unique_ptr<input::Source> source;
-  unsigned long long size = 0;     // the open input's size at the start; 0 when unknown
+  input::Kind format = input::Kind::Regular;  // what the last start's input held
+  unsigned long long size = 0;     // the open input's size at the start, or since it grew; 0 when unknown
+  FileStamp seen;                  // a plain regular file as the last call found it before reading
   bool completed = false;          // the last check reached the end of its input
   int readerr = 0;                 // why the last call answered SEQ_READ_ERROR (reader.h)
   std::string readwhy;             // the same in words
@@ -172,6 +174,8 @@ struct Checker::State {
     further.clear();
     if (block) block->setlimit(kNoLimit);
   }
+  bool readagain();
+  unsigned long long linestart(unsigned long long at);
   void splitrest(const Description& d, const KeyPlan& plan);
   bool takepart(const KeyPlan& plan, bool& first, LoopStop& stop);
   // Publishes how far the check has come; cheap enough for once per block.
@@ -198,6 +202,7 @@ Checker::~Checker() = default;
 
 void Checker::reset() {
   st_->closeinput();
+  st_->format = input::Kind::Regular;
   st_->completed = false;
   st_->readerr = 0;
   st_->readwhy.clear();
@@ -218,6 +223,8 @@ void Checker::setread(input::RawRead read) {
 }
 
 std::string Checker::readerror() const { return st_->readwhy; }
+
+input::Kind Checker::format() const { return st_->format; }
 
 const Progress& Checker::progress() const { return st_->progress; }
 
@@ -258,12 +265,14 @@ bool Checker::State::open(Input in) {
   // decoding thread was slower for gzip and zstd alike (bench/compare), its
   // blocks being copied once more and changing cores.
   std::unique_ptr<input::Source> src = input::open(infile, rawread, {.thread = false});
+  format = src->kind();
   if (src->kind() == input::Kind::Regular) {
     size = atstart;
     if (path == Path::Fast) block->attach(infile, read, size);
     else bytes.attach(infile, read, size);
     sequential(infile, 0, kNoLimit);
     progress.size.store(size, std::memory_order_relaxed);
+    seen = stampof(infile);
   } else {
     source = std::move(src);
     size = 0;  // no split, no shrink test: the source reads it once
@@ -277,6 +286,7 @@ bool Checker::State::open(Input in) {
 SeqResult Checker::State::check(Input in, int mode, const Description& d, const KeyPlan& plan) {
   if (mode == SEQ_START) {
     closeinput();
+    format = input::Kind::Regular;
     completed = false;
     std::memset(fields, 0, sizeof fields);
     surprises = {};
@@ -292,7 +302,10 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
   bool header = d.header && reccnt == 0;  // the file's first line is still to come
 
   LoopStop stop;
-  if (path == Path::Fast) {
+  if (mode == SEQ_CONTINUE && !readagain()) {
+    stop = {SEQ_READ_ERROR, 0};
+    readerr = kShorter;
+  } else if (path == Path::Fast) {
     if (!parts.empty() && !(partkeys == d)) dropparts();  // their answers are for another check
     if (parts.empty()) splitrest(d, plan);
     for (bool answered = false; !answered;) {
@@ -344,6 +357,48 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
   }
   assert((stop.code == SEQ_READ_ERROR) == (readerr != 0));
   return {stop.code, reccnt, stop.position};
+}
+
+// A continue on a plain regular file that reported a size at the start:
+// when the file has changed since the last call began (its stamp), what is
+// held of it past the next record (the readers' blocks, the parts under
+// way) is dropped, and the readers read on from that record in the bytes
+// the file holds now, to its new end when it grew.  False when the file is
+// now shorter than it has been, or cannot be asked: it was cut, wherever
+// the cut fell.  A file that reported no size (those under /proc) is read
+// on as it is read, and judged on what was read.
+bool Checker::State::readagain() {
+  if (source || size == 0) return true;
+  const FileStamp now = stampof(infile);
+  if (now == seen) return true;
+  seen = now;
+  dropparts();
+  if (!now.known || now.size < size) return false;
+  size = now.size;
+  progress.size.store(size, std::memory_order_relaxed);
+  if (path == Path::Fast) block->attach(infile, read, size, linestart(block->offset()));
+  else bytes.attach(infile, read, size, linestart(bytes.offset()));
+  sequential(infile, 0, kNoLimit);
+  return true;
+}
+
+// Where the next record starts in the file as it is now, for a reader
+// that stopped at `at`: `at` when a line feed ends the record before it;
+// when that record ended at the end of the file, which has since grown,
+// past the line feed that now ends its line (the bytes up to it are that
+// record's, read already); at the 0x1A that ended the input, if one does.
+unsigned long long Checker::State::linestart(unsigned long long at) {
+  if (at == 0) return 0;
+  char buf[64 * 1024];
+  if (read(infile, buf, 1, at - 1) != 1 || buf[0] == '\n') return at;
+  if (buf[0] == 0x1A) return at - 1;
+  for (;;) {
+    const long got = read(infile, buf, sizeof buf, at);
+    if (got <= 0) return at;  // the line runs to the end; a failure is met again by the reader
+    for (long i = 0; i < got; ++i)
+      if (buf[i] == '\n' || buf[i] == 0x1A) return at + static_cast<unsigned long long>(i) + (buf[i] == '\n');
+    at += static_cast<unsigned long long>(got);
+  }
 }
 
 // Cuts what is left of the file into parts, when it is big enough and not

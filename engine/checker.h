@@ -121,6 +121,15 @@ class Checker {
   // read function of a plain file leaves run() after the check under way
   // has been ended, as a read error ends it: a continue then answers
   // SEQ_OPEN_ERROR.
+  // A continue on a plain regular file reads on in the bytes the file holds
+  // then: when the file has changed since the last call began (its size,
+  // modification or change time as fstat reports them), what the check holds
+  // of it past the next record is dropped and read again from there, to
+  // the file's new end when it grew (the rest of a last line that had no
+  // line feed going with the record read already); a file now shorter than
+  // it was at the start, or than it grew to, answers SEQ_READ_ERROR at once
+  // ("the file is shorter than at the start").  A file that reported no
+  // size at the start is read on as it is read.
   SeqResult run(const char* path, int mode, const Description& d);
 
   // The same for the input behind the open descriptor `fd`, which the
@@ -169,6 +178,12 @@ class Checker {
   // Back to the state of a new Checker: a check under way is closed, and a
   // continue answers as before any start.
   void reset();
+
+  // What the input of the last start held, as its first bytes told
+  // (input::open): Regular for plain text in a regular file, Stream for
+  // plain text from a stream, else the compressed format.  Regular before
+  // any start, after reset(), and after a start that opened nothing.
+  input::Kind format() const;
 
   // How far the check under way has come; may be read from another thread
   // while run() runs.

@@ -212,14 +212,14 @@ Read BlockReader::refill() {
   return Read::Record;
 }
 
-void ByteReader::attach(int fd, const input::RawRead& read, unsigned long long size) {
+void ByteReader::attach(int fd, const input::RawRead& read, unsigned long long size, unsigned long long from) {
   fd_ = fd;
   read_ = &read;
   size_ = size;
   error_ = 0;
   pos_ = have_ = 0;
   final_ = false;
-  consumed_ = 0;
+  consumed_ = from;
 }
 
 int ByteReader::getbyte() {

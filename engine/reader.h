@@ -232,15 +232,19 @@ class BlockReader {
 // reference that the fast reader is tested against.
 class ByteReader {
  public:
-  // Starts reading `fd` through `read`, which must outlive the reading; the
-  // errors and `size` as for BlockReader::attach.
-  void attach(int fd, const input::RawRead& read, unsigned long long size);
-  void attach(int fd, const input::RawRead&& read, unsigned long long size) = delete;  // a temporary would not
+  // Starts reading `fd` through `read`, which must outlive the reading, at
+  // the file's byte `from`, which must start a line; the errors and `size`
+  // as for BlockReader::attach.
+  void attach(int fd, const input::RawRead& read, unsigned long long size, unsigned long long from = 0);
+  void attach(int fd, const input::RawRead&& read, unsigned long long size,
+              unsigned long long from = 0) = delete;  // a temporary would not
   // Reads the next record, whole, into `line`: line.size() is its length,
   // line.c_str() the record zero-terminated.  Record, End or Error, never Part.
   Read next(std::string& line);
   // The file offset up to which the file has been read.
   unsigned long long consumed() const { return consumed_; }
+  // The file offset of the first byte not yet handed out.
+  unsigned long long offset() const { return consumed_ - (have_ - pos_); }
   // Why the last Error came: a system error number, or kShorter.
   int error() const { return error_; }
 

@@ -25,8 +25,10 @@ class RawInput {
   static constexpr std::size_t kBufSize = 128 * 1024;
 
   // `head`: the first bytes of the input, read already; `regular`: the
-  // descriptor reads at offsets (the next one is head.size()).
-  RawInput(int fd, RawRead read, bool regular, std::string_view head);
+  // descriptor reads at offsets (the next one is head.size()); `ended`: the
+  // input ended after them (a terminal's end of input comes once), so that
+  // no raw read follows.
+  RawInput(int fd, RawRead read, bool regular, std::string_view head, bool ended = false);
 
   const unsigned char* data() const { return buf_.get() + pos_; }
   std::size_t avail() const { return end_ - pos_; }
@@ -53,6 +55,7 @@ class RawInput {
  private:
   const int fd_;
   const bool regular_;
+  const bool ended_;
   int wakefd_ = -1;
   std::mutex readlock_;  // held for each raw read and while read_ is replaced
   RawRead read_;
@@ -80,7 +83,9 @@ class Decoder {
   // copied out from there.  How much text comes before a failure then
   // depends on the data alone, not on how much each reader asks for at a
   // time (a library may decode into its own space or straight into the
-  // caller's as that space allows, and stop at different places in each).
+  // caller's as that space allows, and stop at different places in each),
+  // nor on how many raw bytes are at hand at each call (a file's, or a
+  // pipe's written in pieces of any size): each format's run() sees to it.
   static constexpr std::size_t kChunk = 64 * 1024;
   long decode(char* out, std::size_t cap);
 

@@ -1,5 +1,6 @@
 // gzip through ISA-L's inflate, the fastest that Debian packages: member
 // after member, each one's CRC-32 and length checked.
+#include <algorithm>
 #include <cstdint>
 #include <isa-l/igzip_lib.h>
 #include <limits>
@@ -26,6 +27,18 @@ class GzipDecoder final : public Decoder {
         if (in_->avail() == 0) {
           ended_ = true;  // a member's end is the only clean end
           return 0;
+        }
+        // Zero bytes after the last member (a tape's or a disk's padding)
+        // are skipped to the end, as gzip skips them; anything after them
+        // is no gzip member.
+        if (padded_ || in_->data()[0] == 0) {
+          padded_ = true;
+          const unsigned char* const at = in_->data();
+          const std::size_t zeros = static_cast<std::size_t>(std::find_if(at, at + in_->avail(), [](unsigned char b) { return b != 0; }) - at);
+          const bool more = zeros < in_->avail();
+          in_->take(zeros);
+          if (more) return badmsg("corrupt gzip data (bytes after the last member are not gzip)");
+          continue;
         }
         // Another member follows: the bytes after one must be gzip too.
         if (in_->data()[0] != 0x1f) return badmsg("corrupt gzip data (bytes after the last member are not gzip)");
@@ -80,6 +93,7 @@ class GzipDecoder final : public Decoder {
   std::unique_ptr<inflate_state> st_;
   isal_gzip_header header_{};
   bool later_ = false;  // a member has ended: this one follows it
+  bool padded_ = false;  // zero bytes came after the last member
 };
 
 }  // namespace

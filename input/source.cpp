@@ -61,8 +61,8 @@ int openpath(const char* path) {
   return -err;
 }
 
-RawInput::RawInput(int fd, RawRead read, bool regular, std::string_view head)
-    : fd_(fd), regular_(regular), read_(std::move(read)), buf_(new unsigned char[kBufSize]) {
+RawInput::RawInput(int fd, RawRead read, bool regular, std::string_view head, bool ended)
+    : fd_(fd), regular_(regular), ended_(ended), read_(std::move(read)), buf_(new unsigned char[kBufSize]) {
   assert(head.size() <= kBufSize);
   std::memcpy(buf_.get(), head.data(), head.size());
   end_ = head.size();
@@ -77,6 +77,7 @@ void RawInput::setread(RawRead read) {
 
 long RawInput::refill() {
   assert(pos_ == end_);
+  if (ended_) return 0;
   if (wakefd_ >= 0 && !regular_) {
     // A stream may keep the reader waiting for as long as its writer likes:
     // wait on the stop signal too, so that stopping never hangs.
@@ -169,8 +170,9 @@ Kind sniff(std::string_view b, Kind plain) {
 // Plain text: the raw bytes as they are, the first ones from `head` for a stream.
 class PlainSource final : public Source {
  public:
-  PlainSource(Kind kind, unsigned long long size, int fd, RawRead read, std::string head, long failure)
-      : Source(kind, size), fd_(fd), read_(std::move(read)), head_(std::move(head)), failure_(failure) {
+  // `ended`: the stream ended after `head`, which is then all there is.
+  PlainSource(Kind kind, unsigned long long size, int fd, RawRead read, std::string head, long failure, bool ended)
+      : Source(kind, size), fd_(fd), read_(std::move(read)), head_(std::move(head)), ended_(ended), failure_(failure) {
     if (failure_ < 0) reason_ = std::strerror(static_cast<int>(-failure_));
   }
 
@@ -181,6 +183,8 @@ class PlainSource final : public Source {
       got = static_cast<long>(std::min(n, head_.size() - at_));
       std::memcpy(into, head_.data() + at_, static_cast<std::size_t>(got));
       at_ += static_cast<std::size_t>(got);
+    } else if (ended_) {
+      return 0;  // a terminal's end of input, seen once by open()
     } else {
       try {
         got = read_(fd_, into, n, consumed_.load(std::memory_order_relaxed));
@@ -203,6 +207,7 @@ class PlainSource final : public Source {
   const int fd_;
   RawRead read_;
   const std::string head_;  // a stream's first bytes, read by open()
+  const bool ended_;        // the stream ended after them
   std::size_t at_ = 0;      // of them, handed out
   long failure_;            // < 0 once reading has failed
   std::atomic<unsigned long long> consumed_{0};
@@ -262,10 +267,13 @@ std::unique_ptr<Source> open(int fd, RawRead read, Options options) {
   const std::string_view first(head, have);
   const Kind kind = got < 0 ? plain : sniff(first, plain);
 
+  // A stream that ended within them (a terminal's end of input, which comes
+  // once) is not read again.
+  const bool ended = !regular && got == 0;
   if (kind == Kind::Regular || kind == Kind::Stream)
     return std::make_unique<PlainSource>(kind, size, fd, std::move(read),
-                                         std::string(regular ? std::string_view() : first), got < 0 ? got : 0);
-  auto raw = std::make_unique<RawInput>(fd, std::move(read), regular, first);
+                                         std::string(regular ? std::string_view() : first), got < 0 ? got : 0, ended);
+  auto raw = std::make_unique<RawInput>(fd, std::move(read), regular, first, ended);
   std::unique_ptr<Decoder> dec;
   switch (kind) {
     case Kind::Gzip: dec = gzipdecoder(std::move(raw)); break;

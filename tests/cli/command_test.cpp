@@ -327,6 +327,20 @@ INSTANTIATE_TEST_SUITE_P(
              "quernlow-check: -: read error after 2 records: truncated zstd data\n", "data.csv", 0644, Feed::Pipe},
         Case{"file_named_dash_as_dot_slash", {"./-"}, "b\na\n", 1,
              "./-:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", "", "-"},
+        // A name that ends as a compressed format's, on bytes of another: a warning, and the answer
+        Case{"bzip2_cut_inside_its_first_bytes", {"--all", "data.csv.bz2"},
+             packed(input::Kind::Bzip2, "b\na\n").substr(0, 7), 0, "data.csv.bz2: 1 record, 0 faults\n",
+             "quernlow-check: data.csv.bz2: warning: the name ends in .bz2, but the data is not bzip2; checked as "
+             "plain text\n",
+             "data.csv.bz2"},
+        Case{"zstd_named_gz", {"data.gz"}, zst("b\na\n"), 1,
+             "data.gz:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n",
+             "quernlow-check: data.gz: warning: the name ends in .gz, but the data is not gzip; checked as zstd\n",
+             "data.gz"},
+        Case{"plain_text_named_xz_quietly", {"-q", "data.xz"}, "a\n", 0, "", "", "data.xz"},
+        Case{"plain_text_named_zst_on_standard_input", {"-"}, "a\n", 0, "", "", "data.zst", 0644, Feed::Stdin},
+        Case{"gzip_padded_with_zero_bytes", {"data.gz"}, gz("a\nb\n") + std::string(1000, '\0'), 0, "", "",
+             "data.gz"},
         // Another delimiter: -t, --delimiter
         Case{"semicolon_file_with_decimal_commas", {"-t", ";", "-k2:n", "data.csv"}, "a;1,5\nb;1,25\nc;0,5\n", 1,
              "data.csv:3: out of order at key 1 (field 2, NUMERIC, ascending): 0,5 after 1,25\n", ""},
@@ -378,6 +392,22 @@ INSTANTIATE_TEST_SUITE_P(
              ""},
         Case{"short_record_fields_as_cut", {"-k1", "-k3:n:d", "data.csv"}, "AC1004, 2023-08-02\r\n", 1,
              "data.csv:1: too short: 2 fields, key 2 needs field 3: AC1004, 2023-08-02\n", ""},
+        // A file's name shown as a text is, in every line: no name breaks a line or forges one
+        Case{"name_that_would_forge_a_count_line", {"--all", "ok.csv: 2 records, 0 faults\nreal.csv"}, "a\n", 0,
+             "ok.csv: 2 records, 0 faults\\x0areal.csv: 1 record, 0 faults\n", "",
+             "ok.csv: 2 records, 0 faults\nreal.csv"},
+        Case{"terminal_escape_in_a_name", {"\x1b[2J\\.csv"}, "b\na\n", 1,
+             "\\x1b[2J\\x5c.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", "",
+             "\x1b[2J\\.csv"},
+        Case{"line_feed_in_a_missing_name", {"no\nsuch.csv"}, "", 2, "",
+             "quernlow-check: no\\x0asuch.csv: No such file or directory\n"},
+        Case{"tab_in_a_name_warned_of", {"-k1:n", "a\tb.csv"}, "x\n", 0, "",
+             "quernlow-check: a\\x09b.csv: warning: key 1 (field 1, NUMERIC) held no number in 1 record, which reads "
+             "as 0; the first is record 1\n",
+             "a\tb.csv"},
+        Case{"utf8_name_in_a_read_error", {"donn\xC3\xA9" "es.gz"}, cut(gz("a\nb\n")), 2, "",
+             "quernlow-check: donn\\xc3\\xa9es.gz: read error after 2 records: truncated gzip data\n",
+             "donn\xC3\xA9" "es.gz"},
         // Warnings on standard error, once per key, the status unchanged
         Case{"ids_under_a_numeric_key", {"-k1:n", "data.csv"}, "AC1003\nAC1001\nAC1002\n", 0, "",
              "quernlow-check: data.csv: warning: key 1 (field 1, NUMERIC) held no number in 3 records, which read "
@@ -488,6 +518,32 @@ TEST(Command, StopsAtTheFirstFaultLineThatCannotBeWritten) {
   EXPECT_EQ(cli::check(options, checker, full, err), cli::EXIT_TROUBLE);
   EXPECT_LE(readto, engine::Checker::kDefaultBlock);  // the first block only
   std::fclose(full);
+  std::fclose(err);
+}
+
+// Several big files, each out of order in the first of its parts while
+// the parts further on are still being read on their threads: each file's
+// check ends, its threads with it, before its descriptor is closed and the
+// next file opened (run under ThreadSanitizer too).
+TEST(Command, EndsEachFilesThreadsBeforeClosingIt) {
+  std::string bytes = "b\na\n";
+  for (int i = 0; i < 40000; ++i) bytes += std::to_string(1000000 + i) + "\n";
+  cli::Options options;
+  options.description.key(0);
+  for (const char* name : {"parts1.csv", "parts2.csv", "parts3.csv", "parts4.csv"})
+    options.files.push_back(testing_support::writefile(name, bytes));
+  engine::Checker checker(engine::Path::Fast, 4096, engine::bestsimd(), {.part = 4096, .most = 4, .onestream = {}});
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(cli::check(options, checker, out, err), cli::EXIT_FAULT);
+  std::rewind(out);
+  for (const std::string& file : options.files) {
+    char line[300] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+    EXPECT_EQ(std::string(line), file + ":2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n");
+  }
+  EXPECT_EQ(std::ftell(err), 0);
+  std::fclose(out);
   std::fclose(err);
 }
 

@@ -153,10 +153,12 @@ TEST(Parts, AreStoppedByAStartAResetAndTheEnd) {
   EXPECT_EQ(cut.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
 }  // and destroyed with its parts under way
 
-// What happens to the file while the check waits after its first fault,
-// with the parts further on read ahead on their threads by then.
+// What happens to a file while the check waits after its first fault
+// (with the parts further on read ahead on their threads by then, in a big
+// file), and the file's bytes before.
 struct Between {
   const char* name;
+  std::string bytes;
   void (*change)(const std::string& path, const std::string& bytes);
 };
 
@@ -166,56 +168,115 @@ void rewrite(const std::string& path, std::size_t at, const std::string& bytes) 
   ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
   ::close(fd);
 }
+void cutto(const std::string& path, std::size_t size) { ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0); }
+
+// 100000 records of 8 bytes, out of order at record 2.
+const std::string kBig = [] {
+  std::string bytes = "9999998\n1000000\n";
+  for (int i = 1; i < 100000; ++i) bytes += std::to_string(1000000 + i) + "\n";
+  return bytes;
+}();
 
 const Between kBetween[] = {
-    {"nothing", [](const std::string&, const std::string&) {}},
-    {"a_record_out_of_order_appended",
+    {"nothing", kBig, [](const std::string&, const std::string&) {}},
+    {"a_record_out_of_order_appended", kBig,
      [](const std::string& path, const std::string& bytes) { rewrite(path, bytes.size(), "0\n"); }},
-    {"a_record_in_the_last_part_rewritten_in_place",
+    {"a_record_in_the_last_part_rewritten_in_place", kBig,
      [](const std::string& path, const std::string& bytes) { rewrite(path, bytes.size() / 4 * 3 / 8 * 8, "0000000\n"); }},
-    {"a_record_in_the_middle_rewritten_in_place",
+    {"a_record_in_the_middle_rewritten_in_place", kBig,
      [](const std::string& path, const std::string&) { rewrite(path, 8 * 40000, "0000000\n"); }},
-    {"cut_in_the_last_part",
-     [](const std::string& path, const std::string& bytes) {
-       ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() / 4 * 3)), 0);
-     }},
-    {"cut_in_the_middle",
-     [](const std::string& path, const std::string& bytes) {
-       ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() / 16 * 7)), 0);
-     }},
-    {"replaced_by_a_rename",  // the open file stays as it was
+    {"a_record_in_the_first_block_rewritten_in_place", kBig,
+     [](const std::string& path, const std::string&) { rewrite(path, 8 * 3, "0000000\n"); }},
+    {"cut_in_the_last_part", kBig,
+     [](const std::string& path, const std::string& bytes) { cutto(path, bytes.size() / 4 * 3); }},
+    {"cut_in_the_middle", kBig, [](const std::string& path, const std::string& bytes) { cutto(path, bytes.size() / 16 * 7); }},
+    {"replaced_by_a_rename", kBig,  // the open file stays as it was
      [](const std::string& path, const std::string&) {
        const std::string other = testing_support::writefile("between-other", "z\na\n");
        ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
      }},
+    {"a_byte_past_the_point_rewritten", "b\na\nc\nd\n", [](const std::string& path, const std::string&) { rewrite(path, 6, "0"); }},
+    {"a_byte_before_the_point_rewritten", "b\na\nc\nd\n", [](const std::string& path, const std::string&) { rewrite(path, 0, "x"); }},
+    {"cut_at_the_point", "b\na\nd\nc\n", [](const std::string& path, const std::string&) { cutto(path, 4); }},
+    {"cut_past_the_point", "b\na\nd\nc\n", [](const std::string& path, const std::string&) { cutto(path, 6); }},
+    {"appended_after_the_last_line", "b\na\n",
+     [](const std::string& path, const std::string& bytes) { rewrite(path, bytes.size(), "c\nb\n"); }},
+    {"appended_to_a_last_line_with_no_line_feed", "c\nb",
+     [](const std::string& path, const std::string& bytes) { rewrite(path, bytes.size(), "\nz\ny\n"); }},
+    {"a_last_line_with_no_line_feed_lengthened", "c\nb",
+     [](const std::string& path, const std::string& bytes) { rewrite(path, bytes.size(), "x\nz\ny\n"); }},
+    {"a_small_file_replaced_by_a_rename", "b\na\nd\nc\n",
+     [](const std::string& path, const std::string&) {
+       const std::string other = testing_support::writefile("between-other", "a\nb\n");
+       ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+     }},
 };
 
-// The start stops at record 2; the change comes; then continues to the end.
-// The reference is the same fast reader in one pass, which has read its
-// first block before the change, as the parts may have read all of theirs:
-// changes land past that block.
-std::vector<SeqResult> changedcheck(engine::Checker& checker, const std::string& bytes, const Between& b) {
-  const std::string file = testing_support::writefile("between", bytes);
+bool isfault(const SeqResult& r) { return r.code == SEQ_SHORT || r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE; }
+
+// A start stops at its first fault, the change comes after a later tick of
+// the file system's clock (and after time for the parts to reach their
+// answers), then the continues run to the end.  Every answer, and what the
+// open file holds after the change.
+struct Changed {
+  std::vector<SeqResult> answers;
+  std::string after;
+};
+Changed changedcheck(engine::Checker& checker, const Between& b) {
+  const std::string file = testing_support::writefile("between", b.bytes);
   const engine::Description t = describe({CHAR1});
-  std::vector<SeqResult> out{checker.run(file.c_str(), SEQ_START, t)};
-  // Time for the parts to reach their answers, and for the change to
-  // come at a later tick of the file system's clock.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  b.change(file, bytes);
-  while ((out.back().code == SEQ_SHORT || out.back().code == SEQ_ORDER) && out.size() < 10)
-    out.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
+  Changed c{{checker.run(file.c_str(), SEQ_START, t)}, {}};
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  b.change(file, b.bytes);
+  while (isfault(c.answers.back()) && c.answers.size() < 10)
+    c.answers.push_back(checker.run(file.c_str(), SEQ_CONTINUE, t));
+  char buf[64 * 1024];
+  for (long got; (got = ::pread(fd, buf, sizeof buf, static_cast<off_t>(c.after.size()))) > 0;)
+    c.after.append(buf, static_cast<std::size_t>(got));
+  ::close(fd);
+  return c;
+}
+
+// What the continues must answer: a read error at once when the file is
+// now shorter than it was; else the answers of a fresh check of the file
+// as it is now from the record after the start's fault, its lines before
+// that dropped, with its record numbers counted on from there.
+std::vector<SeqResult> freshanswers(const SeqResult& start, const std::string& after, std::size_t before) {
+  if (after.size() < before) return {start, {SEQ_READ_ERROR, start.records, 0}};
+  std::size_t from = 0;
+  for (long long i = 0; i < start.records && from < after.size(); ++i) {
+    const std::size_t lf = after.find('\n', from);
+    from = lf == std::string::npos ? after.size() : lf + 1;
+  }
+  const std::string file = testing_support::writefile("between-fresh", after.substr(from));
+  const engine::Description t = describe({CHAR1});
+  engine::Checker fresh(Path::Plain);
+  std::vector<SeqResult> out{start};
+  for (int mode = SEQ_START; out.size() == 1 || isfault(out.back()); mode = SEQ_CONTINUE) {
+    SeqResult r = fresh.run(file.c_str(), mode, t);
+    r.records += start.records;
+    out.push_back(r);
+  }
   return out;
 }
 
 TEST(Parts, AnswerFromTheFileAsItIsWhateverChangesBetweenCalls) {
-  std::string bytes = "9999998\n1000000\n";
-  for (int i = 1; i < 100000; ++i) bytes += std::to_string(1000000 + i) + "\n";  // 8 bytes a record
-  for (const Between& b : kBetween)
-    for (int n : {2, 5}) {
-      engine::Checker onepass(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, kOnePass),
-          cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(n));
-      EXPECT_EQ(changedcheck(cut, bytes, b), changedcheck(onepass, bytes, b)) << b.name << ", " << n << " parts";
+  engine::Checker reference(Path::Plain);
+  for (const Between& b : kBetween) {
+    const std::string file = testing_support::writefile("between-start", b.bytes);
+    const SeqResult start = reference.run(file.c_str(), SEQ_START, describe({CHAR1}));
+    ASSERT_TRUE(isfault(start)) << b.name;
+    for (int way = 0; way < 5; ++way) {
+      engine::Checker plain(Path::Plain), fast(Path::Fast), tiny(Path::Fast, 3),
+          two(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(2)),
+          five(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(5));
+      engine::Checker* const checkers[] = {&plain, &fast, &tiny, &two, &five};
+      const char* const names[] = {"the plain path", "the fast path", "reads of 3 bytes", "2 parts", "5 parts"};
+      const Changed c = changedcheck(*checkers[way], b);
+      EXPECT_EQ(c.answers, freshanswers(start, c.after, b.bytes.size())) << b.name << ", " << names[way];
     }
+  }
 }
 
 // A read function that throws once reading reaches byte `at`.

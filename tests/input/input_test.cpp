@@ -3,6 +3,7 @@
 // is a failure, never a clean end; the format is told by the first bytes
 // alone; pipes and FIFOs are read as streams; a raw read that fails keeps
 // its reason; and a source closed early never hangs.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,20 @@ const DecodeCase kDecodeCases[] = {
     {"TheMagicBeforeHostileBytesIsAFailure", hostile, "", ""},
 };
 
+// Zero bytes after the last gzip member, as a tape or disk pads it, are
+// skipped as gzip skips them; anything after them is no member.
+TEST(Decode, ZeroBytesAfterTheLastGzipMemberAreSkipped) {
+  const std::string text = bigtext();
+  const std::string gz = compressed(Kind::Gzip, text);
+  for (const std::size_t zeros : {std::size_t{1}, std::size_t{512}, std::size_t{300000}}) {
+    const Got padded = readfile(gz + std::string(zeros, '\0'), {.thread = false});
+    EXPECT_EQ(padded.end, 0) << zeros << " zero bytes: " << padded.reason;
+    EXPECT_TRUE(padded.text == text) << zeros << " zero bytes";
+    const Got more = readfile(gz + std::string(zeros, '\0') + compressed(Kind::Gzip, "a\n"), {.thread = false});
+    EXPECT_EQ(more.reason, "corrupt gzip data (bytes after the last member are not gzip)") << zeros << " zero bytes";
+  }
+}
+
 struct DecodeRow {
   Kind kind;
   const DecodeCase* c;
@@ -155,6 +170,44 @@ TEST_P(Decode, GivesTheSameTextWhateverEachReadAsksFor) {
     EXPECT_EQ(got.end, want.end) << "reads of " << piece << " bytes";
   }
   ::close(fd);
+}
+
+// However the raw bytes of `bytes` arrive, a few at a time as from a pipe
+// written in pieces or all at once from a file, the same text comes, and
+// the same end: what a check counts before a failure depends on the data
+// alone.
+void expectsametexthowevertheyarrive(const std::string& bytes, bool thread, const std::string& what) {
+  const int fd = ::open(writefile("arriving", bytes).c_str(), O_RDONLY);
+  const Got want = readall(fd, {.thread = thread});
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
+    const auto inpieces = [piece](int f, void* into, std::size_t n, unsigned long long offset) {
+      return input::readat(f, into, std::min(n, piece), offset);
+    };
+    const Got got = readall(fd, {.thread = thread}, inpieces);
+    EXPECT_TRUE(got.text == want.text) << what << ", raw bytes in pieces of " << piece << ": " << got.text.size()
+                                       << " bytes of text, " << want.text.size() << " from the whole file";
+    EXPECT_EQ(got.end, want.end) << what << ", raw bytes in pieces of " << piece;
+    EXPECT_EQ(got.reason, want.reason) << what << ", raw bytes in pieces of " << piece;
+  }
+  ::close(fd);
+}
+
+TEST_P(Decode, GivesTheSameTextHoweverTheBytesArrive) {
+  const auto [kind, c, thread] = GetParam();
+  expectsametexthowevertheyarrive(c->bytes(kind), thread, c->name);
+}
+
+// The same for data corrupt at many places in each format.
+TEST(Decode, CorruptDataGivesTheSameTextHoweverTheBytesArrive) {
+  for (const Kind kind : kFormats) {
+    const std::string good = compressed(kind, bigtext());
+    for (int at = 1; at < 8; ++at) {
+      std::string bytes = good;
+      bytes[bytes.size() * static_cast<std::size_t>(at) / 8] ^= 0x21;
+      expectsametexthowevertheyarrive(bytes, false, std::string(input::kindname(kind)) + " flipped at " +
+                                                        std::to_string(at) + "/8");
+    }
+  }
 }
 
 std::vector<DecodeRow> decoderows() {
@@ -275,6 +328,37 @@ TEST(Streams, APipeIsReadOnceFromFrontToBackPlainOrCompressed) {
     EXPECT_EQ(got.end, 0) << got.reason;
     const std::string& want = kind == Kind::Stream ? bytes : bigtext();
     EXPECT_TRUE(got.text == want) << input::kindname(kind) << ": " << got.text.size() << " bytes";
+  }
+}
+
+// A terminal ends its input once (Ctrl-D), however few bytes came before:
+// a stream that ended while its first bytes were being told is read no
+// further, plain or compressed, as the terminal would wait for another end.
+TEST(Streams, OneEndOfInputEndsATerminalsInput) {
+  const std::pair<std::string, Got> inputs[] = {
+      {"a\n", {Kind::Stream, "a\n", 0, ""}},
+      {"", {Kind::Stream, "", 0, ""}},
+      {"\x1f\x8b\x08", {Kind::Gzip, "", -EBADMSG, "truncated gzip data"}},
+  };
+  for (const auto& [typed, want] : inputs) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    int reads = 0;
+    // What the terminal gives: the bytes typed, then an end, then more.
+    const auto terminal = [&, typed = typed](int, void* into, std::size_t n, unsigned long long) -> long {
+      const std::string give = ++reads == 1 ? typed : reads == 2 ? "" : "b\n";
+      const std::size_t k = std::min(n, give.size());
+      std::memcpy(into, give.data(), k);
+      return static_cast<long>(k);
+    };
+    const Got got = readall(p[0], {.thread = false}, terminal);
+    ::close(p[0]);
+    ::close(p[1]);
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.text, want.text);
+    EXPECT_EQ(got.end, want.end);
+    EXPECT_EQ(got.reason, want.reason);
+    EXPECT_EQ(reads, typed.empty() ? 1 : 2) << "no read after the end";
   }
 }
 
