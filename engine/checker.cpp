@@ -7,6 +7,7 @@
 #include <exception>
 #include <stop_token>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -66,8 +67,8 @@ struct Part {
   Surprises surprises;
   std::exception_ptr failure;
   // Joinable exactly while the part is under way: started and neither taken
-  // nor dropped.  Declared last, so that it is stopped and joined before
-  // anything it uses goes.
+  // nor dropped; stopped through the check's `partstop`, not its own stop
+  // source.  Declared last, so that it is joined before anything it uses goes.
   std::jthread thread;
 
   void run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel) {
@@ -132,6 +133,16 @@ struct Checker::State {
   FileStamp partstamp;
   std::vector<std::unique_ptr<Part>> spare;  // parts done with, kept for the next split
   std::vector<Further> further;    // the progress of `parts`, for the record loop
+  // Stopping: cancel() sets `cancelpending` and requests a stop of the call
+  // under way (`callstop`, read by its record loop) and of the parts under
+  // way (`partstop`, made afresh for each split); the call that answers
+  // SEQ_CANCELLED takes the request back.  All three are guarded by
+  // `cancelmu`, which cancel() shares with the calls.
+  std::mutex cancelmu;
+  bool cancelpending = false;
+  std::stop_source callstop;
+  std::stop_source partstop;
+  std::stop_token cancel;          // callstop's, for the call under way
   ByteReader bytes;                // plain path
   std::string line;                // plain path: the record being split; grows to the longest
   char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
@@ -163,7 +174,7 @@ struct Checker::State {
   // Stops every part under way, waits for their threads and forgets them:
   // the caller's reader then takes the whole of the rest.
   void dropparts() {
-    for (const auto& p : parts) p->thread.request_stop();
+    partstop.request_stop();
     for (auto& p : parts) {
       p->thread.join();
       spare.push_back(std::move(p));
@@ -185,6 +196,13 @@ struct Checker::State {
     int fd;
   };
   SeqResult run(Input in, int mode, const Description& d);
+  // The answer to a cancel(), taken back so that the next call runs.
+  SeqResult cancelled(long long records) {
+    const std::lock_guard lock(cancelmu);
+    cancelpending = false;
+    callstop = {};
+    return {SEQ_CANCELLED, records, 0};
+  }
   SeqResult check(Input in, int mode, const Description& d, const KeyPlan& plan);
   bool open(Input in);
   LoopStop plainrecords(const KeyPlan& plan, bool header);
@@ -195,6 +213,13 @@ Checker::Checker(Path path, std::size_t block, Simd simd, Split split)
     : st_(std::make_unique<State>(path, block, simd, std::move(split))) {}
 
 Checker::~Checker() = default;
+
+void Checker::cancel() {
+  const std::lock_guard lock(st_->cancelmu);
+  st_->cancelpending = true;
+  st_->callstop.request_stop();
+  st_->partstop.request_stop();
+}
 
 void Checker::reset() {
   st_->closeinput();
@@ -236,8 +261,19 @@ SeqResult Checker::State::run(Input in, int mode, const Description& d) {
     return {SEQ_BAD_KEYS, 0, 0};
   readerr = 0;
   readwhy.clear();
+  {
+    const std::lock_guard lock(cancelmu);
+    cancel = callstop.get_token();
+  }
+  // Answered at once when asked before the call began.
+  if (cancel.stop_requested()) {
+    closeinput();
+    completed = false;
+    return cancelled(mode == SEQ_START ? 0 : reccnt);
+  }
   try {
-    return check(in, mode, d, plan);
+    const SeqResult r = check(in, mode, d, plan);
+    return r.code == kLoopPaused ? cancelled(r.records) : r;
   } catch (...) {
     // The loops' state is not written back on the way out: the check ends.
     closeinput();
@@ -301,6 +337,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
       loop.shortfields = &fault.fields;
       loop.header = header;
       loop.further = further;
+      loop.cancel = cancel;
       stop = fast.check(loop);
       prevkey = loop.prev;
       curkey = loop.cur;
@@ -316,7 +353,6 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
         answered = takepart(plan, firstrec, stop);
       }
     }
-    assert(stop.code != kLoopPaused);
     if (stop.code == SEQ_READ_ERROR) readerr = block->error();
   } else {
     stop = plainrecords(plan, header);
@@ -338,7 +374,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
   if (stop.code == SEQ_READ_ERROR)
     readwhy = source && !source->reason().empty() ? source->reason() : readreason(readerr);
   publish();  // before closing: a source's raw bytes are counted by the source
-  if (stop.code == SEQ_COMPLETED || stop.code == SEQ_READ_ERROR) {
+  if (stop.code == SEQ_COMPLETED || stop.code == SEQ_READ_ERROR || stop.code == kLoopPaused) {
     closeinput();
     completed = stop.code == SEQ_COMPLETED;
   }
@@ -391,6 +427,13 @@ void Checker::State::splitrest(const Description& keys, const KeyPlan& plan) {
   partkeys = keys;
   partplan = plan;
   partstamp = stamp;
+  std::stop_token partcancel;
+  {
+    const std::lock_guard lock(cancelmu);
+    partstop = {};
+    if (cancelpending) partstop.request_stop();
+    partcancel = partstop.get_token();
+  }
   // The last part first, so that a thread that cannot be had leaves the
   // parts after it under way and the caller reading up to them.
   for (std::size_t i = nbegins; i-- > 0;) {
@@ -408,9 +451,9 @@ void Checker::State::splitrest(const Description& keys, const KeyPlan& plan) {
     p.block->attach(infile, read, size, p.from, p.to);
     sequential(infile, p.from, p.to);
     try {
-      p.thread = std::jthread([&p, this](std::stop_token cancel) {
+      p.thread = std::jthread([&p, this, partcancel] {
         try {
-          p.run(fast, partplan, std::move(cancel));
+          p.run(fast, partplan, partcancel);
         } catch (...) {
           p.failure = std::current_exception();
         }
@@ -443,6 +486,10 @@ bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) 
   Part& p = *taken;
   p.thread.join();
   spare.push_back(std::move(taken));  // stays whole until the next split
+  if (p.stop.code == kLoopPaused && !p.failure) {  // stopped by a cancel(): the call answers it
+    stop = p.stop;
+    return true;
+  }
   if (!(stampof(infile) == partstamp)) {
     dropparts();
     return false;
@@ -490,6 +537,7 @@ LoopStop Checker::State::plainrecords(const KeyPlan& plan, bool header) {
   for (;;) {
     const Read r = bytes.next(line);
     if (r != Read::Record) return {r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
+    if (cancel.stop_requested()) return {kLoopPaused, 0};  // the record just read is not counted
     ++reccnt;
     if ((reccnt & 0xFFF) == 0) publish();
     if (header) {

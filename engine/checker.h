@@ -167,8 +167,23 @@ class Checker {
   void setread(input::RawRead read);
 
   // Back to the state of a new Checker: a check under way is closed, and a
-  // continue answers as before any start.
+  // continue answers as before any start.  A cancel() not yet answered stays.
   void reset();
+
+  // Asks the call of run() under way, or the next call when none is under
+  // way, to stop; callable from any thread, at any time, and never waits.
+  // That call answers 7 SEQ_CANCELLED, records = the records counted when it
+  // stopped (0 for a call that had not begun), position = 0: it stops at its
+  // next read of a block (the fast path, its parts' threads too) or at its
+  // next record (the plain path), so within a block's reading and cutting
+  // time; a read blocked on a stream that sends nothing is waited for.  The
+  // check is ended, as after a read error: no fault, no read error, the
+  // surprises as after a read error, the parts' threads stopped and joined;
+  // a continue then answers SEQ_OPEN_ERROR.  Each cancel() is answered once,
+  // by one SEQ_CANCELLED: cancels before that answer are one.  A call that
+  // has already answered otherwise when the cancel comes keeps its answer,
+  // and the next call answers SEQ_CANCELLED without reading.
+  void cancel();
 
   // How far the check under way has come; may be read from another thread
   // while run() runs.
