@@ -1,0 +1,216 @@
+"""Is a CSV file in sorted order by up to ten keys, and if not, where does the order break?
+
+The check of quernlow-check, from Python: the same engine, the same answers,
+the same messages.  ``check()`` answers for a whole input, ``faults()`` hands
+its faults over one at a time, ``sequence()`` checks part files as one
+sequence, and ``quernlow.dask.check_sequence()`` spreads the parts over the
+workers of a Dask cluster.
+
+Keys are written as the command writes them (``"3:n:d"``: field 3, NUMERIC,
+descending), as tuples ``(3, "numeric", "descending")`` or plain field
+numbers, or, with ``header=True``, by the names of the header's columns.
+"""
+
+from __future__ import annotations
+
+import errno as _errno
+import os
+from dataclasses import dataclass, field
+from typing import Any, Iterable, Iterator, Optional, Sequence, Tuple, Union
+
+from . import _quernlow
+
+__all__ = ["check", "faults", "sequence", "Result", "Fault", "ReadError", "Source", "Key"]
+
+Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, Any]
+Key = Union[str, int, Tuple[Union[int, str], ...]]
+
+_ATTRIBUTES = {"c": "c", "character": "c", "n": "n", "numeric": "n"}
+_ORDERS = {"a": "a", "ascending": "a", "d": "d", "descending": "d"}
+
+
+class ReadError(OSError):
+    """Reading an input failed before its end: the system's error, compressed
+    data that is corrupt or cut short, or a file cut short during the check.
+
+    An ``OSError`` (``errno``, ``strerror`` the reason, ``filename``), with
+    ``records``, the records counted before it, and ``faults``, those found
+    before it.  The check did not read the whole input: it is no answer.
+    """
+
+    def __init__(self, reason: str, filename: Optional[str] = None, records: int = 0,
+                 faults: Sequence["Fault"] = (), errno: int = _errno.EIO) -> None:
+        super().__init__(errno, reason, filename)
+        self.records = records
+        self.faults = list(faults)
+
+    def __reduce__(self):  # so that it crosses processes (Dask) whole
+        return (ReadError, (self.strerror, self.filename, self.records, self.faults, self.errno))
+
+
+@dataclass(frozen=True)
+class Fault:
+    """One fault, with the fields of ``quernlow-check --json``.
+
+    ``kind`` is ``"order"`` (the record is out of order against the one
+    before it), ``"short"`` (it lacks a field that a key needs) or
+    ``"duplicate"`` (equal to the one before in every key, with
+    ``unique=True``).  ``key`` is the 1-based key that decides (order) or
+    whose field is missing (short; None when every key's field is there but
+    the record has fewer fields than keys), ``field`` its 1-based field,
+    ``attribute`` ``"character"`` or ``"numeric"``, ``order`` ``"ascending"``
+    or ``"descending"``.  ``text`` and ``after`` are every key's text in the
+    record and in the one before it, as compared (blanks, quotes and carriage
+    returns dropped, each kept to its first 99 bytes), as bytes; a short
+    record has ``fields``, its fields as cut, instead.  ``after_file`` names
+    the file whose last record this one was compared with, at the seam of
+    two part files.
+    """
+
+    file: Optional[str]
+    record: int
+    kind: str
+    key: Optional[int]
+    field: Optional[int]
+    attribute: Optional[str]
+    order: Optional[str]
+    text: Optional[Tuple[bytes, ...]]
+    after: Optional[Tuple[bytes, ...]]
+    fields: Optional[Tuple[bytes, ...]]
+    after_file: Optional[str] = None
+
+
+@dataclass(frozen=True)
+class Result:
+    """What a check answers.
+
+    ``ok`` is true only when the whole input was read and every record is in
+    order.  ``records`` counts the records read (up to the last fault taken
+    when ``stopped``); ``faults`` are the faults found, in order;
+    ``warnings`` the command's warnings (a NUMERIC key that held no number,
+    keys equal only in their first 99 bytes); ``stopped`` is true when the
+    check stopped at a fault before the end of its input: the first fault
+    without ``all``, or the ``max_faults``-th.
+    """
+
+    ok: bool
+    records: int
+    faults: list = field(default_factory=list)
+    warnings: list = field(default_factory=list)
+    stopped: bool = False
+
+
+def _keytext(key: Key) -> str:
+    if isinstance(key, bool):
+        raise TypeError("a key is a str, an int or a tuple, not a bool")
+    if isinstance(key, int):
+        return str(key)
+    if isinstance(key, str):
+        return key
+    if isinstance(key, tuple) and 1 <= len(key) <= 3:
+        text = str(key[0])
+        for part, words, what in zip(key[1:], (_ATTRIBUTES, _ORDERS), ("attribute", "order")):
+            if not isinstance(part, str) or part.lower() not in words:
+                raise ValueError(f"invalid key {key!r}: the {what} must be one of {', '.join(sorted(words))}")
+            text += ":" + words[part.lower()]
+        return text
+    raise TypeError(f"a key is a str, an int or a tuple (field, attribute, order), not {key!r}")
+
+
+def _onekey(keys: Any) -> bool:
+    """A single key rather than a list of them: a str, an int, or a tuple of
+    a field number and words of attribute and order."""
+    if isinstance(keys, (str, int)):
+        return True
+    return (isinstance(keys, tuple) and 1 <= len(keys) <= 3 and isinstance(keys[0], int)
+            and all(isinstance(w, str) and w.lower() in (_ATTRIBUTES.keys() | _ORDERS.keys()) for w in keys[1:]))
+
+
+def _keytexts(keys: Union[Key, Iterable[Key]]) -> list:
+    return [_keytext(keys)] if _onekey(keys) else [_keytext(k) for k in keys]
+
+
+def _open(source: Source, keys, delimiter: str, header: bool, unique: bool):
+    """A _quernlow.Check of `source`, and the name its faults carry."""
+    texts = _keytexts(keys)
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return _quernlow.Check("bytes", source, texts, delimiter, header, unique), None
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fsdecode(os.fspath(source))
+        return _quernlow.Check("path", path, texts, delimiter, header, unique), path
+    if hasattr(source, "fileno"):
+        name = getattr(source, "name", None)
+        return _quernlow.Check("fd", source.fileno(), texts, delimiter, header, unique), (
+            name if isinstance(name, str) else None)
+    raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
+
+
+def _fault(name: Optional[str], f: tuple, after_file: Optional[str] = None) -> Fault:
+    return Fault(name, *f, after_file=after_file)
+
+
+def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
+    return ReadError(c.readerror, name, c.records, found)
+
+
+def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
+          header: bool = False, unique: bool = False, all: bool = False,
+          max_faults: Optional[int] = None) -> Result:
+    """Checks that the records (lines) of `source` stand in order by `keys`.
+
+    `source` is a path (str or os.PathLike), bytes, or a binary file object
+    with fileno() (an open file, a pipe, a socket: read from its descriptor,
+    not through the object's buffer).  Its text may be plain or gzip, zstd,
+    xz or bzip2 data, told by its first bytes.
+
+    `keys` (one to ten, in priority order): ``"3:n:d"`` as the command's -k
+    (field 3, n NUMERIC or c CHARACTER, a ascending or d descending), a
+    field number, a tuple ``(3, "numeric", "descending")``, or with
+    ``header=True`` a column's name (``"price:n"``).  `delimiter` separates
+    fields (one byte, or ``"tab"``); `header`: the first line is a header;
+    `unique`: a record equal to the one before in every key is a fault.
+
+    Stops at the first fault, unless `all` (every fault to the end of the
+    input) or `max_faults` (at most that many, then stop).
+
+    The check runs with the GIL released; Ctrl-C stops it at once
+    (KeyboardInterrupt).  Raises ValueError for a bad key or option (the
+    command's message), OSError for a path that cannot be opened, and
+    ReadError when reading fails before the end: never an answer for an
+    input that was not read whole.
+    """
+    if max_faults is not None and max_faults < 1:
+        raise ValueError("max_faults must be at least 1")
+    most = max_faults if max_faults is not None else (0 if all else 1)
+    c, name = _open(source, keys, delimiter, header, unique)
+    try:
+        found = [_fault(name, f) for f in c.take(most)]
+        if c.ended and c.code == _quernlow.READ_ERROR:
+            raise _readerror(c, name, found)
+        return Result(ok=c.ended and not found, records=c.records, faults=found, warnings=c.warnings,
+                      stopped=not c.ended)
+    finally:
+        c.close()
+
+
+def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
+           header: bool = False, unique: bool = False) -> Iterator[Fault]:
+    """Yields the faults of `source` one at a time, reading only as far as
+    the caller takes them: each next() goes on from the last fault to the
+    next one.  Arguments as check(); the source is opened and the keys read
+    here, so that their errors come at once.  A read error is raised as
+    ReadError where the faults end; closing the iterator ends the check.
+    """
+    c, name = _open(source, keys, delimiter, header, unique)
+
+    def run() -> Iterator[Fault]:
+        try:
+            while not c.ended:
+                for f in c.take(1):
+                    yield _fault(name, f)
+            if c.code == _quernlow.READ_ERROR:
+                raise _readerror(c, name, ())
+        finally:
+            c.close()
+
+    return run()

@@ -1,0 +1,1 @@
+# filled in with check_sequence
