@@ -28,6 +28,7 @@
 #include "description.h"
 #include "options.h"
 #include "record.h"
+#include "seam.h"
 #include "seqcheck.h"
 #include "source.h"
 #include "wording.h"
@@ -123,7 +124,11 @@ class Check {
         const std::string& delimiter, bool header, bool unique) {
     if (kind == "path") {
       const std::string path = value.cast<std::string>();
-      const int fd = input::openpath(path.c_str());  // a FIFO waits for its writer, as the command's does
+      int fd;
+      {
+        const py::gil_scoped_release nogil;  // a FIFO waits for its writer, as the command's does
+        fd = input::openpath(path.c_str());
+      }
       if (fd < 0) raiseoserror(-fd, value);
       fd_ = fd;
       owned_ = true;
@@ -196,6 +201,18 @@ class Check {
     return cli::surprisewords(d_, checker_.surprises());
   }
   int nkeys() const { return d_.nkeys; }
+  // The keys in the command's form, column names replaced by positions.
+  std::vector<std::string> keys() const {
+    std::vector<std::string> texts;
+    for (int k = 0; k < d_.nkeys; ++k)
+      texts.push_back(std::to_string(d_.keys[k].field + 1) + (d_.keys[k].attr == 1 ? ":n" : ":c") +
+                      (d_.keys[k].order < 0 ? ":d" : ":a"));
+    return texts;
+  }
+  // The keys of the first and of the last record whose keys were cut, as
+  // (record, tuple of bytes), or None (engine::Checker::firstkeys, lastkeys).
+  py::object firstkeys() const { return keysof(checker_.firstkeys()); }
+  py::object lastkeys() const { return keysof(checker_.lastkeys()); }
 
   // A fault in the tuple form that quernlow.Fault takes.
   py::tuple tofault(const FaultCopy& f) const {
@@ -213,6 +230,23 @@ class Check {
                           compared ? py::object(keytexts(f.text)) : py::none(),
                           compared ? py::object(keytexts(f.after)) : py::none(),
                           compared ? py::none() : py::object(keytexts(f.fields)));
+  }
+
+  // A seam's fault: the keys `after` (of record `record`) against `before`
+  // by this check's Description, in the tuple form, or None when in order.
+  py::object seam(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                  long long record) const {
+    const std::vector<std::string_view> b(before.begin(), before.end()), a(after.begin(), after.end());
+    const SeqResult r = engine::compareseam(d_, engine::RecordKeys::of(b), engine::RecordKeys::of(a, record));
+    if (r.code == SEQ_COMPLETED) return py::none();
+    if (r.code != SEQ_ORDER && r.code != SEQ_DUPLICATE) throw py::value_error("keys that do not fit the check");
+    FaultCopy f;
+    f.record = record;
+    f.code = r.code;
+    f.key = r.code == SEQ_ORDER ? r.position : 0;
+    f.text = after;
+    f.after = before;
+    return tofault(f);
   }
 
   // Ends the check and closes what it opened; nothing more is read.  The
@@ -244,6 +278,13 @@ class Check {
         if (d_.keys[k].field >= r.position) c.key = k + 1;
     }
     return c;
+  }
+
+  static py::object keysof(const engine::RecordKeys* keys) {
+    if (keys == nullptr) return py::none();
+    py::tuple t(static_cast<std::size_t>(keys->nkeys));
+    for (int k = 0; k < keys->nkeys; ++k) t[static_cast<std::size_t>(k)] = py::bytes(std::string(keys->key(k)));
+    return py::make_tuple(keys->record, t);
   }
 
   // Runs `work` on a thread of its own, started, cancelled and joined here
@@ -312,13 +353,17 @@ PYBIND11_MODULE(_quernlow, m) {
            py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),
            py::arg("unique"))
       .def("take", &Check::take, py::arg("most"))
+      .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"))
       .def("close", &Check::close)
       .def_property_readonly("ended", &Check::ended)
       .def_property_readonly("code", &Check::code)
       .def_property_readonly("records", &Check::records)
       .def_property_readonly("readerror", &Check::readerror)
       .def_property_readonly("warnings", &Check::warnings)
-      .def_property_readonly("nkeys", &Check::nkeys);
+      .def_property_readonly("firstkeys", &Check::firstkeys)
+      .def_property_readonly("lastkeys", &Check::lastkeys)
+      .def_property_readonly("nkeys", &Check::nkeys)
+      .def_property_readonly("keys", &Check::keys);
   m.attr("COMPLETED") = py::int_(static_cast<int>(SEQ_COMPLETED));
   m.attr("READ_ERROR") = py::int_(static_cast<int>(SEQ_READ_ERROR));
   m.attr("CANCELLED") = py::int_(static_cast<int>(SEQ_CANCELLED));

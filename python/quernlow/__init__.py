@@ -43,6 +43,10 @@ class ReadError(OSError):
         super().__init__(errno, reason, filename)
         self.records = records
         self.faults = list(faults)
+        # sequence(): a ReadError for each part that could not be read, and
+        # the answer of the parts that could.
+        self.errors: list = [self]
+        self.result: Optional[Result] = None
 
     def __reduce__(self):  # so that it crosses processes (Dask) whole
         return (ReadError, (self.strerror, self.filename, self.records, self.faults, self.errno))
@@ -214,3 +218,155 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimite
             c.close()
 
     return run()
+
+
+def _checkpart(path: str, keys: list, delimiter: str, header: bool, unique: bool, most: int) -> dict:
+    """Checks one part up to `most` faults (0: every fault): what sequence()
+    needs of it, in plain values that cross processes.  A path with "://"
+    is an fsspec URL, read as a stream."""
+    part: dict = {"faults": [], "records": 0, "first": None, "last": None, "ended": False,
+                  "warnings": [], "error": None, "keys": None}
+    try:
+        if "://" in path:
+            return _checkstream(path, keys, delimiter, header, unique, most, part)
+        c = _quernlow.Check("path", path, keys, delimiter, header, unique)
+    except OSError as e:
+        part["error"] = (e.strerror or str(e), e.errno or _errno.EIO)
+        return part
+    return _take(c, most, part)
+
+
+def _take(c, most: int, part: dict) -> dict:
+    try:
+        part["faults"] = c.take(most)
+        part.update(records=c.records, first=c.firstkeys, last=c.lastkeys, ended=c.ended, warnings=c.warnings,
+                    keys=c.keys)
+        if c.ended and c.code == _quernlow.READ_ERROR:
+            part["error"] = (c.readerror, _errno.EIO)
+        return part
+    finally:
+        c.close()
+
+
+def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: bool, most: int, part: dict) -> dict:
+    """An fsspec URL's bytes through a pipe, fed by a thread that this
+    function starts and joins; the check reads the pipe as a stream."""
+    import fsspec
+    import threading
+
+    failure: list = []
+    r, w = os.pipe()
+
+    def feed() -> None:
+        try:
+            with fsspec.open(url, "rb") as f:
+                while block := f.read(1 << 20):
+                    os.write(w, block)
+        except BrokenPipeError:
+            pass  # the check stopped before the end
+        except OSError as e:
+            failure.append(e)
+        finally:
+            os.close(w)
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+    try:
+        with os.fdopen(r, "rb") as pipe:
+            _take(_quernlow.Check("fd", pipe.fileno(), keys, delimiter, header, unique), most, part)
+    finally:
+        feeder.join()
+    if failure:  # the text seen may have ended early: no answer
+        part["error"] = (failure[0].strerror or str(failure[0]), failure[0].errno or _errno.EIO)
+    return part
+
+
+def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: str, header: bool,
+           unique: bool, most: int) -> Result:
+    """The answer of the parts as one sequence: each part's faults, and the
+    seam of each part's first record with the last record of the nearest
+    part before it that has records, compared by the engine's rule."""
+    rule = None  # a check by the keys as the parts' headers placed them, to compare seams by
+    found: list = []
+    errors: list = []
+    warnings: list = []
+    records = 0
+    last = None  # (path, keys) of the last record so far
+    for path, part in zip(paths, parts):
+        own = [_fault(path, f) for f in part["faults"]]
+        if part["keys"] is not None:
+            if rule is None:
+                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, unique)
+            elif part["keys"] != rule.keys:
+                raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
+                                 f"{', '.join(part['keys'])} against {', '.join(rule.keys)}")
+        if part["first"] is not None and last is not None:
+            seam = rule.seam(list(last[1]), list(part["first"][1]), part["first"][0])
+            if seam is not None:
+                own.append(_fault(path, seam, after_file=last[0]))
+                own.sort(key=lambda f: f.record)
+        warnings += [f"{path}: {w}" for w in part["warnings"]]
+        if part["error"] is not None:
+            reason, errno = part["error"]
+            errors.append(ReadError(reason, path, part["records"], own, errno))
+            found += own
+            last = None  # what this part's last record was is unknown
+            continue
+        remaining = most - len(found) if most else 0
+        if most and (not part["ended"] or len(own) >= remaining):
+            found += own[:remaining]
+            return _answer(found, records + found[-1].record, warnings, errors, stopped=True)
+        found += own
+        records += part["records"]
+        if part["last"] is not None:
+            last = (path, part["last"][1])
+    return _answer(found, records, warnings, errors, stopped=False)
+
+
+def _answer(found: list, records: int, warnings: list, errors: list, stopped: bool) -> Result:
+    result = Result(ok=not found and not errors and not stopped, records=records, faults=found,
+                    warnings=warnings, stopped=stopped)
+    if errors:
+        first = errors[0]
+        first.errors = errors
+        first.result = result
+        raise first
+    return result
+
+
+def _options(keys, delimiter: str, header: bool, all: bool, max_faults: Optional[int]):
+    if max_faults is not None and max_faults < 1:
+        raise ValueError("max_faults must be at least 1")
+    texts = _keytexts(keys)
+    if not header:  # ValueError now, not from each part; names of columns wait for the headers
+        _quernlow.Check("bytes", b"", texts, delimiter, False, False)
+    return texts, (max_faults if max_faults is not None else (0 if all else 1))
+
+
+def sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, Iterable[Key]] = ("1",), *,
+             delimiter: str = ",", header: bool = False, unique: bool = False, all: bool = False,
+             max_faults: Optional[int] = None) -> Result:
+    """Checks the part files `paths`, in the order given, as one sequence.
+
+    Each part is checked as check() checks a file, and its first record
+    (after its header line with `header`: every part's first line is then a
+    header) is also compared by the same keys with the last record of the
+    nearest part before it that has records: a fault there is a Fault of the
+    later part's record with ``after_file`` naming the earlier part.  Record
+    numbers are those of each part; ``records`` counts them all.  Paths may
+    be fsspec URLs ("s3://...", "memory://..."), read as streams.
+
+    Stops at the first fault of the sequence, unless `all` or `max_faults`
+    (at most that many in all).  A part that cannot be opened or read makes
+    a ReadError for it; after every part has been checked the first is
+    raised, with ``errors`` (one for each such part) and ``result`` (the
+    answer of the others): never an "ok" for parts that were not read.
+    """
+    names = [os.fsdecode(os.fspath(p)) for p in paths]
+    texts, most = _options(keys, delimiter, header, all, max_faults)
+
+    def parts() -> Iterator[dict]:
+        for name in names:
+            yield _checkpart(name, texts, delimiter, header, unique, most)
+
+    return _merge(names, parts(), texts, delimiter, header, unique, most)
