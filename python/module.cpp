@@ -16,6 +16,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -168,8 +169,14 @@ class Check {
   // ends; returns those faults.  After it ends, `ended` is true and `code`
   // its last answer.
   py::list take(long long most) {
+    if (busy_) throw std::runtime_error("this check is already under way in another thread");
     std::vector<FaultCopy> found;
     if (!ended_) {
+      busy_ = true;  // set and cleared with the GIL held
+      const struct Idle {
+        bool& busy;
+        ~Idle() { busy = false; }
+      } idle{busy_};
       offthread([&] {
         while (!ended_ && (most <= 0 || static_cast<long long>(found.size()) < most)) {
           const SeqResult r = checker_.run(fd_, started_ ? SEQ_CONTINUE : SEQ_START, d_);
@@ -339,6 +346,7 @@ class Check {
   bool owned_ = false;
   bool started_ = false;
   bool ended_ = false;
+  bool busy_ = false;  // a take() is under way, its GIL let go
   int code_ = SEQ_COMPLETED;
   long long records_ = 0;
 };

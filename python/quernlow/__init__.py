@@ -164,7 +164,8 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
 
     `source` is a path (str or os.PathLike), bytes, or a binary file object
     with fileno() (an open file, a pipe, a socket: read from its descriptor,
-    not through the object's buffer).  Its text may be plain or gzip, zstd,
+    not through the object's buffer; a regular file from its first byte,
+    whatever its position).  Its text may be plain or gzip, zstd,
     xz or bzip2 data, told by its first bytes.
 
     `keys` (one to ten, in priority order): ``"3:n:d"`` as the command's -k
