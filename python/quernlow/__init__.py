@@ -13,17 +13,15 @@ numbers, or, with ``header=True``, by the names of the header's columns.
 
 from __future__ import annotations
 
+# Kept light to import: a script that checks one file pays for its imports
+# too.  The types are in __init__.pyi; the annotations here are not evaluated.
 import errno as _errno
 import os
-from dataclasses import dataclass, field
-from typing import Any, Iterable, Iterator, Optional, Sequence, Tuple, Union
+from collections import namedtuple
 
 from . import _quernlow
 
-__all__ = ["check", "faults", "sequence", "Result", "Fault", "ReadError", "Source", "Key"]
-
-Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, Any]
-Key = Union[str, int, Tuple[Union[int, str], ...]]
+__all__ = ["check", "faults", "sequence", "Result", "Fault", "ReadError"]
 
 _ATTRIBUTES = {"c": "c", "character": "c", "n": "n", "numeric": "n"}
 _ORDERS = {"a": "a", "ascending": "a", "d": "d", "descending": "d"}
@@ -45,16 +43,16 @@ class ReadError(OSError):
         self.faults = list(faults)
         # sequence(): a ReadError for each part that could not be read, and
         # the answer of the parts that could.
-        self.errors: list = [self]
-        self.result: Optional[Result] = None
+        self.errors = [self]
+        self.result = None
 
     def __reduce__(self):  # so that it crosses processes (Dask) whole
         return (ReadError, (self.strerror, self.filename, self.records, self.faults, self.errno))
 
 
-@dataclass(frozen=True)
-class Fault:
-    """One fault, with the fields of ``quernlow-check --json``.
+Fault = namedtuple("Fault", "file record kind key field attribute order text after fields after_file",
+                   defaults=(None,))
+Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
 
     ``kind`` is ``"order"`` (the record is out of order against the one
     before it), ``"short"`` (it lacks a field that a key needs) or
@@ -71,22 +69,8 @@ class Fault:
     two part files.
     """
 
-    file: Optional[str]
-    record: int
-    kind: str
-    key: Optional[int]
-    field: Optional[int]
-    attribute: Optional[str]
-    order: Optional[str]
-    text: Optional[Tuple[bytes, ...]]
-    after: Optional[Tuple[bytes, ...]]
-    fields: Optional[Tuple[bytes, ...]]
-    after_file: Optional[str] = None
-
-
-@dataclass(frozen=True)
-class Result:
-    """What a check answers.
+Result = namedtuple("Result", "ok records faults warnings stopped")
+Result.__doc__ = """What a check answers.
 
     ``ok`` is true only when the whole input was read and every record is in
     order.  ``records`` counts the records read (up to the last fault taken
@@ -96,12 +80,6 @@ class Result:
     check stopped at a fault before the end of its input: the first fault
     without ``all``, or the ``max_faults``-th.
     """
-
-    ok: bool
-    records: int
-    faults: list = field(default_factory=list)
-    warnings: list = field(default_factory=list)
-    stopped: bool = False
 
 
 def _keytext(key: Key) -> str:

@@ -11,9 +11,7 @@ from __future__ import annotations
 
 import errno
 import os
-from typing import Any, Iterable, Iterator, Optional, Union
-
-from . import Key, Result, _checkpart, _merge, _options
+from . import _checkpart, _merge, _options
 
 __all__ = ["check_sequence"]
 
