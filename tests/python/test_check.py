@@ -176,11 +176,18 @@ def test_faults_reads_only_as_far_as_they_are_taken():
     feeder.join()
 
 
-def test_ctrl_c_stops_a_long_check_at_once_and_leaves_nothing_running():
+def silent(w, stop):
+    """Keeps the pipe `w` open, writing nothing, until `stop`."""
+    stop.wait()
+    os.close(w)
+
+
+@pytest.mark.parametrize("writer", [endless_sorted, silent], ids=["a_writer_that_never_ends", "a_silent_writer"])
+def test_ctrl_c_stops_a_long_check_at_once_and_leaves_nothing_running(writer):
     tasks = len(os.listdir("/proc/self/task"))
     r, w = os.pipe()
     stop = threading.Event()
-    feeder = threading.Thread(target=endless_sorted, args=(w, stop))
+    feeder = threading.Thread(target=writer, args=(w, stop))
     feeder.start()
     timer = threading.Timer(0.5, lambda: os.kill(os.getpid(), signal.SIGINT))
     timer.start()
