@@ -149,7 +149,11 @@ class Check {
       while (left > 0) {
         const ssize_t put = ::write(fd_, at, left);
         if (put < 0 && errno == EINTR) continue;
-        if (put < 0) raiseoserror(errno, py::none());
+        if (put < 0) {
+          const int err = errno;
+          close();
+          raiseoserror(err, py::none());
+        }
         at += put;
         left -= static_cast<std::size_t>(put);
       }

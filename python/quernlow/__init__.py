@@ -186,7 +186,7 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimite
     """
     c, name = _open(source, keys, delimiter, header, unique)
 
-    def run() -> Iterator[Fault]:
+    def run(source=source) -> Iterator[Fault]:  # holds the file object, and so its descriptor, open
         try:
             while not c.ended:
                 for f in c.take(1):

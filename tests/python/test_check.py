@@ -2,6 +2,7 @@
 # same input: every fault (drawn as the command draws its lines), the
 # warnings, the errors and their messages; from every kind of source.
 import bz2
+import gc
 import gzip
 import lzma
 import os
@@ -174,6 +175,13 @@ def test_faults_reads_only_as_far_as_they_are_taken():
         it.close()
     stop.set()
     feeder.join()
+
+
+def test_faults_keep_the_file_object_they_read_open(write):
+    path = write("falls.csv", b"3\n2\n1\n0\n")
+    it = quernlow.faults(open(path, "rb"))  # no other reference to the file object
+    gc.collect()
+    assert [f.record for f in it] == [2, 4]
 
 
 def silent(w, stop):
