@@ -24,7 +24,9 @@ def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[
     None).  The paths are read by the workers: paths on a file system that
     they share, or fsspec URLs, read there as streams.
 
-    A part whose worker died, or that could not be opened or read, makes a
+    A part whose worker died is checked again from its start on another
+    worker as Dask retries a lost task (distributed.scheduler.allowed-failures);
+    one lost for good, or that could not be opened or read, makes a
     ReadError for that part, raised as sequence() raises it: never an "ok"
     for a part that was not read whole.  A bad key or option is ValueError,
     before anything is sent to the cluster.
