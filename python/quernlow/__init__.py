@@ -90,11 +90,16 @@ def _keytext(key: Key) -> str:
     if isinstance(key, str):
         return key
     if isinstance(key, tuple) and 1 <= len(key) <= 3:
+        # Words in place of the letters; the command's reading then says
+        # whether they stand in a usable order.
         text = str(key[0])
-        for part, words, what in zip(key[1:], (_ATTRIBUTES, _ORDERS), ("attribute", "order")):
-            if not isinstance(part, str) or part.lower() not in words:
-                raise ValueError(f"invalid key {key!r}: the {what} must be one of {', '.join(sorted(words))}")
-            text += ":" + words[part.lower()]
+        for part in key[1:]:
+            word = part.lower() if isinstance(part, str) else None
+            letter = _ATTRIBUTES.get(word) or _ORDERS.get(word)
+            if letter is None:
+                raise ValueError(f"invalid key {key!r}: {part!r} is none of character, numeric, ascending, "
+                                 "descending")
+            text += ":" + letter
         return text
     raise TypeError(f"a key is a str, an int or a tuple (field, attribute, order), not {key!r}")
 

@@ -128,8 +128,11 @@ def test_keys_by_column_name_and_as_tuples(write):
     assert quernlow.check(path, "price:n", header=True).faults[0].record == 3
     with pytest.raises(ValueError, match="'cost' is not in the header: id, price"):
         quernlow.check(path, "cost", header=True)
-    with pytest.raises(ValueError):
+    assert quernlow.check(path, (1, "descending"), header=True).faults[0].record == 3
+    with pytest.raises(ValueError, match="'numerical' is none of"):
         quernlow.check(path, [(2, "numerical")])
+    with pytest.raises(ValueError, match="nothing may follow the order"):
+        quernlow.check(path, [(2, "descending", "numeric")])
 
 
 def test_errors_as_python_users_expect_them(write, tmp_path):
