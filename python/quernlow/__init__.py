@@ -267,15 +267,21 @@ def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: boo
 
 def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: str, header: bool,
            unique: bool, most: int) -> Result:
-    """The answer of the parts as one sequence: each part's faults, and the
-    seam of each part's first record with the last record of the nearest
-    part before it that has records, compared by the engine's rule."""
+    """The answer of the parts as one sequence, as quernlow-check --sequence
+    gives it: each part's own faults, at most `most` of them (0: no limit),
+    and the seam of each part's first record with the last record of the
+    nearest part before it that has records, compared by the engine's rule.
+    A seam is not compared when the part before was not read to its end (a
+    read error, a stop at a fault) or ended in a short record, nor when the
+    part's own first record is short."""
     rule = None  # a check by the keys as the parts' headers placed them, to compare seams by
     found: list = []
     errors: list = []
     warnings: list = []
     records = 0
-    last = None  # (path, keys) of the last record so far
+    stopped = False
+    first_record = 2 if header else 1
+    last = None  # (path, keys) of the last record so far, when it can be compared with
     for path, part in zip(paths, parts):
         own = [_fault(path, f) for f in part["faults"]]
         if part["keys"] is not None:
@@ -284,8 +290,9 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: s
             elif part["keys"] != rule.keys:
                 raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
                                  f"{', '.join(part['keys'])} against {', '.join(rule.keys)}")
-        if part["first"] is not None and last is not None:
-            seam = rule.seam(list(last[1]), list(part["first"][1]), part["first"][0])
+        first = part["first"]
+        if first is not None and first[0] == first_record and last is not None:
+            seam = rule.seam(list(last[1]), list(first[1]), first[0])
             if seam is not None:
                 own.append(_fault(path, seam, after_file=last[0]))
                 own.sort(key=lambda f: f.record)
@@ -294,17 +301,20 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: s
             reason, errno = part["error"]
             errors.append(ReadError(reason, path, part["records"], own, errno))
             found += own
-            last = None  # what this part's last record was is unknown
-            continue
-        remaining = most - len(found) if most else 0
-        if most and (not part["ended"] or len(own) >= remaining):
-            found += own[:remaining]
-            return _answer(found, records + found[-1].record, warnings, errors, stopped=True)
-        found += own
-        records += part["records"]
-        if part["last"] is not None:
-            last = (path, part["last"][1])
-    return _answer(found, records, warnings, errors, stopped=False)
+            last = None
+        elif not part["ended"] or (most and len(own) >= most):
+            found += own[:most]
+            records += found[-1].record
+            stopped = True
+            last = None
+        else:
+            found += own
+            records += part["records"]
+            if own and own[-1].kind == "short" and own[-1].record == part["records"]:
+                last = None  # a short last record: the next record is a new starting point
+            elif part["last"] is not None:
+                last = (path, part["last"][1])
+    return _answer(found, records, warnings, errors, stopped)
 
 
 def _answer(found: list, records: int, warnings: list, errors: list, stopped: bool) -> Result:
@@ -340,8 +350,11 @@ def sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, I
     numbers are those of each part; ``records`` counts them all.  Paths may
     be fsspec URLs ("s3://...", "memory://..."), read as streams.
 
-    Stops at the first fault of the sequence, unless `all` or `max_faults`
-    (at most that many in all).  A part that cannot be opened or read makes
+    Each part stops at its first fault, unless `all` (every fault) or
+    `max_faults` (at most that many of each part); the seam after a part
+    that stopped so is not compared, nor after a part that ends in a short
+    record, nor at a part whose own first record is short.  ``stopped`` is
+    true when any part stopped.  A part that cannot be opened or read makes
     a ReadError for it; after every part has been checked the first is
     raised, with ``errors`` (one for each such part) and ``result`` (the
     answer of the others): never an "ok" for parts that were not read.

@@ -49,8 +49,7 @@ def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[
                        "warnings": [], "keys": None,
                        "error": (f"the worker checking it was lost: {type(e).__name__}: {e}", errno.EIO)}
 
-    # In order: the merge stops at the limit, and what is left of the parts
-    # under way is then cancelled.
+    # In order; what is left under way when the merge fails is cancelled.
     try:
         return _merge(names, parts(), texts, delimiter, header, unique, most)
     finally:

@@ -42,14 +42,16 @@ SEQUENCES = [
     ("parts_swapped", [b"a\nb\n", b"e\nf\n", b"c\nd\n"], {"all": True}, [(2, 1, "order", 1)]),
     ("a_seam_past_an_empty_part_and_faults_inside", [b"a\nd\n", b"", b"c\nb\n", b"e\n"], {"all": True},
      [(2, 1, "order", 0), (2, 2, "order", None)]),
-    ("the_first_fault_only", [b"a\nb\n", b"a\nb\n", b"a\n"], {}, [(1, 1, "order", 0)]),
-    ("at_most_two", [b"b\na\n", b"0\n", b"1\n", b"0\n"], {"max_faults": 2}, [(0, 2, "order", None), (1, 1, "order", 0)]),
+    ("the_first_fault_of_each_part_and_no_seam_after_a_stop", [b"a\nb\n", b"a\nb\n", b"a\n", b"b\na\n"], {},
+     [(1, 1, "order", 0), (3, 2, "order", None)]),
+    ("at_most_two_of_each_part", [b"b\na\nc\nb\nd\nc\n", b"a\n", b"0\n"], {"max_faults": 2},
+     [(0, 2, "order", None), (0, 4, "order", None), (2, 1, "order", 1)]),
     ("unique_across_the_seam", [b"a,1\nb,2\n", b"b,2\nc,3\n"], {"all": True, "unique": True, "keys": ["1", "2:n"]},
      [(1, 1, "duplicate", 0)]),
     ("numeric_descending_headers_by_name", [b"9\n5\n", b"5\n7\n", b"3\n"],
      {"all": True, "header": True, "keys": "n:n:d", "_header": b"n\n"}, [(1, 3, "order", None)]),
-    ("a_short_first_record_passes_the_seam_to_the_next", [b"a,1\nc,2\n", b"x\nb,1\n"], {"all": True, "keys": [1, 2]},
-     [(1, 1, "short", None), (1, 2, "order", 0)]),
+    ("no_seam_at_a_short_first_record_nor_after_a_short_last", [b"a,1\nc,2\n", b"x\nb,1\nz\n", b"b,1\n"],
+     {"all": True, "keys": [1, 2]}, [(1, 1, "short", None), (1, 3, "short", None)]),
 ]
 
 
@@ -62,6 +64,7 @@ def test_one_process_and_the_cluster_give_the_same_faults(tmp_path, client, name
            for f in local.faults]
     assert got == want
     assert local.ok == (want == [])
+    assert local.stopped == ("max_faults" in options or not options.get("all", False) and want != [])
     assert quernlow.dask.check_sequence(paths, client=client, **options) == local
 
 
