@@ -49,7 +49,9 @@ constexpr auto kSignalPoll = std::chrono::milliseconds(20);
 struct FaultCopy {
   long long record = 0;
   int code = SEQ_COMPLETED;
-  int key = 0;    // 1-based key: the deciding one (order), the one whose field is missing (short); 0 none
+  // 1-based key: the deciding one (order), the last (duplicate), the first
+  // whose field is missing (short); 0 none, as the command's JSON has them.
+  int key = 0;
   std::vector<std::string> text, after, fields;
 };
 
@@ -261,7 +263,7 @@ class Check {
     FaultCopy f;
     f.record = record;
     f.code = r.code;
-    f.key = r.code == SEQ_ORDER ? r.position : 0;
+    f.key = r.position;
     f.text = after;
     f.after = before;
     return tofault(f);
@@ -283,7 +285,7 @@ class Check {
     FaultCopy c;
     c.record = r.records;
     c.code = r.code;
-    if (r.code == SEQ_ORDER) c.key = r.position;
+    if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) c.key = r.position;  // a duplicate's: the last key
     if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) {
       for (int k = 0; k < f.nkeys; ++k) {
         c.text.emplace_back(f.key(k));

@@ -57,9 +57,9 @@ Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
     ``kind`` is ``"order"`` (the record is out of order against the one
     before it), ``"short"`` (it lacks a field that a key needs) or
     ``"duplicate"`` (equal to the one before in every key, with
-    ``unique=True``).  ``key`` is the 1-based key that decides (order) or
-    whose field is missing (short; None when every key's field is there but
-    the record has fewer fields than keys), ``field`` its 1-based field,
+    ``unique=True``).  ``key`` is the 1-based key that decides (order), the
+    last key (duplicate), or the first whose field is missing (short; None
+    when every key's field is there but the record has fewer fields than keys), ``field`` its 1-based field,
     ``attribute`` ``"character"`` or ``"numeric"``, ``order`` ``"ascending"``
     or ``"descending"``.  ``text`` and ``after`` are every key's text in the
     record and in the one before it, as compared (blanks, quotes and carriage

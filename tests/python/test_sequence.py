@@ -4,6 +4,7 @@
 # engine's rule; a part missing, corrupt or lost with its worker is a
 # ReadError for that part, never an "ok".
 import gzip
+import json
 import os
 import signal
 import threading
@@ -13,6 +14,7 @@ import pytest
 
 import quernlow
 import quernlow.dask
+from conftest import command
 
 distributed = pytest.importorskip("distributed")
 dask = pytest.importorskip("dask")
@@ -66,6 +68,27 @@ def test_one_process_and_the_cluster_give_the_same_faults(tmp_path, client, name
     assert local.ok == (want == [])
     assert local.stopped == ("max_faults" in options or not options.get("all", False) and want != [])
     assert quernlow.dask.check_sequence(paths, client=client, **options) == local
+
+
+def jsonfaults(out):
+    """The faults of the command's --json lines as quernlow.Fault."""
+    texts = lambda a: None if a is None else tuple(t.encode() for t in a)
+    return [quernlow.Fault(o["file"], o["record"], o["fault"], o.get("key"), o.get("field"), o.get("attribute"),
+                           o.get("order"), texts(o.get("text")), texts(o.get("after")), texts(o.get("fields")),
+                           o.get("after_file"))
+            for o in map(json.loads, out.decode().splitlines()) if "fault" in o]
+
+
+@pytest.mark.skipif(b"--sequence" not in command("--help")[1], reason="quernlow-check without --sequence")
+@pytest.mark.parametrize("name,texts,options,want", SEQUENCES, ids=[s[0] for s in SEQUENCES])
+def test_the_faults_of_the_commands_sequence(tmp_path, name, texts, options, want):
+    options = dict(options)
+    paths = parts(tmp_path, *texts, header=options.pop("_header", b""))
+    args = ["--sequence", "--json"] + [a for k in quernlow._keytexts(options.get("keys", "1")) for a in ("-k", k)]
+    args += ["--all"] * options.get("all", False) + ["-u"] * options.get("unique", False)
+    args += ["--header"] * options.get("header", False)
+    args += [f"--max-faults={options['max_faults']}"] if "max_faults" in options else []
+    assert jsonfaults(command(*args, *paths)[1]) == quernlow.sequence(paths, **options).faults
 
 
 def test_parts_read_as_streams_from_fsspec_urls(tmp_path, client):
