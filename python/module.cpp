@@ -91,11 +91,12 @@ engine::Description describe(const std::vector<std::string>& keys, const std::st
     if (header && !name.empty() && name.find_first_not_of("0123456789") != std::string::npos) {
       if (names.empty()) names = headernames(fd, d.delimiter);
       const auto at = std::find(names.begin(), names.end(), name);
-      std::string listed;
-      for (const std::string& n : names) listed += (listed.empty() ? "" : ", ") + n;
-      if (at == names.end() || std::find(at + 1, names.end(), name) != names.end())
-        throw py::value_error("the column '" + name + "' " + (at == names.end() ? "is not" : "stands twice") +
-                              " in the header: " + listed);
+      if (at == names.end() || std::find(at + 1, names.end(), name) != names.end()) {
+        std::string listed;
+        for (const std::string& n : names) listed += (listed.empty() ? "\"" : ", \"") + n + "\"";
+        throw py::value_error("the header " + std::string(at == names.end() ? "has no field" : "has more than one field") +
+                              " \"" + name + "\" (key " + std::to_string(d.nkeys + 1) + "); its fields are: " + listed);
+      }
       text = std::to_string(at - names.begin() + 1) + text.substr(name.size());
     }
     cli::Key key;

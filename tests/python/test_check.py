@@ -126,7 +126,7 @@ def test_keys_by_column_name_and_as_tuples(write):
     assert r.ok and r.records == 3
     assert quernlow.check(path, [(2, "numeric", "descending")], header=True).ok
     assert quernlow.check(path, "price:n", header=True).faults[0].record == 3
-    with pytest.raises(ValueError, match="'cost' is not in the header: id, price"):
+    with pytest.raises(ValueError, match='the header has no field "cost" \\(key 1\\); its fields are: "id", "price"'):
         quernlow.check(path, "cost", header=True)
     assert quernlow.check(path, (1, "descending"), header=True).faults[0].record == 3
     with pytest.raises(ValueError, match="'numerical' is none of"):
