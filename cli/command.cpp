@@ -11,6 +11,7 @@
 
 #include "seqcheck.h"
 #include "source.h"
+#include "wording.h"
 
 namespace cli {
 
@@ -18,7 +19,6 @@ namespace {
 
 const char kProgram[] = "quernlow-check";
 
-const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
 
 // A text as a line shows it, a key, a field or a file's name: every byte
 // that is not printable ASCII, and the backslash and the double quote, as
@@ -140,20 +140,8 @@ void warn(const engine::Description& d, const char* file, const engine::Surprise
           std::FILE* err) {
   if (!s.any()) return;
   std::fflush(out);  // after the file's fault lines on a shared terminal
-  for (int k = 0; k < d.nkeys; ++k) {
-    const int field = d.keys[k].field + 1;
-    if (s.nonumber[k] != 0)
-      std::fprintf(err,
-                   "%s: %s: warning: key %d (field %d, NUMERIC) held no number in %lld %s, which %s as 0; "
-                   "the first is record %lld\n",
-                   kProgram, file, k + 1, field, s.nonumber[k], plural(s.nonumber[k], "record", "records"),
-                   s.nonumber[k] == 1 ? "reads" : "read", s.firstnonumber[k]);
-    if (s.firstcutequal[k] != 0)
-      std::fprintf(err,
-                   "%s: %s: warning: key %d (field %d) of records %lld and %lld compared equal in its first %d "
-                   "bytes, past which it was cut and not compared\n",
-                   kProgram, file, k + 1, field, s.firstcutequal[k] - 1, s.firstcutequal[k], SEQ_FIELD_SIZE - 1);
-  }
+  for (const std::string& words : surprisewords(d, s))
+    std::fprintf(err, "%s: %s: warning: %s\n", kProgram, file, words.c_str());
 }
 
 // When the name of `file` ends as a compressed format's names do but its

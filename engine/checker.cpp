@@ -7,6 +7,7 @@
 #include <exception>
 #include <stop_token>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -66,8 +67,8 @@ struct Part {
   Surprises surprises;
   std::exception_ptr failure;
   // Joinable exactly while the part is under way: started and neither taken
-  // nor dropped.  Declared last, so that it is stopped and joined before
-  // anything it uses goes.
+  // nor dropped; stopped through the check's `partstop`, not its own stop
+  // source.  Declared last, so that it is joined before anything it uses goes.
   std::jthread thread;
 
   void run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel) {
@@ -134,6 +135,16 @@ struct Checker::State {
   FileStamp partstamp;
   std::vector<std::unique_ptr<Part>> spare;  // parts done with, kept for the next split
   std::vector<Further> further;    // the progress of `parts`, for the record loop
+  // Stopping: cancel() sets `cancelpending` and requests a stop of the call
+  // under way (`callstop`, read by its record loop) and of the parts under
+  // way (`partstop`, made afresh for each split); the call that answers
+  // SEQ_CANCELLED takes the request back.  All three are guarded by
+  // `cancelmu`, which cancel() shares with the calls.
+  std::mutex cancelmu;
+  bool cancelpending = false;
+  std::stop_source callstop;
+  std::stop_source partstop;
+  std::stop_token cancel;          // callstop's, for the call under way
   ByteReader bytes;                // plain path
   std::string line;                // plain path: the record being split; grows to the longest
   char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
@@ -144,6 +155,10 @@ struct Checker::State {
   bool firstrec = true;            // the next record becomes the base
   Progress progress;
   Fault fault;                     // what the last call compared at its fault
+  // The keys of the first and of the last record whose keys were cut since
+  // the start, each while its flag is set.
+  RecordKeys firstkeys, lastkeys;
+  bool hasfirst = false, haslast = false;
   Surprises surprises;             // of the records read since the start
   input::RawRead read = input::readat;  // a plain regular file's raw read
   input::RawRead rawread;          // the read given to setread(); empty: each input's default
@@ -165,7 +180,7 @@ struct Checker::State {
   // Stops every part under way, waits for their threads and forgets them:
   // the caller's reader then takes the whole of the rest.
   void dropparts() {
-    for (const auto& p : parts) p->thread.request_stop();
+    partstop.request_stop();
     for (auto& p : parts) {
       p->thread.join();
       spare.push_back(std::move(p));
@@ -189,9 +204,18 @@ struct Checker::State {
     int fd;
   };
   SeqResult run(Input in, int mode, const Description& d);
+  // The answer to a cancel(), taken back so that the next call runs.
+  SeqResult cancelled(long long records) {
+    const std::lock_guard lock(cancelmu);
+    cancelpending = false;
+    callstop = {};
+    return {SEQ_CANCELLED, records, 0};
+  }
   SeqResult check(Input in, int mode, const Description& d, const KeyPlan& plan);
   bool open(Input in);
+  bool fastrecords(const KeyPlan& plan, bool& header, long long stopat, LoopStop& stop);
   LoopStop plainrecords(const KeyPlan& plan, bool header);
+  void notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base, const KeySet& rec);
   void keepfault(int code, const KeyPlan& plan, const KeySet& base, const KeySet& rec, const FieldSet& shortrec);
 };
 
@@ -199,6 +223,13 @@ Checker::Checker(Path path, std::size_t block, Simd simd, Split split)
     : st_(std::make_unique<State>(path, block, simd, std::move(split))) {}
 
 Checker::~Checker() = default;
+
+void Checker::cancel() {
+  const std::lock_guard lock(st_->cancelmu);
+  st_->cancelpending = true;
+  st_->callstop.request_stop();
+  st_->partstop.request_stop();
+}
 
 void Checker::reset() {
   st_->closeinput();
@@ -213,6 +244,7 @@ void Checker::reset() {
   st_->progress.size = 0;
   st_->fault.clear();
   st_->surprises = {};
+  st_->hasfirst = st_->haslast = false;
 }
 
 void Checker::setread(input::RawRead read) {
@@ -232,6 +264,10 @@ const Fault& Checker::fault() const { return st_->fault; }
 
 const Surprises& Checker::surprises() const { return st_->surprises; }
 
+const RecordKeys* Checker::firstkeys() const { return st_->hasfirst ? &st_->firstkeys : nullptr; }
+
+const RecordKeys* Checker::lastkeys() const { return st_->haslast ? &st_->lastkeys : nullptr; }
+
 SeqResult Checker::run(const char* path, int mode, const Description& d) { return st_->run({path, -1}, mode, d); }
 
 SeqResult Checker::run(int fd, int mode, const Description& d) { return st_->run({nullptr, fd}, mode, d); }
@@ -243,12 +279,24 @@ SeqResult Checker::State::run(Input in, int mode, const Description& d) {
     return {SEQ_BAD_KEYS, 0, 0};
   readerr = 0;
   readwhy.clear();
+  {
+    const std::lock_guard lock(cancelmu);
+    cancel = callstop.get_token();
+  }
+  // Answered at once when asked before the call began.
+  if (cancel.stop_requested()) {
+    closeinput();
+    completed = false;
+    return cancelled(mode == SEQ_START ? 0 : reccnt);
+  }
   try {
-    return check(in, mode, d, plan);
+    const SeqResult r = check(in, mode, d, plan);
+    return r.code == kLoopPaused ? cancelled(r.records) : r;
   } catch (...) {
     // The loops' state is not written back on the way out: the check ends.
     closeinput();
     completed = false;
+    haslast = false;  // the records after those read are unknown
     throw;
   }
 }
@@ -290,6 +338,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     completed = false;
     std::memset(fields, 0, sizeof fields);
     surprises = {};
+    hasfirst = haslast = false;
     if (!open(in)) return {SEQ_OPEN_ERROR, 0, 0};
     reccnt = 0;
     publish();
@@ -301,38 +350,30 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
   firstrec = true;  // every call takes a new base
   bool header = d.header && reccnt == 0;  // the file's first line is still to come
 
-  LoopStop stop;
+  LoopStop stop{SEQ_COMPLETED, 0};
   if (mode == SEQ_CONTINUE && !readagain()) {
     stop = {SEQ_READ_ERROR, 0};
     readerr = kShorter;
+    haslast = false;
   } else if (path == Path::Fast) {
     if (!parts.empty() && !(partkeys == d)) dropparts();  // their answers are for another check
-    if (parts.empty()) splitrest(d, plan);
-    for (bool answered = false; !answered;) {
-      RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
-      loop.source = source.get();
-      loop.shortfields = &fault.fields;
-      loop.header = header;
-      loop.further = further;
-      stop = fast.check(loop);
-      prevkey = loop.prev;
-      curkey = loop.cur;
-      reccnt = loop.records;
-      firstrec = loop.first;
-      header = false;
-      surprises.merge(loop.surprises, 0);  // numbered from the start already
-      // The reader stops at the start of the first part under way.
-      if (stop.code != SEQ_COMPLETED || !block->atlimit()) {
-        keepfault(stop.code, plan, *prevkey, *curkey, fault.fields);
-        answered = true;
-      } else {
-        answered = takepart(plan, firstrec, stop);
-      }
+    bool answered = false;
+    // A record at a time until one has its keys cut, so that they are kept
+    // as the first's; nothing is split before, so that no part reads it.
+    while (!hasfirst && !answered) {
+      assert(parts.empty());
+      answered = fastrecords(plan, header, reccnt + 1, stop);
     }
-    assert(stop.code != kLoopPaused);
+    if (!answered && parts.empty()) splitrest(d, plan);
+    while (!answered) {
+      answered = fastrecords(plan, header, std::numeric_limits<long long>::max(), stop);
+      if (!answered) answered = takepart(plan, firstrec, stop);
+    }
     if (stop.code == SEQ_READ_ERROR) readerr = block->error();
   } else {
+    const long long from = reccnt;
     stop = plainrecords(plan, header);
+    notekeys(stop.code, plan.nkeys, from + (header ? 1 : 0), firstrec, *prevkey, *curkey);
     if (stop.code == SEQ_READ_ERROR) readerr = bytes.error();
   }
   // A file cut under the check, wherever its readers stood, was not read to
@@ -340,6 +381,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
   if (stop.code == SEQ_COMPLETED && size > 0 && shrunk(infile, size)) {
     stop = {SEQ_READ_ERROR, 0};
     readerr = kShorter;
+    haslast = false;
   }
   // Compressed text that ended at a 0x1A is still decoded to its end: data
   // cut short or corrupt is a read error wherever the text ended.
@@ -347,11 +389,12 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     if (const int err = drain(*source); err != 0) {
       stop = {SEQ_READ_ERROR, 0};
       readerr = err;
+      haslast = false;
     }
   if (stop.code == SEQ_READ_ERROR)
     readwhy = source && !source->reason().empty() ? source->reason() : readreason(readerr);
   publish();  // before closing: a source's raw bytes are counted by the source
-  if (stop.code == SEQ_COMPLETED || stop.code == SEQ_READ_ERROR) {
+  if (stop.code == SEQ_COMPLETED || stop.code == SEQ_READ_ERROR || stop.code == kLoopPaused) {
     closeinput();
     completed = stop.code == SEQ_COMPLETED;
   }
@@ -401,6 +444,76 @@ unsigned long long Checker::State::linestart(unsigned long long at) {
   }
 }
 
+// The fast path's record loop on the caller's reader, from the check's
+// state, up to `stopat` records (`header`: the next record is the header
+// line; false once it is read).  True when `stop` is then the call's
+// answer (a pause of a cancel() among them, which the call answers as
+// SEQ_CANCELLED); false when the loop paused at `stopat` or came to the
+// start of the first part under way with no fault.
+bool Checker::State::fastrecords(const KeyPlan& plan, bool& header, long long stopat, LoopStop& stop) {
+  RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
+  loop.source = source.get();
+  loop.shortfields = &fault.fields;
+  loop.header = header;
+  loop.further = further;
+  loop.stopat = stopat;
+  loop.cancel = cancel;
+  const long long cutafter = reccnt + (header ? 1 : 0);
+  stop = fast.check(loop);
+  prevkey = loop.prev;
+  curkey = loop.cur;
+  reccnt = loop.records;
+  firstrec = loop.first;
+  header = loop.header;
+  surprises.merge(loop.surprises, 0);  // numbered from the start already
+  notekeys(stop.code, plan.nkeys, cutafter, firstrec, *prevkey, *curkey);
+  if (stop.code == kLoopPaused) return cancel.stop_requested();  // a cancel() is the call's answer
+  // The reader stops at the start of the first part under way.
+  if (stop.code != SEQ_COMPLETED || !block->atlimit()) {
+    keepfault(stop.code, plan, *prevkey, *curkey, fault.fields);
+    return true;
+  }
+  return false;
+}
+
+// Keeps the keys of the last record cut by a run of records that has just
+// stopped with `code`, `reccnt` records in, having cut none up to record
+// `cutafter` (those of earlier runs, and a header line): at a fault the
+// record at fault, `rec`; at a short record the one before it, the base,
+// if this run cut it; at the end of the run or a pause the base, unless
+// there is none (`first`).  A read error leaves no record known to be the
+// last.  While no first record is kept, a run cuts at most one record: the
+// one kept as the last is then the first too.
+void Checker::State::notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base,
+                              const KeySet& rec) {
+  switch (code) {
+    case SEQ_ORDER:
+    case SEQ_DUPLICATE:
+      keepkeys(rec, nkeys, reccnt, lastkeys);
+      haslast = true;
+      break;
+    case SEQ_SHORT:
+      if (reccnt - 1 > cutafter) {
+        keepkeys(base, nkeys, reccnt - 1, lastkeys);
+        haslast = true;
+      }
+      break;
+    case SEQ_READ_ERROR:
+      haslast = false;
+      break;
+    default:  // the end of the run, or a pause
+      if (!first) {
+        keepkeys(base, nkeys, reccnt, lastkeys);
+        haslast = true;
+      }
+      break;
+  }
+  if (!hasfirst && haslast) {
+    firstkeys = lastkeys;
+    hasfirst = true;
+  }
+}
+
 // Cuts what is left of the file into parts, when it is big enough and not
 // to be read as one stream, at the first line end from each near-equal cut
 // on (within 64 KiB, or no cut there), and starts checking every part but
@@ -446,6 +559,13 @@ void Checker::State::splitrest(const Description& keys, const KeyPlan& plan) {
   partkeys = keys;
   partplan = plan;
   partstamp = stamp;
+  std::stop_token partcancel;
+  {
+    const std::lock_guard lock(cancelmu);
+    partstop = {};
+    if (cancelpending) partstop.request_stop();
+    partcancel = partstop.get_token();
+  }
   // The last part first, so that a thread that cannot be had leaves the
   // parts after it under way and the caller reading up to them.
   for (std::size_t i = nbegins; i-- > 0;) {
@@ -463,9 +583,9 @@ void Checker::State::splitrest(const Description& keys, const KeyPlan& plan) {
     p.block->attach(infile, read, size, p.from, p.to);
     sequential(infile, p.from, p.to);
     try {
-      p.thread = std::jthread([&p, this](std::stop_token cancel) {
+      p.thread = std::jthread([&p, this, partcancel] {
         try {
-          p.run(fast, partplan, std::move(cancel));
+          p.run(fast, partplan, partcancel);
         } catch (...) {
           p.failure = std::current_exception();
         }
@@ -498,6 +618,10 @@ bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) 
   Part& p = *taken;
   p.thread.join();
   spare.push_back(std::move(taken));  // stays whole until the next split
+  if (p.stop.code == kLoopPaused && !p.failure) {  // stopped by a cancel(): the call answers it
+    stop = p.stop;
+    return true;
+  }
   if (!(stampof(infile) == partstamp)) {
     dropparts();
     return false;
@@ -515,6 +639,7 @@ bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) 
       tallynumbers(plan, p.firstkeys, reccnt + 1, surprises);
       keepfault(static_cast<int>(st), plan, *prevkey, p.firstkeys, fault.fields);
       ++reccnt;
+      notekeys(static_cast<int>(st), plan.nkeys, reccnt - 1, false, *prevkey, p.firstkeys);
       block->attach(infile, read, size, p.firstend, p.to);
       stop = {static_cast<int>(st), position};
       return true;
@@ -525,6 +650,7 @@ bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) 
   surprises.merge(p.surprises, reccnt);
   keepfault(p.stop.code, plan, *p.atbase, *p.atrec, p.shortfields);
   reccnt += p.records;
+  notekeys(p.stop.code, plan.nkeys, reccnt - p.records, p.records == 0, *p.atbase, *p.atrec);
   std::swap(block, p.block);  // the part's reader goes on
   if (p.stop.code == SEQ_COMPLETED && block->atlimit()) {
     // Through to the next part with no fault: its last record is the base.
@@ -545,6 +671,7 @@ LoopStop Checker::State::plainrecords(const KeyPlan& plan, bool header) {
   for (;;) {
     const Read r = bytes.next(line);
     if (r != Read::Record) return {r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
+    if (cancel.stop_requested()) return {kLoopPaused, 0};  // the record just read is not counted
     ++reccnt;
     if ((reccnt & 0xFFF) == 0) publish();
     if (header) {
@@ -552,7 +679,13 @@ LoopStop Checker::State::plainrecords(const KeyPlan& plan, bool header) {
       continue;
     }
     const int n = cutkeysplain(line.data(), fields, plan, *curkey);
-    if (n >= plan.need) looksurprises(plan, *prevkey, *curkey, firstrec, reccnt, surprises);
+    if (n >= plan.need) {
+      looksurprises(plan, *prevkey, *curkey, firstrec, reccnt, surprises);
+      if (!hasfirst) {
+        keepkeys(*curkey, plan.nkeys, reccnt, firstkeys);
+        hasfirst = true;
+      }
+    }
     int position = 0;
     if (const Step s = step(plan, n, prevkey, curkey, firstrec, &position); s != Step::Next) {
       if (s == Step::Short) {

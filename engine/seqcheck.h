@@ -12,6 +12,7 @@ enum : int {
   SEQ_READ_ERROR = 4,  // reading failed, compressed data is corrupt or cut short, or the file became shorter than at the start
   SEQ_BAD_KEYS = 5,    // the key table (or the mode) cannot be used
   SEQ_DUPLICATE = 6,   // a record equals its base in every key, under a check of unique keys
+  SEQ_CANCELLED = 7,   // the caller asked the check to stop (engine::Checker::cancel); the check is ended
 };
 
 // Modes of seqcheck().
@@ -90,6 +91,7 @@ int splitcsv(int maxfields, const char* line, char fields[][100]);
 //                      records = 0, position = 0.  Nothing is opened or
 //                      read, and a check under way is left as it was.
 // The code SEQ_DUPLICATE belongs to checks of unique keys, which seqcheck()
-// never makes: it never returns it.
+// never makes: it never returns it.  Nor SEQ_CANCELLED, which only a caller
+// of Checker::cancel() on its own Checker gets.
 int seqcheck(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
              const int order[], long long* records, int* position);

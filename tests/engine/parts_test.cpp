@@ -7,6 +7,7 @@
 // lines about.  Then what decides whether a file is cut at all: the
 // processors the process may use, and the disk it lies on.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -72,16 +73,18 @@ const Change kChanges[] = {
     {"a_short_record_with_a_quoted_field", [](int i) { return "\"" + key(i) + ", q\"\r\n"; }},
 };
 
-// Each call's answer, with the fault's texts and the surprises it tells.
+// Each call's answer, with the fault's texts, the surprises it tells and
+// the first and last records' keys.
 std::vector<std::string> wholecheck(engine::Checker& checker, const std::string& file, const engine::Description& t) {
   std::vector<std::string> out;
   SeqResult r = checker.run(file.c_str(), SEQ_START, t);
-  out.push_back(testing_support::told(checker, r));
+  out.push_back(testing_support::told(checker, r) + testing_support::edgetexts(checker));
   while ((r.code == SEQ_SHORT || r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) && out.size() < 3 * kRecords) {
     r = checker.run(file.c_str(), SEQ_CONTINUE, t);
-    out.push_back(testing_support::told(checker, r));
+    out.push_back(testing_support::told(checker, r) + testing_support::edgetexts(checker));
   }
-  out.push_back(testing_support::told(checker, checker.run(file.c_str(), SEQ_CONTINUE, t)));
+  r = checker.run(file.c_str(), SEQ_CONTINUE, t);
+  out.push_back(testing_support::told(checker, r) + testing_support::edgetexts(checker));
   return out;
 }
 
@@ -358,7 +361,7 @@ TEST(Parts, ReadAsOneStreamWhereSeveralWouldSlowTheReading) {
     Reads reads;
     checker.setread(reads.function());
     EXPECT_EQ(checker.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_COMPLETED, 200000, 0}));
-    EXPECT_EQ(askedfrom, 0u);
+    EXPECT_EQ(askedfrom, 8u);  // the rest after the first record, which is read first
     EXPECT_EQ(askedto, 1600000u);
     EXPECT_EQ(reads.offsets.size(), one ? 1u : 4u) << (one ? "one stream" : "parts");
     if (one) {
@@ -460,3 +463,56 @@ TEST(Parts, ReadInPartsFromTheCacheWhateverTheDisk) {
 }
 
 }  // namespace
+
+// cancel() from another thread while the check reads: on each path, with
+// the parts of a split check under way, and on the part's own thread.  The
+// call answers SEQ_CANCELLED with the records so far, the check is ended,
+// and the next start runs as on a new Checker.  A cancel before a call, or
+// after a call has answered, is answered by the next call, once.
+struct Stopping {
+  const char* name;
+  Path path;
+  engine::Split split;
+  bool onpart;  // the cancel comes from the read of a part further on
+};
+
+const Stopping kStoppings[] = {
+    {"fast_in_one_pass", Path::Fast, kOnePass, false},
+    {"plain", Path::Plain, kOnePass, false},
+    {"fast_in_parts_from_the_first", Path::Fast, parts(3), false},
+    {"fast_in_parts_from_a_later_one", Path::Fast, parts(3), true},
+};
+
+class Stoppings : public testing::TestWithParam<Stopping> {};
+
+TEST_P(Stoppings, AnswerACancelOnceAndEndTheCheck) {
+  const Stopping& s = GetParam();
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += std::to_string(1000000 + i) + "\n";
+  const std::string file = testing_support::writefile("cancel", bytes);
+  const engine::Description t = describe({CHAR1});
+  engine::Checker checker(s.path, 4096, engine::Simd::Avx2, s.split);
+  std::atomic<int> reads{0};
+  std::atomic<bool> armed{true};
+  checker.setread([&](int fd, void* into, std::size_t n, unsigned long long offset) {
+    const bool mine = s.onpart ? offset > bytes.size() / 2 : offset < bytes.size() / 4;
+    if (mine && ++reads == 5 && armed.exchange(false)) std::thread([&] { checker.cancel(); }).join();
+    return input::readat(fd, into, n, offset);
+  });
+  const SeqResult r = checker.run(file.c_str(), SEQ_START, t);
+  EXPECT_EQ(r.code, SEQ_CANCELLED);
+  EXPECT_LT(r.records, 100000);
+  EXPECT_EQ(r.position, 0);
+  EXPECT_EQ(checker.readerror(), "");
+  EXPECT_EQ(checker.fault().code, SEQ_COMPLETED);
+  EXPECT_EQ(checker.run(file.c_str(), SEQ_CONTINUE, t), (SeqResult{SEQ_OPEN_ERROR, 0, 0}));
+  EXPECT_EQ(checker.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_COMPLETED, 100000, 0}));
+
+  checker.cancel();  // after the answer: the next call answers it without reading
+  checker.cancel();
+  EXPECT_EQ(checker.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_CANCELLED, 0, 0}));
+  EXPECT_EQ(checker.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_COMPLETED, 100000, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Stoppings, testing::ValuesIn(kStoppings),
+                         [](const testing::TestParamInfo<Stopping>& i) { return std::string(i.param.name); });

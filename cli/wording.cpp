@@ -1,0 +1,30 @@
+#include "wording.h"
+
+#include <cstdio>
+
+namespace cli {
+
+std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s) {
+  std::vector<std::string> words;
+  char line[512];
+  for (int k = 0; k < d.nkeys; ++k) {
+    const int field = d.keys[k].field + 1;
+    if (s.nonumber[k] != 0) {
+      std::snprintf(line, sizeof line,
+                    "key %d (field %d, NUMERIC) held no number in %lld %s, which %s as 0; the first is record %lld",
+                    k + 1, field, s.nonumber[k], plural(s.nonumber[k], "record", "records"),
+                    s.nonumber[k] == 1 ? "reads" : "read", s.firstnonumber[k]);
+      words.emplace_back(line);
+    }
+    if (s.firstcutequal[k] != 0) {
+      std::snprintf(line, sizeof line,
+                    "key %d (field %d) of records %lld and %lld compared equal in its first %d bytes, past which "
+                    "it was cut and not compared",
+                    k + 1, field, s.firstcutequal[k] - 1, s.firstcutequal[k], SEQ_FIELD_SIZE - 1);
+      words.emplace_back(line);
+    }
+  }
+  return words;
+}
+
+}  // namespace cli

@@ -1,0 +1,25 @@
+// The command's words for what it tells beside the faults, shared with
+// every other way into the check (the Python module) so that each says it
+// the same.  The standard library only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "description.h"
+#include "surprises.h"
+
+namespace cli {
+
+// `one` for 1, else `many`: "1 record", "2 records".
+inline const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+// The warnings that the surprises `s` of a check by `d` give, in the
+// command's words without its name and the file's ("key 2 (field 3,
+// NUMERIC) held no number in 4 records, which read as 0; the first is
+// record 7"): for each key in order, a NUMERIC key that held no number,
+// then a key that compared equal only in its first SEQ_FIELD_SIZE - 1
+// bytes.  Empty when there is none.
+std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s);
+
+}  // namespace cli

@@ -1,0 +1,409 @@
+// _quernlow: the check engine for Python.  One Check object is one check of
+// one input, owned by its Python caller; quernlow/__init__.py builds the
+// user's functions on it.  Each call of the engine runs on a thread of the
+// Check's own with the GIL released, while the caller's thread waits for it
+// and looks for signals: a KeyboardInterrupt cancels the engine's call,
+// waits for the thread and goes on up.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "checker.h"
+#include "description.h"
+#include "options.h"
+#include "record.h"
+#include "seam.h"
+#include "seqcheck.h"
+#include "source.h"
+#include "wording.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// How often the waiting caller looks for a signal: a Ctrl-C is answered
+// within this and the engine's own reaction to cancel().
+constexpr auto kSignalPoll = std::chrono::milliseconds(20);
+
+// What a fault hands over, copied off the engine's thread, turned into
+// Python objects with the GIL held.
+struct FaultCopy {
+  long long record = 0;
+  int code = SEQ_COMPLETED;
+  // 1-based key: the deciding one (order), the last (duplicate), the first
+  // whose field is missing (short); 0 none, as the command's JSON has them.
+  int key = 0;
+  std::vector<std::string> text, after, fields;
+};
+
+// The names of the header line of the regular file behind `fd` (plain or
+// compressed, read at offsets, so that the check still reads it from its
+// first byte), cut by the check's rules.  A stream would lose the line:
+// ValueError.
+std::vector<std::string> headernames(int fd, char delimiter) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    throw py::value_error("keys by column name need a file or bytes, not a stream");
+  const std::unique_ptr<input::Source> source = input::open(fd, {}, {.thread = false});
+  std::string line;
+  char block[4096];
+  for (long got; line.find('\n') == std::string::npos && line.size() < (1u << 20) &&
+                 (got = source->read(block, sizeof block)) > 0;)
+    line.append(block, static_cast<std::size_t>(got));
+  line.resize(std::min(line.find('\n'), line.size()));
+  line.erase(std::remove(line.begin(), line.end(), ' '), line.end());  // blanks go, as the check's cutters drop them
+  const auto fields = std::make_unique<char[][SEQ_FIELD_SIZE]>(SEQ_MAX_FIELDS);
+  const int n = engine::splitfields(SEQ_MAX_FIELDS, line.c_str(), fields.get(), delimiter);
+  return {fields.get(), fields.get() + n};
+}
+
+// The Description of the keys and options given, by the command's rules and
+// with its messages: ValueError for what the command refuses.  With a
+// header, a key whose position is not made of digits names a column of the
+// header line of the input behind `fd`.
+engine::Description describe(const std::vector<std::string>& keys, const std::string& delimiter, bool header,
+                             bool unique, int fd) {
+  engine::Description d;
+  std::string why;
+  if (!cli::parsedelimiter(delimiter, d.delimiter, why)) throw py::value_error(why);
+  std::vector<std::string> names;
+  for (std::string text : keys) {
+    const std::string name = text.substr(0, text.find(':'));
+    if (header && !name.empty() && name.find_first_not_of("0123456789") != std::string::npos) {
+      if (names.empty()) names = headernames(fd, d.delimiter);
+      const auto at = std::find(names.begin(), names.end(), name);
+      if (at == names.end() || std::find(at + 1, names.end(), name) != names.end()) {
+        std::string listed;
+        for (const std::string& n : names) listed += (listed.empty() ? "\"" : ", \"") + n + "\"";
+        throw py::value_error("the header " + std::string(at == names.end() ? "has no field" : "has more than one field") +
+                              " \"" + name + "\" (key " + std::to_string(d.nkeys + 1) + "); its fields are: " + listed);
+      }
+      text = std::to_string(at - names.begin() + 1) + text.substr(name.size());
+    }
+    cli::Key key;
+    if (!cli::parsekey(text, key, why)) throw py::value_error(why);
+    if (d.nkeys == SEQ_MAX_KEYS) throw py::value_error("too many keys: at most " + std::to_string(SEQ_MAX_KEYS));
+    d.key(key.field - 1, key.numeric ? 1 : 0, key.descending ? -1 : 1);
+  }
+  if (d.nkeys == 0) d.key(0);
+  d.header = header;
+  d.unique = unique;
+  return d;
+}
+
+[[noreturn]] void raiseoserror(int err, const py::object& filename) {
+  errno = err;
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, filename.is_none() ? nullptr : filename.ptr());
+  throw py::error_already_set();
+}
+
+py::tuple keytexts(const std::vector<std::string>& texts) {
+  py::tuple t(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) t[i] = py::bytes(texts[i]);
+  return t;
+}
+
+class Check {
+ public:
+  // `kind` "path" (value a str), "fd" (an int the caller keeps open) or
+  // "bytes" (copied once into a file in memory, read as a regular file).
+  Check(const std::string& kind, const py::object& value, const std::vector<std::string>& keys,
+        const std::string& delimiter, bool header, bool unique) {
+    if (kind == "path") {
+      const std::string path = value.cast<std::string>();
+      int fd;
+      {
+        const py::gil_scoped_release nogil;  // a FIFO waits for its writer, as the command's does
+        fd = input::openpath(path.c_str());
+      }
+      if (fd < 0) raiseoserror(-fd, value);
+      fd_ = fd;
+      owned_ = true;
+    } else if (kind == "fd") {
+      fd_ = value.cast<int>();
+      if (fd_ < 0) raiseoserror(EBADF, py::none());
+    } else if (kind == "bytes") {
+      const py::buffer_info buf = py::buffer(value).request();
+      const int fd = ::memfd_create("quernlow-bytes", MFD_CLOEXEC);
+      if (fd < 0) raiseoserror(errno, py::none());
+      fd_ = fd;
+      owned_ = true;
+      const char* at = static_cast<const char*>(buf.ptr);
+      std::size_t left = static_cast<std::size_t>(buf.size * buf.itemsize);
+      while (left > 0) {
+        const ssize_t put = ::write(fd_, at, left);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) {
+          const int err = errno;
+          close();
+          raiseoserror(err, py::none());
+        }
+        at += put;
+        left -= static_cast<std::size_t>(put);
+      }
+    } else {
+      throw py::value_error("unknown kind of source: " + kind);
+    }
+    // A stream may keep a read waiting for as long as its writer is silent:
+    // its reads wait in slices, so that a cancelled check need not wait.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode))
+      checker_.setread([this](int fd, void* into, std::size_t n, unsigned long long) { return streamread(fd, into, n); });
+    try {
+      d_ = describe(keys, delimiter, header, unique, fd_);
+    } catch (...) {
+      close();
+      throw;
+    }
+  }
+  ~Check() { close(); }
+  Check(const Check&) = delete;
+  Check& operator=(const Check&) = delete;
+
+  // Runs the check on until `most` more faults are found (0: no limit) or it
+  // ends; returns those faults.  After it ends, `ended` is true and `code`
+  // its last answer.
+  py::list take(long long most) {
+    if (busy_) throw std::runtime_error("this check is already under way in another thread");
+    std::vector<FaultCopy> found;
+    if (!ended_) {
+      busy_ = true;  // set and cleared with the GIL held
+      const struct Idle {
+        bool& busy;
+        ~Idle() { busy = false; }
+      } idle{busy_};
+      offthread([&] {
+        while (!ended_ && (most <= 0 || static_cast<long long>(found.size()) < most)) {
+          const SeqResult r = checker_.run(fd_, started_ ? SEQ_CONTINUE : SEQ_START, d_);
+          started_ = true;
+          records_ = r.records;
+          code_ = r.code;
+          if (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
+            found.push_back(copy(r));
+          } else {
+            ended_ = true;
+          }
+        }
+      });
+    }
+    if (ended_) close();
+    py::list out;
+    for (const FaultCopy& f : found) out.append(tofault(f));
+    return out;
+  }
+
+  bool ended() const { return ended_; }
+  int code() const { return code_; }
+  long long records() const { return records_; }
+  std::string readerror() const { return checker_.readerror(); }
+  // The command's warnings for the records read so far: empty after a read
+  // error, as the command gives none then.
+  std::vector<std::string> warnings() const {
+    if (code_ == SEQ_READ_ERROR || code_ == SEQ_CANCELLED) return {};
+    return cli::surprisewords(d_, checker_.surprises());
+  }
+  int nkeys() const { return d_.nkeys; }
+  // The keys in the command's form, column names replaced by positions.
+  std::vector<std::string> keys() const {
+    std::vector<std::string> texts;
+    for (int k = 0; k < d_.nkeys; ++k)
+      texts.push_back(std::to_string(d_.keys[k].field + 1) + (d_.keys[k].attr == 1 ? ":n" : ":c") +
+                      (d_.keys[k].order < 0 ? ":d" : ":a"));
+    return texts;
+  }
+  // The keys of the first and of the last record whose keys were cut, as
+  // (record, tuple of bytes), or None (engine::Checker::firstkeys, lastkeys).
+  py::object firstkeys() const { return keysof(checker_.firstkeys()); }
+  py::object lastkeys() const { return keysof(checker_.lastkeys()); }
+
+  // A fault in the tuple form that quernlow.Fault takes.
+  py::tuple tofault(const FaultCopy& f) const {
+    const char* kind = f.code == SEQ_ORDER ? "order" : f.code == SEQ_SHORT ? "short" : "duplicate";
+    py::object key = py::none(), field = py::none(), attribute = py::none(), order = py::none();
+    if (f.key > 0) {
+      const engine::Description::Key& k = d_.keys[f.key - 1];
+      key = py::int_(f.key);
+      field = py::int_(k.field + 1);
+      attribute = py::str(k.attr == 1 ? "numeric" : "character");
+      order = py::str(k.order < 0 ? "descending" : "ascending");
+    }
+    const bool compared = f.code != SEQ_SHORT;
+    return py::make_tuple(f.record, kind, key, field, attribute, order,
+                          compared ? py::object(keytexts(f.text)) : py::none(),
+                          compared ? py::object(keytexts(f.after)) : py::none(),
+                          compared ? py::none() : py::object(keytexts(f.fields)));
+  }
+
+  // A seam's fault: the keys `after` (of record `record`) against `before`
+  // by this check's Description, in the tuple form, or None when in order.
+  py::object seam(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                  long long record) const {
+    const std::vector<std::string_view> b(before.begin(), before.end()), a(after.begin(), after.end());
+    const SeqResult r = engine::compareseam(d_, engine::RecordKeys::of(b), engine::RecordKeys::of(a, record));
+    if (r.code == SEQ_COMPLETED) return py::none();
+    if (r.code != SEQ_ORDER && r.code != SEQ_DUPLICATE) throw py::value_error("keys that do not fit the check");
+    FaultCopy f;
+    f.record = record;
+    f.code = r.code;
+    f.key = r.position;
+    f.text = after;
+    f.after = before;
+    return tofault(f);
+  }
+
+  // Ends the check and closes what it opened; nothing more is read.  The
+  // answers so far (records, warnings, keys) stay.
+  void close() {
+    if (started_ && !ended_) checker_.reset();  // a check still open lets go of the descriptor
+    ended_ = true;
+    if (owned_ && fd_ >= 0) ::close(fd_);
+    owned_ = false;
+    fd_ = -1;
+  }
+
+ private:
+  FaultCopy copy(const SeqResult& r) const {
+    const engine::Fault& f = checker_.fault();
+    FaultCopy c;
+    c.record = r.records;
+    c.code = r.code;
+    if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) c.key = r.position;  // a duplicate's: the last key
+    if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) {
+      for (int k = 0; k < f.nkeys; ++k) {
+        c.text.emplace_back(f.key(k));
+        c.after.emplace_back(f.basekey(k));
+      }
+    } else {
+      for (int i = 0; i < f.fields.count; ++i) c.fields.emplace_back(f.fields[i]);
+      // The first key whose field the record lacks, as the command names it.
+      for (int k = 0; k < d_.nkeys && c.key == 0; ++k)
+        if (d_.keys[k].field >= r.position) c.key = k + 1;
+    }
+    return c;
+  }
+
+  // read(2) on a stream, waiting for its bytes in slices of kSignalPoll:
+  // once the check is being cancelled, a wait gives up with ECANCELED,
+  // which ends the engine's call at once (with a read error that is never
+  // reported: the KeyboardInterrupt goes up in its place).
+  long streamread(int fd, void* into, std::size_t n) const {
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(kSignalPoll.count()));
+      if (ready < 0 && errno != EINTR) return -errno;
+      if (ready > 0) return input::readon(fd, into, n, 0);
+      if (stopping_) return -ECANCELED;
+    }
+  }
+
+  static py::object keysof(const engine::RecordKeys* keys) {
+    if (keys == nullptr) return py::none();
+    py::tuple t(static_cast<std::size_t>(keys->nkeys));
+    for (int k = 0; k < keys->nkeys; ++k) t[static_cast<std::size_t>(k)] = py::bytes(std::string(keys->key(k)));
+    return py::make_tuple(keys->record, t);
+  }
+
+  // Runs `work` on a thread of its own, started, cancelled and joined here
+  // alone, with the GIL released; the caller's thread waits for it and
+  // looks for signals meanwhile.  A signal's exception (KeyboardInterrupt)
+  // cancels the engine's call, waits for the thread, ends the check and
+  // goes on up; so does what `work` threw.
+  template <class Work>
+  void offthread(Work&& work) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread thread([&] {
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      const std::lock_guard lock(mu);
+      done = true;
+      cv.notify_one();
+    });
+    for (;;) {
+      bool finished;
+      {
+        const py::gil_scoped_release nogil;
+        std::unique_lock lock(mu);
+        finished = cv.wait_for(lock, kSignalPoll, [&] { return done; });
+      }
+      if (finished) break;
+      if (PyErr_CheckSignals() != 0) {
+        stopping_ = true;
+        checker_.cancel();
+        {
+          const py::gil_scoped_release nogil;
+          thread.join();
+        }
+        close();
+        throw py::error_already_set();
+      }
+    }
+    thread.join();
+    if (failure) {
+      close();
+      std::rethrow_exception(failure);
+    }
+  }
+
+  engine::Checker checker_;
+  engine::Description d_;
+  int fd_ = -1;
+  bool owned_ = false;
+  bool started_ = false;
+  bool ended_ = false;
+  bool busy_ = false;  // a take() is under way, its GIL let go
+  std::atomic<bool> stopping_{false};  // the check is being cancelled: a stream's waits give up
+  int code_ = SEQ_COMPLETED;
+  long long records_ = 0;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_quernlow, m) {
+  m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
+  py::class_<Check>(m, "Check")
+      .def(py::init<const std::string&, const py::object&, const std::vector<std::string>&, const std::string&, bool,
+                    bool>(),
+           py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),
+           py::arg("unique"))
+      .def("take", &Check::take, py::arg("most"))
+      .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"))
+      .def("close", &Check::close)
+      .def_property_readonly("ended", &Check::ended)
+      .def_property_readonly("code", &Check::code)
+      .def_property_readonly("records", &Check::records)
+      .def_property_readonly("readerror", &Check::readerror)
+      .def_property_readonly("warnings", &Check::warnings)
+      .def_property_readonly("firstkeys", &Check::firstkeys)
+      .def_property_readonly("lastkeys", &Check::lastkeys)
+      .def_property_readonly("nkeys", &Check::nkeys)
+      .def_property_readonly("keys", &Check::keys);
+  m.attr("COMPLETED") = py::int_(static_cast<int>(SEQ_COMPLETED));
+  m.attr("READ_ERROR") = py::int_(static_cast<int>(SEQ_READ_ERROR));
+  m.attr("CANCELLED") = py::int_(static_cast<int>(SEQ_CANCELLED));
+  m.attr("MAX_KEYS") = py::int_(static_cast<int>(SEQ_MAX_KEYS));
+}

@@ -1,0 +1,369 @@
+"""Is a CSV file in sorted order by up to ten keys, and if not, where does the order break?
+
+The check of quernlow-check, from Python: the same engine, the same answers,
+the same messages.  ``check()`` answers for a whole input, ``faults()`` hands
+its faults over one at a time, ``sequence()`` checks part files as one
+sequence, and ``quernlow.dask.check_sequence()`` spreads the parts over the
+workers of a Dask cluster.
+
+Keys are written as the command writes them (``"3:n:d"``: field 3, NUMERIC,
+descending), as tuples ``(3, "numeric", "descending")`` or plain field
+numbers, or, with ``header=True``, by the names of the header's columns.
+"""
+
+from __future__ import annotations
+
+# Kept light to import: a script that checks one file pays for its imports
+# too.  The types are in __init__.pyi; the annotations here are not evaluated.
+import errno as _errno
+import os
+from collections import namedtuple
+
+from . import _quernlow
+
+__all__ = ["check", "faults", "sequence", "Result", "Fault", "ReadError"]
+
+_ATTRIBUTES = {"c": "c", "character": "c", "n": "n", "numeric": "n"}
+_ORDERS = {"a": "a", "ascending": "a", "d": "d", "descending": "d"}
+
+
+class ReadError(OSError):
+    """Reading an input failed before its end: the system's error, compressed
+    data that is corrupt or cut short, or a file cut short during the check.
+
+    An ``OSError`` (``errno``, ``strerror`` the reason, ``filename``), with
+    ``records``, the records counted before it, and ``faults``, those found
+    before it.  The check did not read the whole input: it is no answer.
+    """
+
+    def __init__(self, reason: str, filename: Optional[str] = None, records: int = 0,
+                 faults: Sequence["Fault"] = (), errno: int = _errno.EIO) -> None:
+        super().__init__(errno, reason, filename)
+        self.records = records
+        self.faults = list(faults)
+        # sequence(): a ReadError for each part that could not be read, and
+        # the answer of the parts that could.
+        self.errors = [self]
+        self.result = None
+
+    def __reduce__(self):  # so that it crosses processes (Dask) whole
+        return (ReadError, (self.strerror, self.filename, self.records, self.faults, self.errno))
+
+
+Fault = namedtuple("Fault", "file record kind key field attribute order text after fields after_file",
+                   defaults=(None,))
+Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
+
+    ``kind`` is ``"order"`` (the record is out of order against the one
+    before it), ``"short"`` (it lacks a field that a key needs) or
+    ``"duplicate"`` (equal to the one before in every key, with
+    ``unique=True``).  ``key`` is the 1-based key that decides (order), the
+    last key (duplicate), or the first whose field is missing (short; None
+    when every key's field is there but the record has fewer fields than keys), ``field`` its 1-based field,
+    ``attribute`` ``"character"`` or ``"numeric"``, ``order`` ``"ascending"``
+    or ``"descending"``.  ``text`` and ``after`` are every key's text in the
+    record and in the one before it, as compared (blanks, quotes and carriage
+    returns dropped, each kept to its first 99 bytes), as bytes; a short
+    record has ``fields``, its fields as cut, instead.  ``after_file`` names
+    the file whose last record this one was compared with, at the seam of
+    two part files.
+    """
+
+Result = namedtuple("Result", "ok records faults warnings stopped")
+Result.__doc__ = """What a check answers.
+
+    ``ok`` is true only when the whole input was read and every record is in
+    order.  ``records`` counts the records read (up to the last fault taken
+    when ``stopped``); ``faults`` are the faults found, in order;
+    ``warnings`` the command's warnings (a NUMERIC key that held no number,
+    keys equal only in their first 99 bytes); ``stopped`` is true when the
+    check stopped at a fault before the end of its input: the first fault
+    without ``all``, or the ``max_faults``-th.
+    """
+
+
+def _keytext(key: Key) -> str:
+    if isinstance(key, bool):
+        raise TypeError("a key is a str, an int or a tuple, not a bool")
+    if isinstance(key, int):
+        return str(key)
+    if isinstance(key, str):
+        return key
+    if isinstance(key, tuple) and 1 <= len(key) <= 3:
+        # Words in place of the letters; the command's reading then says
+        # whether they stand in a usable order.
+        text = str(key[0])
+        for part in key[1:]:
+            word = part.lower() if isinstance(part, str) else None
+            letter = _ATTRIBUTES.get(word) or _ORDERS.get(word)
+            if letter is None:
+                raise ValueError(f"invalid key {key!r}: {part!r} is none of character, numeric, ascending, "
+                                 "descending")
+            text += ":" + letter
+        return text
+    raise TypeError(f"a key is a str, an int or a tuple (field, attribute, order), not {key!r}")
+
+
+def _onekey(keys: Any) -> bool:
+    """A single key rather than a list of them: a str, an int, or a tuple of
+    a field number and words of attribute and order."""
+    if isinstance(keys, (str, int)):
+        return True
+    return (isinstance(keys, tuple) and 1 <= len(keys) <= 3 and isinstance(keys[0], int)
+            and all(isinstance(w, str) and w.lower() in (_ATTRIBUTES.keys() | _ORDERS.keys()) for w in keys[1:]))
+
+
+def _keytexts(keys: Union[Key, Iterable[Key]]) -> list:
+    return [_keytext(keys)] if _onekey(keys) else [_keytext(k) for k in keys]
+
+
+def _open(source: Source, keys, delimiter: str, header: bool, unique: bool):
+    """A _quernlow.Check of `source`, and the name its faults carry."""
+    texts = _keytexts(keys)
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return _quernlow.Check("bytes", source, texts, delimiter, header, unique), None
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fsdecode(os.fspath(source))
+        return _quernlow.Check("path", path, texts, delimiter, header, unique), path
+    if hasattr(source, "fileno"):
+        name = getattr(source, "name", None)
+        return _quernlow.Check("fd", source.fileno(), texts, delimiter, header, unique), (
+            name if isinstance(name, str) else None)
+    raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
+
+
+def _fault(name: Optional[str], f: tuple, after_file: Optional[str] = None) -> Fault:
+    return Fault(name, *f, after_file=after_file)
+
+
+def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
+    return ReadError(c.readerror, name, c.records, found)
+
+
+def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
+          header: bool = False, unique: bool = False, all: bool = False,
+          max_faults: Optional[int] = None) -> Result:
+    """Checks that the records (lines) of `source` stand in order by `keys`.
+
+    `source` is a path (str or os.PathLike), bytes, or a binary file object
+    with fileno() (an open file, a pipe, a socket: read from its descriptor,
+    not through the object's buffer; a regular file from its first byte,
+    whatever its position).  Its text may be plain or gzip, zstd,
+    xz or bzip2 data, told by its first bytes.
+
+    `keys` (one to ten, in priority order): ``"3:n:d"`` as the command's -k
+    (field 3, n NUMERIC or c CHARACTER, a ascending or d descending), a
+    field number, a tuple ``(3, "numeric", "descending")``, or with
+    ``header=True`` a column's name (``"price:n"``).  `delimiter` separates
+    fields (one byte, or ``"tab"``); `header`: the first line is a header;
+    `unique`: a record equal to the one before in every key is a fault.
+
+    Stops at the first fault, unless `all` (every fault to the end of the
+    input) or `max_faults` (at most that many, then stop).
+
+    The check runs with the GIL released; Ctrl-C stops it at once
+    (KeyboardInterrupt).  Raises ValueError for a bad key or option (the
+    command's message), OSError for a path that cannot be opened, and
+    ReadError when reading fails before the end: never an answer for an
+    input that was not read whole.
+    """
+    if max_faults is not None and max_faults < 1:
+        raise ValueError("max_faults must be at least 1")
+    most = max_faults if max_faults is not None else (0 if all else 1)
+    c, name = _open(source, keys, delimiter, header, unique)
+    try:
+        found = [_fault(name, f) for f in c.take(most)]
+        if c.ended and c.code == _quernlow.READ_ERROR:
+            raise _readerror(c, name, found)
+        return Result(ok=c.ended and not found, records=c.records, faults=found, warnings=c.warnings,
+                      stopped=not c.ended)
+    finally:
+        c.close()
+
+
+def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
+           header: bool = False, unique: bool = False) -> Iterator[Fault]:
+    """Yields the faults of `source` one at a time, reading only as far as
+    the caller takes them: each next() goes on from the last fault to the
+    next one.  Arguments as check(); the source is opened and the keys read
+    here, so that their errors come at once.  A read error is raised as
+    ReadError where the faults end; closing the iterator ends the check.
+    """
+    c, name = _open(source, keys, delimiter, header, unique)
+
+    def run(source=source) -> Iterator[Fault]:  # holds the file object, and so its descriptor, open
+        try:
+            while not c.ended:
+                for f in c.take(1):
+                    yield _fault(name, f)
+            if c.code == _quernlow.READ_ERROR:
+                raise _readerror(c, name, ())
+        finally:
+            c.close()
+
+    return run()
+
+
+def _checkpart(path: str, keys: list, delimiter: str, header: bool, unique: bool, most: int) -> dict:
+    """Checks one part up to `most` faults (0: every fault): what sequence()
+    needs of it, in plain values that cross processes.  A path with "://"
+    is an fsspec URL, read as a stream."""
+    part: dict = {"faults": [], "records": 0, "first": None, "last": None, "ended": False,
+                  "warnings": [], "error": None, "keys": None}
+    try:
+        if "://" in path:
+            return _checkstream(path, keys, delimiter, header, unique, most, part)
+        c = _quernlow.Check("path", path, keys, delimiter, header, unique)
+    except OSError as e:
+        part["error"] = (e.strerror or str(e), e.errno or _errno.EIO)
+        return part
+    return _take(c, most, part)
+
+
+def _take(c, most: int, part: dict) -> dict:
+    try:
+        part["faults"] = c.take(most)
+        part.update(records=c.records, first=c.firstkeys, last=c.lastkeys, ended=c.ended, warnings=c.warnings,
+                    keys=c.keys)
+        if c.ended and c.code == _quernlow.READ_ERROR:
+            part["error"] = (c.readerror, _errno.EIO)
+        return part
+    finally:
+        c.close()
+
+
+def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: bool, most: int, part: dict) -> dict:
+    """An fsspec URL's bytes through a pipe, fed by a thread that this
+    function starts and joins; the check reads the pipe as a stream."""
+    import fsspec
+    import threading
+
+    failure: list = []
+    r, w = os.pipe()
+
+    def feed() -> None:
+        try:
+            with fsspec.open(url, "rb") as f:
+                while block := f.read(1 << 20):
+                    os.write(w, block)
+        except BrokenPipeError:
+            pass  # the check stopped before the end
+        except OSError as e:
+            failure.append(e)
+        finally:
+            os.close(w)
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+    try:
+        with os.fdopen(r, "rb") as pipe:
+            _take(_quernlow.Check("fd", pipe.fileno(), keys, delimiter, header, unique), most, part)
+    finally:
+        feeder.join()
+    if failure:  # the text seen may have ended early: no answer
+        part["error"] = (failure[0].strerror or str(failure[0]), failure[0].errno or _errno.EIO)
+    return part
+
+
+def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: str, header: bool,
+           unique: bool, most: int) -> Result:
+    """The answer of the parts as one sequence, as quernlow-check --sequence
+    gives it: each part's own faults, at most `most` of them (0: no limit),
+    and the seam of each part's first record with the last record of the
+    nearest part before it that has records, compared by the engine's rule.
+    A seam is not compared when the part before was not read to its end (a
+    read error, a stop at a fault) or ended in a short record, nor when the
+    part's own first record is short."""
+    rule = None  # a check by the keys as the parts' headers placed them, to compare seams by
+    found: list = []
+    errors: list = []
+    warnings: list = []
+    records = 0
+    stopped = False
+    first_record = 2 if header else 1
+    last = None  # (path, keys) of the last record so far, when it can be compared with
+    for path, part in zip(paths, parts):
+        own = [_fault(path, f) for f in part["faults"]]
+        if part["keys"] is not None:
+            if rule is None:
+                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, unique)
+            elif part["keys"] != rule.keys:
+                raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
+                                 f"{', '.join(part['keys'])} against {', '.join(rule.keys)}")
+        first = part["first"]
+        if first is not None and first[0] == first_record and last is not None:
+            seam = rule.seam(list(last[1]), list(first[1]), first[0])
+            if seam is not None:
+                own.append(_fault(path, seam, after_file=last[0]))
+                own.sort(key=lambda f: f.record)
+        warnings += [f"{path}: {w}" for w in part["warnings"]]
+        if part["error"] is not None:
+            reason, errno = part["error"]
+            errors.append(ReadError(reason, path, part["records"], own, errno))
+            found += own
+            last = None
+        elif not part["ended"] or (most and len(own) >= most):
+            found += own[:most]
+            records += found[-1].record
+            stopped = True
+            last = None
+        else:
+            found += own
+            records += part["records"]
+            if own and own[-1].kind == "short" and own[-1].record == part["records"]:
+                last = None  # a short last record: the next record is a new starting point
+            elif part["last"] is not None:
+                last = (path, part["last"][1])
+    return _answer(found, records, warnings, errors, stopped)
+
+
+def _answer(found: list, records: int, warnings: list, errors: list, stopped: bool) -> Result:
+    result = Result(ok=not found and not errors and not stopped, records=records, faults=found,
+                    warnings=warnings, stopped=stopped)
+    if errors:
+        first = errors[0]
+        first.errors = errors
+        first.result = result
+        raise first
+    return result
+
+
+def _options(keys, delimiter: str, header: bool, all: bool, max_faults: Optional[int]):
+    if max_faults is not None and max_faults < 1:
+        raise ValueError("max_faults must be at least 1")
+    texts = _keytexts(keys)
+    if not header:  # ValueError now, not from each part; names of columns wait for the headers
+        _quernlow.Check("bytes", b"", texts, delimiter, False, False)
+    return texts, (max_faults if max_faults is not None else (0 if all else 1))
+
+
+def sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, Iterable[Key]] = ("1",), *,
+             delimiter: str = ",", header: bool = False, unique: bool = False, all: bool = False,
+             max_faults: Optional[int] = None) -> Result:
+    """Checks the part files `paths`, in the order given, as one sequence.
+
+    Each part is checked as check() checks a file, and its first record
+    (after its header line with `header`: every part's first line is then a
+    header) is also compared by the same keys with the last record of the
+    nearest part before it that has records: a fault there is a Fault of the
+    later part's record with ``after_file`` naming the earlier part.  Record
+    numbers are those of each part; ``records`` counts them all.  Paths may
+    be fsspec URLs ("s3://...", "memory://..."), read as streams.
+
+    Each part stops at its first fault, unless `all` (every fault) or
+    `max_faults` (at most that many of each part); the seam after a part
+    that stopped so is not compared, nor after a part that ends in a short
+    record, nor at a part whose own first record is short.  ``stopped`` is
+    true when any part stopped.  A part that cannot be opened or read makes
+    a ReadError for it; after every part has been checked the first is
+    raised, with ``errors`` (one for each such part) and ``result`` (the
+    answer of the others): never an "ok" for parts that were not read.
+    """
+    names = [os.fsdecode(os.fspath(p)) for p in paths]
+    texts, most = _options(keys, delimiter, header, all, max_faults)
+
+    def parts() -> Iterator[dict]:
+        for name in names:
+            yield _checkpart(name, texts, delimiter, header, unique, most)
+
+    return _merge(names, parts(), texts, delimiter, header, unique, most)

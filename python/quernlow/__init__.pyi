@@ -1,0 +1,42 @@
+# The types of the quernlow package (its runtime module keeps its imports light).
+import os
+from typing import IO, Iterable, Iterator, List, NamedTuple, Optional, Sequence, Tuple, Union
+
+Source = Union[str, os.PathLike[str], bytes, bytearray, memoryview, IO[bytes]]
+Key = Union[str, int, Tuple[int], Tuple[int, str], Tuple[int, str, str]]
+Keys = Union[Key, Iterable[Key]]
+
+class Fault(NamedTuple):
+    file: Optional[str]
+    record: int
+    kind: str  # "order", "short" or "duplicate"
+    key: Optional[int]
+    field: Optional[int]
+    attribute: Optional[str]  # "character" or "numeric"
+    order: Optional[str]  # "ascending" or "descending"
+    text: Optional[Tuple[bytes, ...]]
+    after: Optional[Tuple[bytes, ...]]
+    fields: Optional[Tuple[bytes, ...]]
+    after_file: Optional[str] = None
+
+class Result(NamedTuple):
+    ok: bool
+    records: int
+    faults: List[Fault]
+    warnings: List[str]
+    stopped: bool
+
+class ReadError(OSError):
+    records: int
+    faults: List[Fault]
+    errors: List[ReadError]
+    result: Optional[Result]
+    def __init__(self, reason: str, filename: Optional[str] = ..., records: int = ...,
+                 faults: Sequence[Fault] = ..., errno: int = ...) -> None: ...
+
+def check(source: Source, keys: Keys = ..., *, delimiter: str = ..., header: bool = ..., unique: bool = ...,
+          all: bool = ..., max_faults: Optional[int] = ...) -> Result: ...
+def faults(source: Source, keys: Keys = ..., *, delimiter: str = ..., header: bool = ...,
+           unique: bool = ...) -> Iterator[Fault]: ...
+def sequence(paths: Iterable[Union[str, os.PathLike[str]]], keys: Keys = ..., *, delimiter: str = ...,
+             header: bool = ..., unique: bool = ..., all: bool = ..., max_faults: Optional[int] = ...) -> Result: ...

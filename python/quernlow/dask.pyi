@@ -1,0 +1,8 @@
+import os
+from typing import Any, Iterable, Optional, Union
+
+from . import Keys, Result
+
+def check_sequence(paths: Iterable[Union[str, os.PathLike[str]]], keys: Keys = ..., *, client: Optional[Any] = ...,
+                   delimiter: str = ..., header: bool = ..., unique: bool = ..., all: bool = ...,
+                   max_faults: Optional[int] = ...) -> Result: ...
