@@ -142,6 +142,10 @@ struct Checker::State {
   bool firstrec = true;            // the next record becomes the base
   Progress progress;
   Fault fault;                     // what the last call compared at its fault
+  // The keys of the first and of the last record whose keys were cut since
+  // the start, each while its flag is set.
+  RecordKeys firstkeys, lastkeys;
+  bool hasfirst = false, haslast = false;
   Surprises surprises;             // of the records read since the start
   input::RawRead read = input::readat;  // a plain regular file's raw read
   input::RawRead rawread;          // the read given to setread(); empty: each input's default
@@ -187,7 +191,9 @@ struct Checker::State {
   SeqResult run(Input in, int mode, const Description& d);
   SeqResult check(Input in, int mode, const Description& d, const KeyPlan& plan);
   bool open(Input in);
+  bool fastrecords(const KeyPlan& plan, bool& header, long long stopat, LoopStop& stop);
   LoopStop plainrecords(const KeyPlan& plan, bool header);
+  void notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base, const KeySet& rec);
   void keepfault(int code, const KeyPlan& plan, const KeySet& base, const KeySet& rec, const FieldSet& shortrec);
 };
 
@@ -208,6 +214,7 @@ void Checker::reset() {
   st_->progress.size = 0;
   st_->fault.clear();
   st_->surprises = {};
+  st_->hasfirst = st_->haslast = false;
 }
 
 void Checker::setread(input::RawRead read) {
@@ -224,6 +231,10 @@ const Progress& Checker::progress() const { return st_->progress; }
 const Fault& Checker::fault() const { return st_->fault; }
 
 const Surprises& Checker::surprises() const { return st_->surprises; }
+
+const RecordKeys* Checker::firstkeys() const { return st_->hasfirst ? &st_->firstkeys : nullptr; }
+
+const RecordKeys* Checker::lastkeys() const { return st_->haslast ? &st_->lastkeys : nullptr; }
 
 SeqResult Checker::run(const char* path, int mode, const Description& d) { return st_->run({path, -1}, mode, d); }
 
@@ -242,6 +253,7 @@ SeqResult Checker::State::run(Input in, int mode, const Description& d) {
     // The loops' state is not written back on the way out: the check ends.
     closeinput();
     completed = false;
+    haslast = false;  // the records after those read are unknown
     throw;
   }
 }
@@ -280,6 +292,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     completed = false;
     std::memset(fields, 0, sizeof fields);
     surprises = {};
+    hasfirst = haslast = false;
     if (!open(in)) return {SEQ_OPEN_ERROR, 0, 0};
     reccnt = 0;
     publish();
@@ -291,35 +304,27 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
   firstrec = true;  // every call takes a new base
   bool header = d.header && reccnt == 0;  // the file's first line is still to come
 
-  LoopStop stop;
+  LoopStop stop{SEQ_COMPLETED, 0};
   if (path == Path::Fast) {
     if (!parts.empty() && !(partkeys == d)) dropparts();  // their answers are for another check
-    if (parts.empty()) splitrest(d, plan);
-    for (bool answered = false; !answered;) {
-      RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
-      loop.source = source.get();
-      loop.shortfields = &fault.fields;
-      loop.header = header;
-      loop.further = further;
-      stop = fast.check(loop);
-      prevkey = loop.prev;
-      curkey = loop.cur;
-      reccnt = loop.records;
-      firstrec = loop.first;
-      header = false;
-      surprises.merge(loop.surprises, 0);  // numbered from the start already
-      // The reader stops at the start of the first part under way.
-      if (stop.code != SEQ_COMPLETED || !block->atlimit()) {
-        keepfault(stop.code, plan, *prevkey, *curkey, fault.fields);
-        answered = true;
-      } else {
-        answered = takepart(plan, firstrec, stop);
-      }
+    bool answered = false;
+    // A record at a time until one has its keys cut, so that they are kept
+    // as the first's; nothing is split before, so that no part reads it.
+    while (!hasfirst && !answered) {
+      assert(parts.empty());
+      answered = fastrecords(plan, header, reccnt + 1, stop);
+    }
+    if (!answered && parts.empty()) splitrest(d, plan);
+    while (!answered) {
+      answered = fastrecords(plan, header, std::numeric_limits<long long>::max(), stop);
+      if (!answered) answered = takepart(plan, firstrec, stop);
     }
     assert(stop.code != kLoopPaused);
     if (stop.code == SEQ_READ_ERROR) readerr = block->error();
   } else {
+    const long long from = reccnt;
     stop = plainrecords(plan, header);
+    notekeys(stop.code, plan.nkeys, from + (header ? 1 : 0), firstrec, *prevkey, *curkey);
     if (stop.code == SEQ_READ_ERROR) readerr = bytes.error();
   }
   // A file cut under the check, wherever its readers stood, was not read to
@@ -327,6 +332,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
   if (stop.code == SEQ_COMPLETED && size > 0 && shrunk(infile, size)) {
     stop = {SEQ_READ_ERROR, 0};
     readerr = kShorter;
+    haslast = false;
   }
   // Compressed text that ended at a 0x1A is still decoded to its end: data
   // cut short or corrupt is a read error wherever the text ended.
@@ -334,6 +340,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     if (const int err = drain(*source); err != 0) {
       stop = {SEQ_READ_ERROR, 0};
       readerr = err;
+      haslast = false;
     }
   if (stop.code == SEQ_READ_ERROR)
     readwhy = source && !source->reason().empty() ? source->reason() : readreason(readerr);
@@ -344,6 +351,74 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
   }
   assert((stop.code == SEQ_READ_ERROR) == (readerr != 0));
   return {stop.code, reccnt, stop.position};
+}
+
+// The fast path's record loop on the caller's reader, from the check's
+// state, up to `stopat` records (`header`: the next record is the header
+// line; false once it is read).  True when `stop` is then the call's
+// answer; false when the loop paused at `stopat` or came to the start of
+// the first part under way with no fault.
+bool Checker::State::fastrecords(const KeyPlan& plan, bool& header, long long stopat, LoopStop& stop) {
+  RecordLoop loop{*block, plan, prevkey, curkey, reccnt, firstrec, progress};
+  loop.source = source.get();
+  loop.shortfields = &fault.fields;
+  loop.header = header;
+  loop.further = further;
+  loop.stopat = stopat;
+  const long long cutafter = reccnt + (header ? 1 : 0);
+  stop = fast.check(loop);
+  prevkey = loop.prev;
+  curkey = loop.cur;
+  reccnt = loop.records;
+  firstrec = loop.first;
+  header = loop.header;
+  surprises.merge(loop.surprises, 0);  // numbered from the start already
+  notekeys(stop.code, plan.nkeys, cutafter, firstrec, *prevkey, *curkey);
+  if (stop.code == kLoopPaused) return false;
+  // The reader stops at the start of the first part under way.
+  if (stop.code != SEQ_COMPLETED || !block->atlimit()) {
+    keepfault(stop.code, plan, *prevkey, *curkey, fault.fields);
+    return true;
+  }
+  return false;
+}
+
+// Keeps the keys of the last record cut by a run of records that has just
+// stopped with `code`, `reccnt` records in, having cut none up to record
+// `cutafter` (those of earlier runs, and a header line): at a fault the
+// record at fault, `rec`; at a short record the one before it, the base,
+// if this run cut it; at the end of the run or a pause the base, unless
+// there is none (`first`).  A read error leaves no record known to be the
+// last.  While no first record is kept, a run cuts at most one record: the
+// one kept as the last is then the first too.
+void Checker::State::notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base,
+                              const KeySet& rec) {
+  switch (code) {
+    case SEQ_ORDER:
+    case SEQ_DUPLICATE:
+      keepkeys(rec, nkeys, reccnt, lastkeys);
+      haslast = true;
+      break;
+    case SEQ_SHORT:
+      if (reccnt - 1 > cutafter) {
+        keepkeys(base, nkeys, reccnt - 1, lastkeys);
+        haslast = true;
+      }
+      break;
+    case SEQ_READ_ERROR:
+      haslast = false;
+      break;
+    default:  // the end of the run, or a pause
+      if (!first) {
+        keepkeys(base, nkeys, reccnt, lastkeys);
+        haslast = true;
+      }
+      break;
+  }
+  if (!hasfirst && haslast) {
+    firstkeys = lastkeys;
+    hasfirst = true;
+  }
 }
 
 // Cuts what is left of the file into parts, when it is big enough and not
@@ -460,6 +535,7 @@ bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) 
       tallynumbers(plan, p.firstkeys, reccnt + 1, surprises);
       keepfault(static_cast<int>(st), plan, *prevkey, p.firstkeys, fault.fields);
       ++reccnt;
+      notekeys(static_cast<int>(st), plan.nkeys, reccnt - 1, false, *prevkey, p.firstkeys);
       block->attach(infile, read, size, p.firstend, p.to);
       stop = {static_cast<int>(st), position};
       return true;
@@ -470,6 +546,7 @@ bool Checker::State::takepart(const KeyPlan& plan, bool& first, LoopStop& stop) 
   surprises.merge(p.surprises, reccnt);
   keepfault(p.stop.code, plan, *p.atbase, *p.atrec, p.shortfields);
   reccnt += p.records;
+  notekeys(p.stop.code, plan.nkeys, reccnt - p.records, p.records == 0, *p.atbase, *p.atrec);
   std::swap(block, p.block);  // the part's reader goes on
   if (p.stop.code == SEQ_COMPLETED && block->atlimit()) {
     // Through to the next part with no fault: its last record is the base.
@@ -497,7 +574,13 @@ LoopStop Checker::State::plainrecords(const KeyPlan& plan, bool header) {
       continue;
     }
     const int n = cutkeysplain(line.data(), fields, plan, *curkey);
-    if (n >= plan.need) looksurprises(plan, *prevkey, *curkey, firstrec, reccnt, surprises);
+    if (n >= plan.need) {
+      looksurprises(plan, *prevkey, *curkey, firstrec, reccnt, surprises);
+      if (!hasfirst) {
+        keepkeys(*curkey, plan.nkeys, reccnt, firstkeys);
+        hasfirst = true;
+      }
+    }
     int position = 0;
     if (const Step s = step(plan, n, prevkey, curkey, firstrec, &position); s != Step::Next) {
       if (s == Step::Short) {

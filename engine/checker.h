@@ -12,6 +12,7 @@
 #include "description.h"
 #include "disk.h"
 #include "fault.h"
+#include "seam.h"
 #include "seqcheck.h"
 #include "simd.h"
 #include "source.h"
@@ -69,7 +70,9 @@ class Checker {
   // split.most allows and each has bytes for, near equal; the caller's
   // thread checks the first part and a thread of its own each further
   // part, its first record only its base, with the kernel told that each
-  // is read front to back.  A call with parts still under way cuts nothing.
+  // is read front to back.  A call with parts still under way cuts nothing,
+  // and none cuts before the check has cut a record's keys (firstkeys()):
+  // until then the caller's thread reads a record at a time.
   // The answers are those of one pass from start to end, whatever happens
   // to the file:
   //   - When the check reaches a part with no fault, it waits for that
@@ -194,6 +197,29 @@ class Checker {
   // the records read; SEQ_BAD_KEYS, and a continue that answers
   // SEQ_OPEN_ERROR, leave them as they were.
   const Surprises& surprises() const;
+
+  // The keys of the first and of the last record whose keys the check has
+  // cut since its start (a record neither the header line nor short), as
+  // cut, with their record numbers; null when there is none.  The same on
+  // both paths, whether or not the check was split.  A start clears both;
+  // each call adds the records it cut:
+  //   firstkeys()  kept from the first such record on; so a header line
+  //                and short records before it are passed over (a file of
+  //                a header and a short record has none yet, and the
+  //                record after the short one becomes the first).
+  //   lastkeys()   after SEQ_COMPLETED (and a continue confirming it) the
+  //                last record of the input whose keys were cut, short
+  //                records at the end passed over; after SEQ_ORDER and
+  //                SEQ_DUPLICATE the record at fault; after SEQ_SHORT the
+  //                last record cut before the short one.  After
+  //                SEQ_READ_ERROR, and a call that threw, null: the
+  //                records after those read are unknown, so none is known
+  //                to be the last (firstkeys() stays as it was).
+  // SEQ_BAD_KEYS and a continue that answers SEQ_OPEN_ERROR leave both as
+  // they were; a start that answers SEQ_OPEN_ERROR, and reset(), leave
+  // both null.  Valid until the next call of run() or reset().
+  const RecordKeys* firstkeys() const;
+  const RecordKeys* lastkeys() const;
 
  private:
   struct State;

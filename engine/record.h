@@ -14,6 +14,7 @@
 #include "fault.h"
 #include "numconv.h"
 #include "reader.h"
+#include "seam.h"
 #include "seqcheck.h"
 #include "simd.h"
 #include "surprises.h"
@@ -42,6 +43,9 @@ struct KeySet {
   unsigned flags = 0;
   double num[SEQ_MAX_KEYS];
 };
+// Copies keys [0, nkeys) of `from`, record number `record`, into `to`.
+void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to);
+
 // NUMERIC key k has no shape (always so on the plain path): its text may
 // hold no number.
 constexpr unsigned unshapedbit(int k) { return 1u << k; }

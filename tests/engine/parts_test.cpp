@@ -72,16 +72,18 @@ const Change kChanges[] = {
     {"a_short_record_with_a_quoted_field", [](int i) { return "\"" + key(i) + ", q\"\r\n"; }},
 };
 
-// Each call's answer, with the fault's texts and the surprises it tells.
+// Each call's answer, with the fault's texts, the surprises it tells and
+// the first and last records' keys.
 std::vector<std::string> wholecheck(engine::Checker& checker, const std::string& file, const engine::Description& t) {
   std::vector<std::string> out;
   SeqResult r = checker.run(file.c_str(), SEQ_START, t);
-  out.push_back(testing_support::told(checker, r));
+  out.push_back(testing_support::told(checker, r) + testing_support::edgetexts(checker));
   while ((r.code == SEQ_SHORT || r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) && out.size() < 3 * kRecords) {
     r = checker.run(file.c_str(), SEQ_CONTINUE, t);
-    out.push_back(testing_support::told(checker, r));
+    out.push_back(testing_support::told(checker, r) + testing_support::edgetexts(checker));
   }
-  out.push_back(testing_support::told(checker, checker.run(file.c_str(), SEQ_CONTINUE, t)));
+  r = checker.run(file.c_str(), SEQ_CONTINUE, t);
+  out.push_back(testing_support::told(checker, r) + testing_support::edgetexts(checker));
   return out;
 }
 
@@ -297,7 +299,7 @@ TEST(Parts, ReadAsOneStreamWhereSeveralWouldSlowTheReading) {
     Reads reads;
     checker.setread(reads.function());
     EXPECT_EQ(checker.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_COMPLETED, 200000, 0}));
-    EXPECT_EQ(askedfrom, 0u);
+    EXPECT_EQ(askedfrom, 8u);  // the rest after the first record, which is read first
     EXPECT_EQ(askedto, 1600000u);
     EXPECT_EQ(reads.offsets.size(), one ? 1u : 4u) << (one ? "one stream" : "parts");
     if (one) {

@@ -34,6 +34,18 @@ inline std::string surprisetexts(const engine::Surprises& s) {
   return out;
 }
 
+// The keys of the first and of the last record cut so far:
+// "first 2 [a | 1] last 5 [c | 3]", "-" for none.
+inline std::string edgetexts(const engine::Checker& c) {
+  const auto keys = [](const engine::RecordKeys* r) {
+    if (r == nullptr) return std::string("-");
+    std::string s = std::to_string(r->record) + " [";
+    for (int k = 0; k < r->nkeys; ++k) s += (k > 0 ? " | " : "") + std::string(r->key(k));
+    return s + "]";
+  };
+  return "first " + keys(c.firstkeys()) + " last " + keys(c.lastkeys());
+}
+
 // The answer `r` of a call of `c` and all it tells beside it.
 inline std::string told(const engine::Checker& c, const SeqResult& r) {
   return "{" + std::to_string(r.code) + ", " + std::to_string(r.records) + ", " + std::to_string(r.position) +

@@ -1,0 +1,154 @@
+// Where checks meet: the keys of the first and last records a check cut,
+// on every path, and the rule that puts one record after another's.
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "checker.h"
+#include "keytables.h"
+#include "seam.h"
+#include "seqcheck.h"
+#include "tempfiles.h"
+#include "told.h"
+
+namespace {
+
+using engine::Description;
+using engine::Path;
+using engine::RecordKeys;
+using testing_support::CHAR1;
+using testing_support::describe;
+using testing_support::NUM1;
+using testing_support::NUM1DESC;
+
+RecordKeys keys(std::initializer_list<std::string_view> texts) {
+  const std::vector<std::string_view> v(texts);
+  return RecordKeys::of(v);
+}
+
+struct SeamCase {
+  const char* name;
+  Description d;
+  RecordKeys before, after;
+  SeqResult answer;
+};
+void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.name; }
+class Seam : public testing::TestWithParam<SeamCase> {};
+
+TEST_P(Seam, ComparesAsTheCheckDoes) {
+  const SeamCase& c = GetParam();
+  EXPECT_EQ(engine::compareseam(c.d, c.before, c.after), c.answer);
+}
+
+const std::string x120(120, 'x');
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Seam,
+    testing::Values(
+        SeamCase{"bytes_in_order", describe({CHAR1}), keys({"AC1001"}), keys({"AC1009"}), {SEQ_COMPLETED, 0, 0}},
+        SeamCase{"bytes_falling", describe({CHAR1}), keys({"AC1009"}), keys({"AC1001"}), {SEQ_ORDER, 0, 1}},
+        SeamCase{"bytes_unsigned", describe({CHAR1}), keys({"z"}), keys({"\xC3\xA9"}), {SEQ_COMPLETED, 0, 0}},
+        SeamCase{"equal_is_in_order", describe({CHAR1}), keys({"a"}), keys({"a"}), {SEQ_COMPLETED, 0, 0}},
+        SeamCase{"equal_under_unique_is_a_duplicate", describe({CHAR1, {2}}, {.unique = true}), keys({"a", "b"}),
+                 keys({"a", "b"}), {SEQ_DUPLICATE, 0, 2}},
+        SeamCase{"numbers_not_bytes", describe({NUM1}), keys({"9"}), keys({"10"}), {SEQ_COMPLETED, 0, 0}},
+        SeamCase{"numbers_of_another_shape", describe({NUM1}), keys({"1e3"}), keys({"999.5"}), {SEQ_ORDER, 0, 1}},
+        SeamCase{"equal_numbers_unique", describe({NUM1}, {.unique = true}), keys({"1"}), keys({"1.0"}),
+                 {SEQ_DUPLICATE, 0, 1}},
+        SeamCase{"descending", describe({NUM1DESC}), keys({"10"}), keys({"9"}), {SEQ_COMPLETED, 0, 0}},
+        SeamCase{"descending_rising", describe({NUM1DESC}), keys({"-2"}), keys({"-1"}), {SEQ_ORDER, 0, 1}},
+        SeamCase{"nan_is_in_order", describe({NUM1}), keys({"+NAN"}), keys({"-5"}), {SEQ_COMPLETED, 0, 0}},
+        SeamCase{"second_key_decides", describe({CHAR1, {2, true}}), keys({"a", "5"}), keys({"a", "4"}),
+                 {SEQ_ORDER, 0, 2}},
+        SeamCase{"first_key_decides_before_the_second", describe({CHAR1, {2, true}}), keys({"a", "5"}),
+                 keys({"b", "4"}), {SEQ_COMPLETED, 0, 0}},
+        SeamCase{"texts_kept_to_99_bytes", describe({CHAR1}, {.unique = true}), keys({x120 + "b"}),
+                 keys({x120 + "a"}), {SEQ_DUPLICATE, 0, 1}},
+        SeamCase{"no_keys_is_in_order", describe({}), keys({}), keys({}), {SEQ_COMPLETED, 0, 0}},
+        SeamCase{"another_number_of_keys", describe({CHAR1}), keys({"a", "b"}), keys({"a"}), {SEQ_BAD_KEYS, 0, 0}},
+        SeamCase{"a_refused_description", describe({{101}}), keys({"a"}), keys({"a"}), {SEQ_BAD_KEYS, 0, 0}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The first and last records' keys after each call of a whole check, on
+// the plain path, the fast one and the fast one cut into parts at every call.
+struct EdgeCase {
+  const char* name;
+  std::string bytes;
+  Description d;
+  std::vector<std::string> told;  // after the start and each continue: answer, then edgetexts()
+};
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+struct Way {
+  const char* name;
+  Path path;
+  std::size_t block;
+  int parts;
+};
+class Edges : public testing::TestWithParam<std::tuple<EdgeCase, Way>> {};
+
+TEST_P(Edges, AreTheFirstAndLastRecordsCut) {
+  const auto& [c, way] = GetParam();
+  engine::Split split;
+  if (way.parts > 0) split = {.part = 1, .most = way.parts, .onestream = {}};
+  engine::Checker checker(way.path, way.block, engine::bestsimd(), split);
+  const std::string file = testing_support::writefile(std::string("edge-") + c.name, c.bytes);
+  for (std::size_t i = 0; i < c.told.size(); ++i) {
+    const SeqResult r = checker.run(file.c_str(), i == 0 ? SEQ_START : SEQ_CONTINUE, c.d);
+    EXPECT_EQ("{" + std::to_string(r.code) + ", " + std::to_string(r.records) + "} " +
+                  testing_support::edgetexts(checker),
+              c.told[i])
+        << "call " << i + 1;
+  }
+}
+
+using T = std::vector<std::string>;
+const Description kKeys2 = describe({CHAR1, {2, true}});
+INSTANTIATE_TEST_SUITE_P(
+    Files, Edges,
+    testing::Combine(
+        testing::Values(
+            EdgeCase{"ordered", "a,1\nb,2\nc,3\n", kKeys2, T{"{0, 3} first 1 [a | 1] last 3 [c | 3]"}},
+            EdgeCase{"empty", "", kKeys2, T{"{0, 0} first - last -"}},
+            EdgeCase{"header_only", "k,n\n", describe({CHAR1, {2, true}}, {.header = true}),
+                     T{"{0, 1} first - last -"}},
+            EdgeCase{"header_passed_over", "k,n\nb,1\nc,2\n", describe({CHAR1, {2, true}}, {.header = true}),
+                     T{"{0, 3} first 2 [b | 1] last 3 [c | 2]"}},
+            EdgeCase{"keys_as_cut", "\" a b\" , 1\r\n", kKeys2, T{"{0, 1} first 1 [ab | 1] last 1 [ab | 1]"}},
+            EdgeCase{"short_first_records_passed_over", "a\nb\nc,1\nd,2\n", kKeys2,
+                     T{"{2, 1} first - last -", "{2, 2} first - last -", "{0, 4} first 3 [c | 1] last 4 [d | 2]"}},
+            EdgeCase{"short_last_record_passed_over", "a,1\nb,2\nc\n", kKeys2,
+                     T{"{2, 3} first 1 [a | 1] last 2 [b | 2]", "{0, 3} first 1 [a | 1] last 2 [b | 2]"}},
+            EdgeCase{"record_at_fault_is_the_last", "b,1\na,2\n", kKeys2,
+                     T{"{3, 2} first 1 [b | 1] last 2 [a | 2]", "{0, 2} first 1 [b | 1] last 2 [a | 2]"}},
+            EdgeCase{"short_right_after_a_fault", "b,1\na,2\nc\n", kKeys2,
+                     T{"{3, 2} first 1 [b | 1] last 2 [a | 2]", "{2, 3} first 1 [b | 1] last 2 [a | 2]",
+                       "{0, 3} first 1 [b | 1] last 2 [a | 2]"}},
+            EdgeCase{"duplicate_is_the_last", "a,1\na,1\n", describe({CHAR1, {2, true}}, {.unique = true}),
+                     T{"{6, 2} first 1 [a | 1] last 2 [a | 1]", "{0, 2} first 1 [a | 1] last 2 [a | 1]"}},
+            EdgeCase{"no_keys_cut_every_record", "x\ny\n", describe({}), T{"{0, 2} first 1 [] last 2 []"}},
+            EdgeCase{"input_ended_by_0x1A", "a,1\nb,2\n\x1A" "c,3\n", kKeys2,
+                     T{"{0, 2} first 1 [a | 1] last 2 [b | 2]"}}),
+        testing::Values(Way{"plain", Path::Plain, engine::Checker::kDefaultBlock, 0},
+                        Way{"fast", Path::Fast, engine::Checker::kDefaultBlock, 0},
+                        Way{"fast_parts2", Path::Fast, engine::Checker::kDefaultBlock, 2},
+                        Way{"fast_block3_parts5", Path::Fast, 3, 5})),
+    [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name; });
+
+// A read error leaves no record known to be the last, and the first as it was.
+TEST(Edges, NoLastRecordAfterAReadError) {
+  for (const Path path : {Path::Plain, Path::Fast}) {
+    engine::Checker checker(path, 4, engine::bestsimd(), {.part = 0});
+    const std::string file = testing_support::writefile("edge-readerror", "a,1\nb,2\nc,3\nd,4\n");
+    checker.setread([](int fd, void* into, std::size_t n, unsigned long long at) -> long {
+      if (at >= 8) return -EIO;
+      return input::readat(fd, into, n, at);
+    });
+    const SeqResult r = checker.run(file.c_str(), SEQ_START, kKeys2);
+    EXPECT_EQ(r.code, SEQ_READ_ERROR);
+    EXPECT_EQ(testing_support::edgetexts(checker), "first 1 [a | 1] last -") << (path == Path::Plain ? "plain" : "fast");
+  }
+}
+
+}  // namespace
