@@ -65,6 +65,14 @@ std::string whyunreadable(const char* path);
 // Returns the highest status of the files.
 int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err);
 
+// check() with up to `jobs` files checked at once, each on a thread and a
+// Checker of its own, the next file taken by the first thread free: what
+// is printed, and the status, are exactly those of check() on one
+// Checker, file after file.  A file checked ahead of its turn keeps a few
+// hundred of its lines waiting, then waits for its turn.  With one job or
+// one file, check() itself.
+int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err);
+
 // The whole command: parseargs, then help, version or check on stdout and
 // stderr, and a write error on stdout turned into EXIT_TROUBLE.  Returns the
 // exit status; a refused command line is EXIT_TROUBLE with its message (and

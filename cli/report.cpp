@@ -1,0 +1,311 @@
+#include "report.h"
+
+#include <cinttypes>
+
+namespace cli {
+
+namespace {
+
+const char kProgram[] = "quernlow-check";
+
+const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+// A text as a fault line shows it: every byte that is not printable ASCII,
+// and the backslash and the double quote, as \xHH, so that no byte of it can
+// end or garble the line; an empty text as "".  A text as cut holds no blank
+// and no quote, so texts written one after another stay apart.
+std::string shown(std::string_view text) {
+  if (text.empty()) return "\"\"";
+  std::string s;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F || b == '\\' || b == '"') {
+      static const char hex[] = "0123456789abcdef";
+      s += "\\x";
+      s += hex[b >> 4];
+      s += hex[b & 15];
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string s;
+  for (std::size_t i = 0; i < texts.size(); ++i) s += (i > 0 ? ", " : "") + shown(texts[i]);
+  return s;
+}
+
+// The name of a file as every line prints it.
+std::string named(std::string_view file) { return std::string(file); }
+
+// The key of `d` that a short record of `fields` fields lacks first, or -1
+// when it has every key's field but fewer fields than keys.
+int lackingkey(const engine::Description& d, int fields) {
+  for (int i = 0; i < d.nkeys; ++i)
+    if (d.keys[i].field >= fields) return i;
+  return -1;
+}
+
+class TextWriter final : public Writer {
+ public:
+  TextWriter(const Options& o, std::FILE* out, std::FILE* err) : options_(o), out_(out), err_(err) {}
+
+  void fault(std::string_view file, const engine::Description& d, const Found& f) override {
+    if (options_.quiet) return;
+    const std::string name = named(file);
+    const std::string after = f.afterfile.empty() ? "" : " (after the last record of " + named(f.afterfile) + ")";
+    if (f.code == SEQ_ORDER) {
+      const engine::Description::Key& k = d.keys[f.position - 1];
+      std::fprintf(out_, "%s:%lld: out of order at key %d (field %d, %s, %s): %s after %s%s\n", name.c_str(),
+                   f.record, f.position, k.field + 1, k.attr == 1 ? "NUMERIC" : "CHARACTER",
+                   k.order < 0 ? "descending" : "ascending", shown(f.keys[f.position - 1]).c_str(),
+                   shown(f.base[f.position - 1]).c_str(), after.c_str());
+      return;
+    }
+    if (f.code == SEQ_DUPLICATE) {
+      const std::string of = f.afterfile.empty() ? "record " + std::to_string(f.record - 1)
+                                                 : "the last record of " + named(f.afterfile);
+      std::fprintf(out_, "%s:%lld: duplicate of %s by every key: %s after %s\n", name.c_str(), f.record, of.c_str(),
+                   joined(f.keys).c_str(), joined(f.base).c_str());
+      return;
+    }
+    // Too short: the first key whose field the record lacks, if any; else it has fewer fields than keys.
+    const int fields = f.position;
+    const char* noun = plural(fields, "field", "fields");
+    if (const int k = lackingkey(d, fields); k >= 0)
+      std::fprintf(out_, "%s:%lld: too short: %d %s, key %d needs field %d: %s\n", name.c_str(), f.record, fields,
+                   noun, k + 1, d.keys[k].field + 1, joined(f.fields).c_str());
+    else
+      std::fprintf(out_, "%s:%lld: too short: %d %s, fewer than %d keys: %s\n", name.c_str(), f.record, fields, noun,
+                   d.nkeys, joined(f.fields).c_str());
+  }
+
+  void end(std::string_view file, const engine::Description& d, const Ending& e, const engine::Surprises& s) override {
+    const std::string name = named(file);
+    switch (e.result) {
+      case Ending::InOrder:
+      case Ending::OutOfOrder:
+        if (options_.quiet) return;
+        if (e.stopped && options_.maxfaults > 0 && e.faults >= options_.maxfaults)
+          std::fprintf(out_, "%s: stopped after %lld %s, %lld %s read\n", name.c_str(), e.faults,
+                       plural(e.faults, "fault", "faults"), e.records, plural(e.records, "record", "records"));
+        else if (!e.stopped && options_.goeson())
+          std::fprintf(out_, "%s: %lld %s, %lld %s\n", name.c_str(), e.records, plural(e.records, "record", "records"),
+                       e.faults, plural(e.faults, "fault", "faults"));
+        warn(name, d, s);
+        return;
+      case Ending::ReadError:
+        std::fflush(out_);  // the faults before the error come first on a shared terminal
+        std::fprintf(err_, "%s: %s: read error after %lld %s: %s\n", kProgram, name.c_str(), e.records,
+                     plural(e.records, "record", "records"), e.error.c_str());
+        return;
+      case Ending::Unreadable:
+        trouble(file, e.error);
+        return;
+    }
+  }
+
+  void delimiterhint(std::string_view file, char sep) override {
+    if (options_.quiet) return;
+    std::fflush(out_);
+    const char delimiter = options_.description.delimiter;
+    const std::string now = delimiter == '\t' ? "tab" : "'" + std::string(1, delimiter) + "'";
+    std::fprintf(err_, "%s: %s: hint: the first record holds no %s but %s: try %s\n", kProgram,
+                 named(file).c_str(), now.c_str(), sep == '\t' ? "tabs" : sep == ';' ? "semicolons" : "bars",
+                 sep == '\t' ? "-t tab" : sep == ';' ? "-t ';'" : "-t '|'");
+  }
+
+  void trouble(std::string_view file, const std::string& why) override {
+    std::fflush(out_);  // what was printed of the files before comes first on a shared terminal
+    std::fprintf(err_, "%s: %s: %s\n", kProgram, named(file).c_str(), why.c_str());
+  }
+
+ private:
+  // Where the reading rules may have given another answer than the user
+  // expects, once for each key and kind, after the file's lines.
+  void warn(const std::string& name, const engine::Description& d, const engine::Surprises& s) {
+    if (!s.any()) return;
+    std::fflush(out_);  // after the file's fault lines on a shared terminal
+    for (int k = 0; k < d.nkeys; ++k) {
+      const int field = d.keys[k].field + 1;
+      if (s.nonumber[k] != 0)
+        std::fprintf(err_,
+                     "%s: %s: warning: key %d (field %d, NUMERIC) held no number in %lld %s, which %s as 0; "
+                     "the first is record %lld\n",
+                     kProgram, name.c_str(), k + 1, field, s.nonumber[k], plural(s.nonumber[k], "record", "records"),
+                     s.nonumber[k] == 1 ? "reads" : "read", s.firstnonumber[k]);
+      if (s.firstcutequal[k] != 0)
+        std::fprintf(err_,
+                     "%s: %s: warning: key %d (field %d) of records %lld and %lld compared equal in its first %d "
+                     "bytes, past which it was cut and not compared\n",
+                     kProgram, name.c_str(), k + 1, field, s.firstcutequal[k] - 1, s.firstcutequal[k],
+                     SEQ_FIELD_SIZE - 1);
+    }
+  }
+
+  const Options& options_;
+  std::FILE* out_;
+  std::FILE* err_;
+};
+
+// The length of the valid UTF-8 sequence at t[i], or 0 when none starts there.
+std::size_t utf8at(std::string_view t, std::size_t i) {
+  const auto b = [&](std::size_t j) { return static_cast<unsigned char>(t[j]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) { n = 3; lo = 0xA0; }
+  else if (c == 0xED) { n = 3; hi = 0x9F; }
+  else if (c >= 0xE1 && c <= 0xEF) n = 3;
+  else if (c == 0xF0) { n = 4; lo = 0x90; }
+  else if (c == 0xF4) { n = 4; hi = 0x8F; }
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else return 0;
+  if (i + n > t.size() || b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t j = 2; j < n; ++j)
+    if (b(i + j) < 0x80 || b(i + j) > 0xBF) return 0;
+  return n;
+}
+
+std::string jsonarray(const std::vector<std::string>& texts) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) s += (i > 0 ? "," : "") + jsonstring(texts[i]);
+  return s + "]";
+}
+
+const char* faultname(int code) {
+  return code == SEQ_ORDER ? "order" : code == SEQ_DUPLICATE ? "duplicate" : "short";
+}
+
+class JsonWriter final : public Writer {
+ public:
+  JsonWriter(const Options& o, std::FILE* out, std::FILE* err) : options_(o), out_(out), err_(err) {}
+
+  void fault(std::string_view file, const engine::Description& d, const Found& f) override {
+    if (options_.quiet) return;
+    std::string line = "{\"file\":" + jsonstring(file) + ",\"record\":" + std::to_string(f.record) +
+                       ",\"fault\":\"" + faultname(f.code) + "\"";
+    if (f.code == SEQ_SHORT) {
+      const int k = lackingkey(d, f.position);
+      if (k >= 0) line += keyfields(d, k);
+      line += ",\"fields\":" + jsonarray(f.fields);
+    } else {
+      line += keyfields(d, f.position - 1);
+      line += ",\"text\":" + jsonarray(f.keys) + ",\"after\":" + jsonarray(f.base);
+    }
+    if (!f.afterfile.empty()) line += ",\"after_file\":" + jsonstring(f.afterfile);
+    put(line + "}");
+  }
+
+  void end(std::string_view file, const engine::Description& d, const Ending& e, const engine::Surprises& s) override {
+    const std::string name = jsonstring(file);
+    if (e.result == Ending::InOrder || e.result == Ending::OutOfOrder) warn(name, d, s);
+    if (options_.quiet && (e.result == Ending::InOrder || e.result == Ending::OutOfOrder)) return;
+    static const char* const kResults[] = {"in order", "out of order", "read error", "cannot be read"};
+    std::string line = "{\"file\":" + name + ",\"records\":" + std::to_string(e.records) +
+                       ",\"faults\":" + std::to_string(e.faults) + ",\"result\":\"" + kResults[e.result] + "\"";
+    if (e.stopped) line += ",\"stopped\":true";
+    if (!e.error.empty()) line += ",\"error\":" + jsonstring(e.error);
+    put(line + "}");
+  }
+
+  void delimiterhint(std::string_view file, char sep) override { TextWriter(options_, out_, err_).delimiterhint(file, sep); }
+
+  void trouble(std::string_view file, const std::string& why) override {
+    Ending e;
+    e.result = Ending::Unreadable;
+    e.error = why;
+    end(file, options_.description, e, {});
+  }
+
+ private:
+  static std::string keyfields(const engine::Description& d, int k) {
+    const engine::Description::Key& key = d.keys[k];
+    return ",\"key\":" + std::to_string(k + 1) + ",\"field\":" + std::to_string(key.field + 1) +
+           ",\"attribute\":\"" + (key.attr == 1 ? "numeric" : "character") + "\",\"order\":\"" +
+           (key.order < 0 ? "descending" : "ascending") + "\"";
+  }
+  void warn(const std::string& name, const engine::Description& d, const engine::Surprises& s) {
+    if (options_.quiet || !s.any()) return;
+    for (int k = 0; k < d.nkeys; ++k) {
+      const std::string at = "{\"file\":" + name + ",\"warning\":";
+      if (s.nonumber[k] != 0)
+        put(at + "\"no number\"" + keyfields(d, k) + ",\"records\":" + std::to_string(s.nonumber[k]) +
+            ",\"first\":" + std::to_string(s.firstnonumber[k]) + "}");
+      if (s.firstcutequal[k] != 0)
+        put(at + "\"equal as cut\"" + keyfields(d, k) + ",\"record\":" + std::to_string(s.firstcutequal[k]) +
+            ",\"bytes\":" + std::to_string(SEQ_FIELD_SIZE - 1) + "}");
+    }
+  }
+  void put(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fputc('\n', out_);
+  }
+
+  const Options& options_;
+  std::FILE* out_;
+  std::FILE* err_;
+};
+
+}  // namespace
+
+Found found(const SeqResult& r, const engine::Fault& f) {
+  Found x;
+  x.code = r.code;
+  x.record = r.records;
+  x.position = r.position;
+  for (int k = 0; k < f.nkeys; ++k) {
+    x.keys.emplace_back(f.key(k));
+    x.base.emplace_back(f.basekey(k));
+  }
+  for (int i = 0; i < f.fields.count; ++i) x.fields.emplace_back(f.fields[i]);
+  return x;
+}
+
+std::string jsonstring(std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string s = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = utf8at(text, i);
+    if (n == 0) {  // not UTF-8: the four characters \xHH
+      s += "\\\\x";
+      s += hex[c >> 4];
+      s += hex[c & 15];
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += static_cast<char>(c);
+    } else if (c == '\n') {
+      s += "\\n";
+    } else if (c == '\t') {
+      s += "\\t";
+    } else if (c == '\r') {
+      s += "\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      s += "\\u00";
+      s += hex[c >> 4];
+      s += hex[c & 15];
+    } else {
+      s.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  return s + "\"";
+}
+
+std::unique_ptr<Writer> textwriter(const Options& options, std::FILE* out, std::FILE* err) {
+  return std::make_unique<TextWriter>(options, out, err);
+}
+
+std::unique_ptr<Writer> jsonwriter(const Options& options, std::FILE* out, std::FILE* err) {
+  return std::make_unique<JsonWriter>(options, out, err);
+}
+
+}  // namespace cli
