@@ -292,7 +292,11 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
     }
     if (s.firstcutequal[k] != 0 && s.firstcutequal[k] <= record) t.firstcutequal[k] = s.firstcutequal[k];
   }
-  return t;
+  if (s.firstzeroended != 0 && s.firstzeroended <= record) {
+    t.zeroended = 1;
+    t.firstzeroended = s.firstzeroended;
+  }
+  return t;  // a 0x1A is met only at the end
 }
 
 // Takes the items of the files in their order, one file after another,

@@ -143,6 +143,14 @@ class TextWriter final : public Writer {
                      kProgram, name.c_str(), k + 1, field, s.firstcutequal[k] - 1, s.firstcutequal[k],
                      SEQ_FIELD_SIZE - 1);
     }
+    if (s.zeroended != 0)
+      std::fprintf(err_,
+                   "%s: %s: warning: a zero byte ended the text of %lld %s before every key was cut; the first "
+                   "is record %lld\n",
+                   kProgram, name.c_str(), s.zeroended, plural(s.zeroended, "record", "records"), s.firstzeroended);
+    if (s.endmark != 0)
+      std::fprintf(err_, "%s: %s: warning: a 0x1A byte ended the input after %lld %s; the text after it was not read\n",
+                   kProgram, name.c_str(), s.endmark - 1, plural(s.endmark - 1, "record", "records"));
   }
 
   const Options& options_;
@@ -240,6 +248,11 @@ class JsonWriter final : public Writer {
         put(at + "\"equal as cut\"" + keyfields(d, k) + ",\"record\":" + std::to_string(s.firstcutequal[k]) +
             ",\"bytes\":" + std::to_string(SEQ_FIELD_SIZE - 1) + "}");
     }
+    if (s.zeroended != 0)
+      put("{\"file\":" + name + ",\"warning\":\"zero byte\",\"records\":" + std::to_string(s.zeroended) +
+          ",\"first\":" + std::to_string(s.firstzeroended) + "}");
+    if (s.endmark != 0)
+      put("{\"file\":" + name + ",\"warning\":\"end mark\",\"records_before\":" + std::to_string(s.endmark - 1) + "}");
   }
   void put(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), out_);

@@ -401,6 +401,18 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(99, 'x') + "\n",
              "quernlow-check: data.csv: warning: key 1 (field 1) of records 1 and 2 compared equal in its first 99 "
              "bytes, past which it was cut and not compared\n"},
+        Case{"zero_bytes_and_an_end_mark_warned_of", {"-k2", "data.csv"}, std::string("a,1\nb,2\0x\n\x1A" "c\n", 13), 0, "",
+             "quernlow-check: data.csv: warning: a zero byte ended the text of 1 record before every key was cut; "
+             "the first is record 2\n"
+             "quernlow-check: data.csv: warning: a 0x1A byte ended the input after 2 records; the text after it was "
+             "not read\n"},
+        Case{"json_warns_too", {"--json", "data.csv"}, "a\x1A" "b\n", 0,
+             "{\"file\":\"data.csv\",\"warning\":\"end mark\",\"records_before\":1}\n"
+             "{\"file\":\"data.csv\",\"records\":1,\"faults\":0,\"result\":\"in order\"}\n",
+             ""},
+        Case{"byte_order_mark_is_no_text", {"--header", "-k", "id", "data.csv"}, "\xEF\xBB\xBFid\nb\nc\n", 0, "", ""},
+        Case{"byte_order_mark_on_a_pipe", {}, "\xEF\xBB\xBF" "b\nc\n", 0, "", "", "data.csv", 0644, Feed::Pipe},
+        Case{"byte_order_mark_in_gzip", {"data.gz"}, gz("\xEF\xBB\xBF" "b\nc\n"), 0, "", "", "data.gz"},
         Case{"quiet_warns_of_nothing", {"-q", "-k1:n", "data.csv"}, "AC1003\nAC1001\n", 0, "", ""},
         // Several files: each checked in turn, the gravest status
         alongside(Case{"two_files_in_order", {"data.csv", "other.csv"}, "a\nb\n", 0, "", ""}, {{"other.csv", "c\nd\n"}}),
