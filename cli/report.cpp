@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <charconv>
 #include <cinttypes>
 
 namespace cli {
@@ -179,10 +180,59 @@ std::size_t utf8at(std::string_view t, std::size_t i) {
   return n;
 }
 
-std::string jsonarray(const std::vector<std::string>& texts) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) s += (i > 0 ? "," : "") + jsonstring(texts[i]);
-  return s + "]";
+// Appends `text` to `out` as jsonstring() writes it.
+void appendjson(std::string& out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    // A run of printable ASCII other than the quote and the backslash goes as it is.
+    std::size_t run = i;
+    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F && text[run] != '"' && text[run] != '\\') ++run;
+    out.append(text.data() + i, run - i);
+    if ((i = run) == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = utf8at(text, i);
+    if (n == 0) {  // not UTF-8: the four characters \xHH
+      out += "\\\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  out += '"';
+}
+
+void appendarray(std::string& out, const std::vector<std::string>& texts) {
+  out += '[';
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ',';
+    appendjson(out, texts[i]);
+  }
+  out += ']';
+}
+
+void appendnumber(std::string& out, long long n) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, end);
 }
 
 const char* faultname(int code) {
@@ -195,18 +245,33 @@ class JsonWriter final : public Writer {
 
   void fault(std::string_view file, const engine::Description& d, const Found& f) override {
     if (options_.quiet) return;
-    std::string line = "{\"file\":" + jsonstring(file) + ",\"record\":" + std::to_string(f.record) +
-                       ",\"fault\":\"" + faultname(f.code) + "\"";
+    // One line built in one buffer, kept from fault to fault.
+    std::string& line = line_;
+    line.assign("{\"file\":");
+    appendjson(line, file);
+    line += ",\"record\":";
+    appendnumber(line, f.record);
+    line += ",\"fault\":\"";
+    line += faultname(f.code);
+    line += '"';
     if (f.code == SEQ_SHORT) {
       const int k = lackingkey(d, f.position);
-      if (k >= 0) line += keyfields(d, k);
-      line += ",\"fields\":" + jsonarray(f.fields);
+      if (k >= 0) appendkey(line, d, k);
+      line += ",\"fields\":";
+      appendarray(line, f.fields);
     } else {
-      line += keyfields(d, f.position - 1);
-      line += ",\"text\":" + jsonarray(f.keys) + ",\"after\":" + jsonarray(f.base);
+      appendkey(line, d, f.position - 1);
+      line += ",\"text\":";
+      appendarray(line, f.keys);
+      line += ",\"after\":";
+      appendarray(line, f.base);
     }
-    if (!f.afterfile.empty()) line += ",\"after_file\":" + jsonstring(f.afterfile);
-    put(line + "}");
+    if (!f.afterfile.empty()) {
+      line += ",\"after_file\":";
+      appendjson(line, f.afterfile);
+    }
+    line += '}';
+    put(line);
   }
 
   void end(std::string_view file, const engine::Description& d, const Ending& e, const engine::Surprises& s) override {
@@ -232,10 +297,18 @@ class JsonWriter final : public Writer {
 
  private:
   static std::string keyfields(const engine::Description& d, int k) {
+    std::string s;
+    appendkey(s, d, k);
+    return s;
+  }
+  static void appendkey(std::string& out, const engine::Description& d, int k) {
     const engine::Description::Key& key = d.keys[k];
-    return ",\"key\":" + std::to_string(k + 1) + ",\"field\":" + std::to_string(key.field + 1) +
-           ",\"attribute\":\"" + (key.attr == 1 ? "numeric" : "character") + "\",\"order\":\"" +
-           (key.order < 0 ? "descending" : "ascending") + "\"";
+    out += ",\"key\":";
+    appendnumber(out, k + 1);
+    out += ",\"field\":";
+    appendnumber(out, key.field + 1);
+    out += key.attr == 1 ? ",\"attribute\":\"numeric\"" : ",\"attribute\":\"character\"";
+    out += key.order < 0 ? ",\"order\":\"descending\"" : ",\"order\":\"ascending\"";
   }
   void warn(const std::string& name, const engine::Description& d, const engine::Surprises& s) {
     if (options_.quiet || !s.any()) return;
@@ -262,6 +335,7 @@ class JsonWriter final : public Writer {
   const Options& options_;
   std::FILE* out_;
   std::FILE* err_;
+  std::string line_;
 };
 
 }  // namespace
@@ -280,37 +354,9 @@ Found found(const SeqResult& r, const engine::Fault& f) {
 }
 
 std::string jsonstring(std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
-  std::string s = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = utf8at(text, i);
-    if (n == 0) {  // not UTF-8: the four characters \xHH
-      s += "\\\\x";
-      s += hex[c >> 4];
-      s += hex[c & 15];
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      s += '\\';
-      s += static_cast<char>(c);
-    } else if (c == '\n') {
-      s += "\\n";
-    } else if (c == '\t') {
-      s += "\\t";
-    } else if (c == '\r') {
-      s += "\\r";
-    } else if (c < 0x20 || c == 0x7F) {
-      s += "\\u00";
-      s += hex[c >> 4];
-      s += hex[c & 15];
-    } else {
-      s.append(text.substr(i, n));
-    }
-    i += n;
-  }
-  return s + "\"";
+  std::string s;
+  appendjson(s, text);
+  return s;
 }
 
 std::unique_ptr<Writer> textwriter(const Options& options, std::FILE* out, std::FILE* err) {
