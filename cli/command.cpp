@@ -137,6 +137,7 @@ struct Item {
   enum Kind { First, Fault, End };
   Kind kind = First;
   engine::Description d;                   // First: the keys the file is checked by
+  bool named = true;                       // First: every named key found in a header (none is named)
   std::optional<engine::RecordKeys> keys;  // First: the first record's, when it is the file's first after
                                            // any header; End: the last record's, when it is the file's last
   char hint = 0;                           // First: the delimiter the first record, too short, holds
@@ -220,8 +221,10 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
     return;
   }
   engine::Description d = options.description;
+  bool named = true;
   SeqResult r;
   if (options.named()) {
+    named = false;
     // The header line first, as a record too short for a key on the last
     // field there may be; then the check reads on by the keys it names.
     r = checker.run(in.fd(), SEQ_START, headerprobe(d));
@@ -231,6 +234,7 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
         sink(std::move(end));
         return;
       }
+      named = true;
       r = checker.run(in.fd(), SEQ_CONTINUE, d);
     } else if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT) {
       end.ending = {Ending::Unreadable, 0, 0, false,
@@ -244,6 +248,7 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
 
   Item first;
   first.d = d;
+  first.named = named;
   if (const engine::RecordKeys* k = checker.firstkeys(); k != nullptr && k->record == firstrecord(d)) first.keys = *k;
   if (r.code == SEQ_SHORT && r.records == firstrecord(d) && checker.fault().fields.count == 1)
     first.hint = likelydelimiter(checker.fault().fields[0], d.delimiter);
@@ -322,7 +327,7 @@ class Printer {
       case Item::First:
         d_ = it.d;
         hint_ = it.hint;
-        if (options_.sequence && options_.named()) {
+        if (options_.sequence && options_.named() && it.named) {
           if (!seqkeys_) {
             seqkeys_ = d_;
             seqfile_ = file_;

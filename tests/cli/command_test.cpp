@@ -535,6 +535,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "quernlow-check: p2.csv: the header names the keys' fields at other positions than the header of "
                        "p1.csv\n"},
                   {{"p1.csv", "id,x\na,b\n"}, {"p2.csv", "x,id\nb,c\n"}}),
+        alongside(Case{"sequence_headers_agree_across_an_empty_file", {"--sequence", "--header", "-kid", "p0.csv",
+                                                                       "p1.csv", "p2.csv"},
+                       "", 1,
+                       "p2.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): a after b (after the last "
+                       "record of p1.csv)\n",
+                       ""},
+                  {{"p0.csv", ""}, {"p1.csv", "x,id\n1,b\n"}, {"p2.csv", "x,id\n2,a\n"}}),
         refused("key_name_without_header", {"-kid"}, "the key 'id' names a field: that needs --header, or give its position"),
         // The keys as `sort` writes them, refused with ours
         refused("sort_key_1_1", {"-k1,1"}, "invalid key '1,1': write it -k1; a key is POS[:c|n][:a|d], one field each"),
