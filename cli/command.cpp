@@ -1,46 +1,34 @@
 #include "command.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "disk.h"
+#include "report.h"
+#include "seam.h"
 #include "seqcheck.h"
 #include "source.h"
-#include "wording.h"
 
 namespace cli {
 
 namespace {
 
 const char kProgram[] = "quernlow-check";
-
-
-// A text as a line shows it, a key, a field or a file's name: every byte
-// that is not printable ASCII, and the backslash and the double quote, as
-// \xHH, so that no byte of it can end, forge or garble the line; an empty
-// text as "".  A text as cut holds no blank and no quote, so texts written
-// one after another stay apart.
-std::string shown(std::string_view text) {
-  if (text.empty()) return "\"\"";
-  std::string s;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7F || b == '\\' || b == '"') {
-      static const char hex[] = "0123456789abcdef";
-      s += "\\x";
-      s += hex[b >> 4];
-      s += hex[b & 15];
-    } else {
-      s += c;
-    }
-  }
-  return s;
-}
 
 void usage(std::FILE* out) {
   std::fprintf(out,
@@ -53,6 +41,8 @@ void usage(std::FILE* out) {
                "                             (the default) or d descending; either case.\n"
                "                             One -k per key, at most %d, in order of priority;\n"
                "                             without -k the key is 1:c:a\n"
+               "  -k, --key=NAME[:c|n][:a|d] with --header, a key on the field whose header\n"
+               "                             text is NAME (blanks removed); digits are a POS\n"
                "  -t, --delimiter=SEP        fields are separated by the byte SEP, not by\n"
                "                             commas; \\t or tab is the tab\n"
                "      --header               the first line is a header: record 1, but\n"
@@ -62,12 +52,20 @@ void usage(std::FILE* out) {
                "      --all                  go on after each fault to the end of the file\n"
                "                             and report every fault, then the number of\n"
                "                             records and faults\n"
+               "      --max-faults=N         as --all, but stop a file after N faults\n"
+               "      --sequence             the FILEs, in order, are one sequence: each\n"
+               "                             file's first record must also follow the last\n"
+               "                             record of the file before\n"
+               "      --json                 JSON Lines on standard output: an object per\n"
+               "                             fault, per warning and per file\n"
+               "      --jobs=N               check N files at once (default: one per\n"
+               "                             processor); the output is the same\n"
                "  -q, --quiet                print no faults and no warnings, only set the\n"
                "                             exit status\n"
                "  -h, --help                 display this help and exit\n"
                "      --version              output version information and exit\n"
                "\n"
-               "Each FILE is checked in turn.  Each fault is one line on standard output:\n"
+               "Each FILE is checked as if in turn.  Each fault is one line on standard output:\n"
                "  FILE:N: out of order at key K (field F, NUMERIC, descending): 9.5 after 8.1\n"
                "  FILE:N: too short: C fields, key K needs field F: AC1004, 2023-08-02\n"
                "  FILE:N: too short: C fields, fewer than K keys: AC1004\n"
@@ -75,7 +73,9 @@ void usage(std::FILE* out) {
                "where N is the record number, and the texts are the keys compared (record\n"
                "N's first) or the short record's fields, as cut: \"\" is empty, \\xHH a byte\n"
                "that is not printable ASCII, a backslash or a quote.  After a fault, --all\n"
-               "takes the next record as a new starting point without comparing it.\n"
+               "takes the next record as a new starting point without comparing it.  With\n"
+               "--sequence, a fault against the file before ends in\n"
+               "\"(after the last record of FILE)\".\n"
                "Warnings on standard error: a NUMERIC key that held no number (it reads\n"
                "as 0), and keys that compared equal only in their first 99 bytes.\n"
                "\n"
@@ -89,74 +89,17 @@ void usage(std::FILE* out) {
                "  %s -t ';' -k2:n prices.csv      semicolons, field 2 a number\n"
                "  %s -t tab -k1 data.tsv          tab-separated\n"
                "  %s --header -k3 -k1 people.csv  a header line first\n"
+               "  %s --header -k 'Order Date:n' orders.csv   a key named by the header\n"
                "  %s -u -k1 -k2 keys.csv          every record's keys unique\n"
                "  %s --all a.csv b.csv            every fault of both files\n"
+               "  %s --sequence part-*.csv.gz     part files that must be one sorted run\n"
                "  zcat a.csv.gz | %s -k1 -        standard input (or just a.csv.gz)\n"
                "\n"
                "Exit status: 0 if every record of every FILE is in order, 1 if a record is\n"
                "out of order, too short or (with -u) a duplicate, 2 on trouble (a bad option\n"
                "or key, a FILE that cannot be read; the other FILEs are still checked).\n",
                kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats(), kProgram, kProgram, kProgram, kProgram,
-               kProgram, kProgram);
-}
-
-void reportfault(const engine::Description& d, const char* file, const SeqResult& r, const engine::Fault& f,
-                 std::FILE* out) {
-  if (r.code == SEQ_ORDER) {
-    const engine::Description::Key& k = d.keys[r.position - 1];
-    std::fprintf(out, "%s:%lld: out of order at key %d (field %d, %s, %s): %s after %s\n", file, r.records,
-                 r.position, k.field + 1, k.attr == 1 ? "NUMERIC" : "CHARACTER", k.order < 0 ? "descending" : "ascending",
-                 shown(f.key(r.position - 1)).c_str(), shown(f.basekey(r.position - 1)).c_str());
-    return;
-  }
-  if (r.code == SEQ_DUPLICATE) {
-    std::string keys, base;
-    for (int k = 0; k < f.nkeys; ++k) {
-      keys += (k > 0 ? ", " : "") + shown(f.key(k));
-      base += (k > 0 ? ", " : "") + shown(f.basekey(k));
-    }
-    std::fprintf(out, "%s:%lld: duplicate of record %lld by every key: %s after %s\n", file, r.records,
-                 r.records - 1, keys.c_str(), base.c_str());
-    return;
-  }
-  // Too short: the first key whose field the record lacks, if any; else it has fewer fields than keys.
-  const int fields = r.position;
-  const char* noun = plural(fields, "field", "fields");
-  std::string texts;
-  for (int i = 0; i < f.fields.count; ++i) texts += (i > 0 ? ", " : "") + shown(f.fields[i]);
-  for (int i = 0; i < d.nkeys; ++i)
-    if (d.keys[i].field >= fields) {
-      std::fprintf(out, "%s:%lld: too short: %d %s, key %d needs field %d: %s\n", file, r.records, fields, noun,
-                   i + 1, d.keys[i].field + 1, texts.c_str());
-      return;
-    }
-  std::fprintf(out, "%s:%lld: too short: %d %s, fewer than %d keys: %s\n", file, r.records, fields, noun, d.nkeys,
-               texts.c_str());
-}
-
-// Where the reading rules may have given another answer than the user
-// expects, once for each key and kind, on `err` after the file's lines.
-void warn(const engine::Description& d, const char* file, const engine::Surprises& s, std::FILE* out,
-          std::FILE* err) {
-  if (!s.any()) return;
-  std::fflush(out);  // after the file's fault lines on a shared terminal
-  for (const std::string& words : surprisewords(d, s))
-    std::fprintf(err, "%s: %s: warning: %s\n", kProgram, file, words.c_str());
-}
-
-// When the name of `file` ends as a compressed format's names do but its
-// bytes were not that format, a warning on `err` saying what they were: it
-// was checked as what its bytes are (plain text, when cut inside the
-// format's first bytes).
-void warnformat(const std::string& name, const char* file, input::Kind format, std::FILE* out, std::FILE* err) {
-  static const std::pair<const char*, input::Kind> kSuffixes[] = {
-      {".gz", input::Kind::Gzip}, {".zst", input::Kind::Zstd}, {".xz", input::Kind::Xz}, {".bz2", input::Kind::Bzip2}};
-  for (const auto& [suffix, kind] : kSuffixes)
-    if (name.ends_with(suffix) && format != kind) {
-      std::fflush(out);  // after what was printed before, on a shared terminal
-      std::fprintf(err, "%s: %s: warning: the name ends in %s, but the data is not %s; checked as %s\n", kProgram,
-                   file, suffix, input::kindname(kind), input::kindname(format));
-    }
+               kProgram, kProgram, kProgram, kProgram);
 }
 
 // An input opened for the check: standard input as it stands, or a path
@@ -187,6 +130,83 @@ class Opened {
   bool owned_ = false;
 };
 
+// One thing a file's check tells, in the order it tells them: the start
+// (its keys, and its first record's), each fault, and the end.  Each
+// carries the surprises of the records read so far.
+struct Item {
+  enum Kind { First, Fault, End };
+  Kind kind = First;
+  engine::Description d;                   // First: the keys the file is checked by
+  bool named = true;                       // First: every named key found in a header (none is named)
+  std::optional<engine::RecordKeys> keys;  // First: the first record's, when it is the file's first after
+                                           // any header; End: the last record's, when it is the file's last
+  char hint = 0;                           // First: the delimiter the first record, too short, holds
+  input::Kind format = input::Kind::Regular;  // First: what the file's first bytes told it holds
+  Found fault;                             // Fault
+  Ending ending;                           // End: the result, records and error (faults are the caller's count)
+  engine::Surprises surprises;
+};
+
+// Takes the items of one file in turn; false when the file's check is to stop.
+using Sink = std::function<bool(Item&&)>;
+
+// The faults at which a file's check stops: 1, the --max-faults limit, or none.
+long long faultlimit(const Options& options) {
+  if (options.maxfaults > 0) return options.maxfaults;
+  return options.goeson() ? std::numeric_limits<long long>::max() : 1;
+}
+
+// The record number of a file's first record after any header.
+long long firstrecord(const engine::Description& d) { return d.header ? 2 : 1; }
+
+// Which of a tab, a semicolon and a bar the text of a record that the
+// delimiter did not cut holds most, other than the delimiter; 0 for none.
+char likelydelimiter(std::string_view text, char delimiter) {
+  char best = 0;
+  std::ptrdiff_t most = 0;
+  for (const char c : {'\t', ';', '|'}) {
+    const std::ptrdiff_t n = c == delimiter ? 0 : std::count(text.begin(), text.end(), c);
+    if (n > most) {
+      most = n;
+      best = c;
+    }
+  }
+  return best;
+}
+
+// The keys named by a header's fields resolved in `d`, from the header's
+// fields as cut; false with `why` when a name is missing or stands twice.
+bool resolvenames(const Options& options, const engine::FieldSet& header, engine::Description& d, std::string& why) {
+  for (int k = 0; k < d.nkeys; ++k) {
+    const std::string& name = options.names[static_cast<std::size_t>(k)];
+    if (name.empty()) continue;
+    int at = -1, count = 0;
+    for (int i = 0; i < header.count; ++i)
+      if (header[i] == name) {
+        if (count++ == 0) at = i;
+      }
+    if (count == 1) {
+      d.keys[k].field = at;
+      continue;
+    }
+    std::string names;
+    for (int i = 0; i < header.count; ++i) names += (i > 0 ? ", " : "") + jsonstring(header[i]);
+    why = "the header " + std::string(count == 0 ? "has no field " : "has more than one field ") + jsonstring(name) +
+          " (key " + std::to_string(k + 1) + "); its fields are: " + names;
+    return false;
+  }
+  return true;
+}
+
+// A key on the last field a record may have: the header line is too short
+// for it, and its fields are the fault's.
+engine::Description headerprobe(const engine::Description& d) {
+  engine::Description probe;
+  probe.delimiter = d.delimiter;
+  probe.key(SEQ_MAX_FIELDS - 1);
+  return probe;
+}
+
 // Ends the check on `checker` when it goes, at every return: the threads
 // of the parts further on than a fault stop reading, and are waited for,
 // before the file's descriptor is closed.
@@ -201,59 +221,284 @@ class Ended {
   engine::Checker& checker_;
 };
 
-// Checks one file, as check() describes, and answers its exit status.
-int checkfile(const Options& options, const std::string& name, engine::Checker& checker, std::FILE* out,
-              std::FILE* err) {
-  // The name as every line shows it, escaped as a key text is: no byte of
-  // it can end, forge or garble a line, on standard output or error.
-  const std::string shownname = shown(name);
-  const char* file = shownname.c_str();
+// Checks the file `name` on `checker` by options, telling `sink` what it
+// finds in turn; stops when the sink says so, at the limit of faults, or
+// when `cancel` is set.
+void runfile(const Options& options, const std::string& name, engine::Checker& checker, const Sink& sink,
+             const std::atomic<bool>* cancel = nullptr) {
   std::string why;
   const Opened in(name, why);
   const Ended ended(checker);  // before `in` closes its descriptor
+  Item end;
+  end.kind = Item::End;
   if (in.fd() < 0) {
-    std::fflush(out);  // what was printed of the files before comes first on a shared terminal
-    std::fprintf(err, "%s: %s: %s\n", kProgram, file, why.c_str());
-    return EXIT_TROUBLE;
+    end.ending = {Ending::Unreadable, 0, 0, false, why};
+    sink(std::move(end));
+    return;
+  }
+  engine::Description d = options.description;
+  bool named = true;
+  SeqResult r;
+  if (options.named()) {
+    named = false;
+    // The header line first, as a record too short for a key on the last
+    // field there may be; then the check reads on by the keys it names.
+    r = checker.run(in.fd(), SEQ_START, headerprobe(d));
+    if (r.code == SEQ_SHORT && r.records == 1) {
+      if (!resolvenames(options, checker.fault().fields, d, why)) {
+        end.ending = {Ending::Unreadable, 0, 0, false, why};
+        sink(std::move(end));
+        return;
+      }
+      named = true;
+      r = checker.run(in.fd(), SEQ_CONTINUE, d);
+    } else if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT) {
+      end.ending = {Ending::Unreadable, 0, 0, false,
+                    "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: give keys by position"};
+      sink(std::move(end));
+      return;
+    }
+  } else {
+    r = checker.run(in.fd(), SEQ_START, d);
   }
 
-  const engine::Description& d = options.description;
+  Item first;
+  first.d = d;
+  first.named = named;
+  first.format = checker.format();
+  if (const engine::RecordKeys* k = checker.firstkeys(); k != nullptr && k->record == firstrecord(d)) first.keys = *k;
+  if (r.code == SEQ_SHORT && r.records == firstrecord(d) && checker.fault().fields.count == 1)
+    first.hint = likelydelimiter(checker.fault().fields[0], d.delimiter);
+  first.surprises = checker.surprises();
+  if (!sink(std::move(first))) return;
+
+  const long long limit = faultlimit(options);
   long long faults = 0;
-  SeqResult r = checker.run(in.fd(), SEQ_START, d);
-  if (!options.quiet) warnformat(name, file, checker.format(), out, err);
   while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
-    ++faults;
-    if (!options.quiet) {
-      reportfault(d, file, r, checker.fault(), out);
-      // A fault list that cannot reach its reader is no answer: stop now
-      // rather than read the rest of the file into a closed pipe.
-      if (std::ferror(out)) return EXIT_TROUBLE;
-    }
-    if (!options.all) {
-      if (!options.quiet) warn(d, file, checker.surprises(), out, err);
-      return EXIT_FAULT;
-    }
+    Item f;
+    f.kind = Item::Fault;
+    f.fault = found(r, checker.fault());
+    f.surprises = checker.surprises();
+    // The caller stops at this fault when it is the last it takes.
+    if (!sink(std::move(f)) || ++faults >= limit) return;
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return;
     r = checker.run(in.fd(), SEQ_CONTINUE, d);
   }
-
+  end.surprises = checker.surprises();
+  end.ending.records = r.records;
   switch (r.code) {
     case SEQ_COMPLETED:
-      if (options.all && !options.quiet)
-        std::fprintf(out, "%s: %lld %s, %lld %s\n", file, r.records, plural(r.records, "record", "records"),
-                     faults, plural(faults, "fault", "faults"));
-      if (!options.quiet) warn(d, file, checker.surprises(), out, err);
-      return faults == 0 ? EXIT_IN_ORDER : EXIT_FAULT;
+      end.ending.result = faults > 0 ? Ending::OutOfOrder : Ending::InOrder;
+      if (const engine::RecordKeys* k = checker.lastkeys(); k != nullptr && k->record == r.records) end.keys = *k;
+      break;
     case SEQ_READ_ERROR:
-      std::fflush(out);  // the faults before the error come first on a shared terminal
-      std::fprintf(err, "%s: %s: read error after %lld %s: %s\n", kProgram, file, r.records,
-                   plural(r.records, "record", "records"), checker.readerror().c_str());
-      return EXIT_TROUBLE;
+      end.ending.result = Ending::ReadError;
+      end.ending.error = checker.readerror();
+      break;
     default:  // SEQ_BAD_KEYS: parseargs lets no such table through; SEQ_OPEN_ERROR: the descriptor is open
-      std::fprintf(err, "%s: the check refused the key table (result %d)\n", kProgram, r.code);
-      return EXIT_TROUBLE;
+      end.ending.result = Ending::Unreadable;
+      end.ending.error = "the check refused the key table (result " + std::to_string(r.code) + ")";
+      break;
   }
+  sink(std::move(end));
 }
 
+// The surprises of a file's records up to `record`, the first whose keys
+// were cut, from those of more records: only that record's own count.
+engine::Surprises upto(const engine::Surprises& s, long long record) {
+  engine::Surprises t;
+  for (int k = 0; k < SEQ_MAX_KEYS; ++k) {
+    if (s.firstnonumber[k] != 0 && s.firstnonumber[k] <= record) {
+      t.nonumber[k] = 1;
+      t.firstnonumber[k] = s.firstnonumber[k];
+    }
+    if (s.firstcutequal[k] != 0 && s.firstcutequal[k] <= record) t.firstcutequal[k] = s.firstcutequal[k];
+  }
+  if (s.firstzeroended != 0 && s.firstzeroended <= record) {
+    t.zeroended = 1;
+    t.firstzeroended = s.firstzeroended;
+  }
+  return t;  // a 0x1A is met only at the end
+}
+
+// Takes the items of the files in their order, one file after another,
+// and prints them through a Writer: the seam between files under
+// --sequence, the limit of faults, each file's end and status.
+class Printer {
+ public:
+  Printer(const Options& options, Writer& writer, std::FILE* out)
+      : options_(options), writer_(writer), out_(out), limit_(faultlimit(options)) {}
+
+  // The next file's items follow.
+  void begin(const std::string& file) {
+    file_ = file;
+    d_ = options_.description;
+    faults_ = 0;
+    ended_ = false;
+  }
+
+  // One item of the file begun; false once the file needs no more.
+  bool take(Item&& it) {
+    if (ended_) return false;
+    switch (it.kind) {
+      case Item::First:
+        d_ = it.d;
+        hint_ = it.hint;
+        writer_.misnamed(file_, it.format);
+        if (options_.sequence && options_.named() && it.named) {
+          if (!seqkeys_) {
+            seqkeys_ = d_;
+            seqfile_ = file_;
+          } else if (!(*seqkeys_ == d_)) {
+            return endfile({Ending::Unreadable, 0, 0, false,
+                            "the header names the keys' fields at other positions than the header of " + seqfile_},
+                           {});
+          }
+        }
+        if (options_.sequence && it.keys && prev_) {
+          const SeqResult r = engine::compareseam(d_, *prev_, *it.keys);
+          if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) {
+            Found f;
+            f.code = r.code;
+            f.record = it.keys->record;
+            f.position = r.position;
+            for (int k = 0; k < d_.nkeys; ++k) {
+              f.keys.emplace_back(it.keys->key(k));
+              f.base.emplace_back(prev_->key(k));
+            }
+            f.afterfile = prevfile_;
+            if (!fault(f)) return false;
+            if (faults_ >= limit_) return stop(f.record, upto(it.surprises, f.record));
+          }
+        }
+        return good();
+      case Item::Fault:
+        if (!fault(it.fault)) return false;
+        if (faults_ >= limit_) return stop(it.fault.record, it.surprises);
+        return good();
+      case Item::End: {
+        Ending e = it.ending;
+        e.faults = faults_;
+        if (e.result == Ending::InOrder && faults_ > 0) e.result = Ending::OutOfOrder;
+        const bool records = e.result != Ending::Unreadable && e.records >= firstrecord(d_);
+        endfile(e, it.surprises);
+        // What the next file's first record is compared with: this
+        // file's last, when read to its end; nothing after trouble or a
+        // short last record; an earlier file's when this one has none.
+        if (e.result == Ending::ReadError || e.result == Ending::Unreadable) prev_.reset();
+        else if (records) {
+          prev_ = it.keys;
+          prevfile_ = file_;
+        }
+        return false;
+      }
+    }
+    return false;
+  }
+
+  // The file's status so far: EXIT_* of command.h.
+  int status() const { return status_; }
+  // True when writing to `out` failed: nothing more can be told.
+  bool failed() const { return std::ferror(out_) != 0; }
+
+ private:
+  bool good() const { return !failed(); }
+  bool fault(const Found& f) {
+    ++faults_;
+    status_ = std::max(status_, static_cast<int>(EXIT_FAULT));
+    writer_.fault(file_, d_, f);
+    return good();
+  }
+  // The file's check stops at its fault at `record`: the last it reports.
+  bool stop(long long record, const engine::Surprises& s) {
+    endfile({Ending::OutOfOrder, record, faults_, true, {}}, s);
+    prev_.reset();  // its last record is not known
+    return false;
+  }
+  bool endfile(const Ending& e, const engine::Surprises& s) {
+    ended_ = true;
+    if (hint_ != 0 && !hinted_) {
+      writer_.delimiterhint(file_, hint_);
+      hinted_ = true;
+    }
+    writer_.end(file_, d_, e, s);
+    if (e.result == Ending::ReadError || e.result == Ending::Unreadable) {
+      status_ = EXIT_TROUBLE;
+      prev_.reset();
+    }
+    return false;
+  }
+
+  const Options& options_;
+  Writer& writer_;
+  std::FILE* out_;
+  const long long limit_;
+  int status_ = EXIT_IN_ORDER;
+  // The last record of the files so far, for --sequence, and its file.
+  std::optional<engine::RecordKeys> prev_;
+  std::string prevfile_;
+  // Under --sequence with named keys: the first file's keys, which every
+  // file's header must give.
+  std::optional<engine::Description> seqkeys_;
+  std::string seqfile_;
+  bool hinted_ = false;
+  // The file under way.
+  std::string file_;
+  engine::Description d_;
+  long long faults_ = 0;
+  bool ended_ = false;
+  char hint_ = 0;
+};
+
+std::unique_ptr<Writer> writerfor(const Options& options, std::FILE* out, std::FILE* err) {
+  return options.json ? jsonwriter(options, out, err) : textwriter(options, out, err);
+}
+
+// The items of one file, handed from the thread that checks it to the
+// thread that prints: at most kRoom waiting, so that a file checked ahead
+// of its turn holds a few of them and then waits.
+class Lane {
+ public:
+  static constexpr std::size_t kRoom = 256;
+  // From the checking thread: false once the printer wants no more.
+  bool put(Item&& it) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return items_.size() < kRoom || cancelled_; });
+    if (cancelled_) return false;
+    items_.push_back(std::move(it));
+    ready_.notify_one();
+    return true;
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    ready_.notify_one();
+  }
+  // From the printing thread: the next item, or none once the file's check has ended.
+  std::optional<Item> get() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return !items_.empty() || closed_; });
+    if (items_.empty()) return std::nullopt;
+    Item it = std::move(items_.front());
+    items_.pop_front();
+    room_.notify_one();
+    return it;
+  }
+  void cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    stop.store(true, std::memory_order_relaxed);
+    items_.clear();
+    room_.notify_one();
+  }
+  std::atomic<bool> stop{false};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<Item> items_;
+  bool closed_ = false, cancelled_ = false;
+};
 }  // namespace
 
 std::string whyunreadable(const char* path) {
@@ -271,12 +516,56 @@ std::string whyunreadable(const char* path) {
 }
 
 int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err) {
-  int status = EXIT_IN_ORDER;
+  const std::unique_ptr<Writer> writer = writerfor(options, out, err);
+  Printer printer(options, *writer, out);
   for (const std::string& file : options.files) {
-    status = std::max(status, checkfile(options, file, checker, out, err));
-    if (std::ferror(out)) return EXIT_TROUBLE;  // no later file's faults could be written either
+    printer.begin(file);
+    runfile(options, file, checker, [&](Item&& it) { return printer.take(std::move(it)); });
+    if (printer.failed()) return EXIT_TROUBLE;  // no later file's faults could be written either
   }
-  return status;
+  return printer.status();
+}
+
+int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err) {
+  const std::size_t n = options.files.size();
+  const std::size_t threads = std::min(n, static_cast<std::size_t>(std::max(jobs, 1)));
+  if (threads <= 1) {
+    engine::Checker checker;
+    return check(options, checker, out, err);
+  }
+  const std::unique_ptr<Writer> writer = writerfor(options, out, err);
+  Printer printer(options, *writer, out);
+  std::vector<Lane> lanes(n);
+  std::atomic<std::size_t> next{0};
+  bool failed = false;
+  {
+    // Each thread takes the next file not yet taken, so that the file to
+    // be printed next is always being checked or done.  Joined at the end
+    // of this block, every lane cancelled by then if printing stopped.
+    std::vector<std::jthread> checkers;
+    for (std::size_t t = 0; t < threads; ++t)
+      checkers.emplace_back([&] {
+        engine::Checker checker;
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+          Lane& lane = lanes[i];
+          runfile(options, options.files[i], checker, [&](Item&& it) { return lane.put(std::move(it)); }, &lane.stop);
+          checker.reset();
+          lane.close();
+        }
+      });
+    for (std::size_t i = 0; i < n; ++i) {
+      printer.begin(options.files[i]);
+      while (std::optional<Item> it = lanes[i].get())
+        if (!printer.take(std::move(*it))) break;
+      lanes[i].cancel();  // whatever it would still tell
+      if (printer.failed()) {
+        failed = true;
+        for (Lane& lane : lanes) lane.cancel();
+        break;
+      }
+    }
+  }
+  return failed ? EXIT_TROUBLE : printer.status();
 }
 
 int command(int argc, char* argv[]) {
@@ -295,8 +584,7 @@ int command(int argc, char* argv[]) {
       if (p.tryhelp) std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
       return EXIT_TROUBLE;
     case Parsed::Check: {
-      engine::Checker checker;
-      status = check(p.options, checker, stdout, stderr);
+      status = checkatonce(p.options, p.options.jobs > 0 ? p.options.jobs : engine::usablecpus(), stdout, stderr);
       break;
     }
   }

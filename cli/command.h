@@ -27,9 +27,18 @@ static_assert(EXIT_IN_ORDER < EXIT_FAULT && EXIT_FAULT < EXIT_TROUBLE);
 std::string whyunreadable(const char* path);
 
 // Checks each of options.files in turn on `checker`, from its first record,
-// by options.description (keys, delimiter, header, unique), and with options.all on
-// after every fault to the end of the file.  Each fault is one line on `out`
-// (none with options.quiet):
+// by options.description (keys, delimiter, header, unique; keys named by
+// options.names found in each file's header line, or trouble), and with
+// options.all on after every fault to the end of the file (with
+// options.maxfaults up to that many faults, then `FILE: stopped after N
+// faults, R records read`).  With options.sequence each file's first record
+// after any header is also compared (engine::compareseam) with the last
+// record of the nearest file before it that was read to its end with
+// records, unless that last record or this first one is too short, the
+// fault counted as the file's first and its line ending in ` (after the
+// last record of PREVFILE)`.  Each fault is one line on `out` (none with
+// options.quiet); with options.json the lines are JSON objects
+// (report.h's jsonwriter), a summary object for every file:
 //   FILE:N: out of order at key K (field F, CHARACTER|NUMERIC, ascending|descending): KEY after BASE
 //   FILE:N: too short: C fields, key K needs field F: FIELDS
 //   FILE:N: too short: C fields, fewer than K keys: FIELDS   (every key's field is there)
@@ -46,8 +55,11 @@ std::string whyunreadable(const char* path);
 // quiet, and not after a read error), a warning on `err` for each key and kind of surprise that its
 // records showed (engine::Surprises), once: a NUMERIC key that held no
 // number, with how many records and the first; a key that compared equal
-// only in its first 99 bytes, with the first such pair of records.  They
-// change no status.
+// only in its first 99 bytes, with the first such pair of records; records
+// whose text a zero byte ended before their keys were cut; text after a
+// 0x1A that ended the input.  They change no status.  Once for all files,
+// a hint on `err` at the -t that would cut a first record too short that
+// holds tabs, semicolons or bars.
 // A file's status:
 //   EXIT_IN_ORDER  the end of the file was reached with no fault.
 //   EXIT_FAULT     a fault was found (the first only, without options.all).
@@ -65,6 +77,14 @@ std::string whyunreadable(const char* path);
 //                  write error.
 // Returns the highest status of the files.
 int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err);
+
+// check() with up to `jobs` files checked at once, each on a thread and a
+// Checker of its own, the next file taken by the first thread free: what
+// is printed, and the status, are exactly those of check() on one
+// Checker, file after file.  A file checked ahead of its turn keeps a few
+// hundred of its lines waiting, then waits for its turn.  With one job or
+// one file, check() itself.
+int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err);
 
 // The whole command: parseargs, then help, version or check on stdout and
 // stderr, and a write error on stdout turned into EXIT_TROUBLE.  Returns the

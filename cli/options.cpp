@@ -13,7 +13,7 @@ namespace cli {
 namespace {
 
 // Values getopt_long answers for the options without a short form.
-enum : int { OPT_ALL = 256, OPT_HEADER, OPT_VERSION };
+enum : int { OPT_ALL = 256, OPT_HEADER, OPT_VERSION, OPT_SEQUENCE, OPT_JSON, OPT_MAXFAULTS, OPT_JOBS };
 
 const option kLongOptions[] = {
     {"key", required_argument, nullptr, 'k'},
@@ -21,6 +21,10 @@ const option kLongOptions[] = {
     {"header", no_argument, nullptr, OPT_HEADER},
     {"unique", no_argument, nullptr, 'u'},
     {"all", no_argument, nullptr, OPT_ALL},
+    {"max-faults", required_argument, nullptr, OPT_MAXFAULTS},
+    {"sequence", no_argument, nullptr, OPT_SEQUENCE},
+    {"json", no_argument, nullptr, OPT_JSON},
+    {"jobs", required_argument, nullptr, OPT_JOBS},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
@@ -28,7 +32,7 @@ const option kLongOptions[] = {
 };
 
 // Leading ':' : a missing argument answers ':' rather than '?', and nothing is printed.
-const char kShortOptions[] = ":k:t:uqh";
+const char kShortOptions[] = ":k:t:uqhnrg";
 
 const char* longname(int val) {
   for (const option* o = kLongOptions; o->name != nullptr; ++o)
@@ -65,6 +69,57 @@ std::string shown(char c) {
   return std::string(1, c);
 }
 
+// The decimal number `text` of at most `digits` digits, or 0 when it is none.
+long long count(std::string_view text, std::size_t digits) {
+  long long v = 0;
+  if (text.empty() || text.size() > digits) return 0;
+  for (const char d : text) {
+    if (d < '0' || d > '9') return 0;
+    v = v * 10 + (d - '0');
+  }
+  return v;
+}
+
+// A key as `sort` writes it: POS[.CHAR][,POS[.CHAR]][LETTERS], with a comma,
+// a point or one of sort's letters (b d f g h i M n R r V) after the
+// position.  Answers this command's form of it (`2:n`), or empty when
+// `text` is not such a key.
+std::string sortkey(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (!digits()) return {};
+  const std::string_view pos = text.substr(0, i);
+  bool sortish = false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return {};
+    sortish = true;
+  }
+  if (i < text.size() && text[i] == ',') {
+    ++i;
+    if (!digits()) return {};
+    if (i < text.size() && text[i] == '.') {
+      ++i;
+      if (!digits()) return {};
+    }
+    sortish = true;
+  }
+  bool numeric = false, descending = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (std::string_view("bdfghiMnRrV").find(c) == std::string_view::npos) return {};
+    numeric = numeric || c == 'n' || c == 'g' || c == 'h';
+    descending = descending || c == 'r';
+    sortish = true;
+  }
+  if (!sortish) return {};
+  return std::string(pos) + (numeric ? ":n" : "") + (descending ? ":d" : "");
+}
+
 }  // namespace
 
 bool parsedelimiter(std::string_view text, char& delimiter, std::string& error) {
@@ -96,6 +151,10 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error) 
 }
 
 bool parsekey(std::string_view text, Key& key, std::string& error) {
+  if (const std::string ours = sortkey(text); !ours.empty()) {
+    error = "invalid key " + quoted(text) + ": write it -k" + ours + "; a key is POS[:c|n][:a|d], one field each";
+    return false;
+  }
   const std::string_view pos = text.substr(0, text.find(':'));
   long field = 0;
   bool digits = !pos.empty();
@@ -103,13 +162,20 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
     if (c < '0' || c > '9') digits = false;
     else if (field <= SEQ_MAX_FIELDS) field = field * 10 + (c - '0');
   }
-  if (!digits || field < 1 || field > SEQ_MAX_FIELDS) {
+  Key k;
+  if (!digits) {
+    // A name: the header field's text as cut, so with its blanks removed.
+    for (const char c : pos)
+      if (c != ' ') k.name += c;
+  }
+  // A signed number or nothing is a bad position, not a name.
+  const bool noname = !digits && (k.name.empty() || pos[0] == '+' || pos[0] == '-');
+  if (noname || (digits && (field < 1 || field > SEQ_MAX_FIELDS))) {
     error = "invalid key " + quoted(text) + ": the field position must be a number from 1 to " +
             std::to_string(SEQ_MAX_FIELDS);
     return false;
   }
-  Key k;
-  k.field = static_cast<int>(field);
+  k.field = k.name.empty() ? static_cast<int>(field) : 0;
 
   // The parts after the position: an attribute, an order, or an attribute then an order.
   std::string_view rest = pos.size() < text.size() ? text.substr(pos.size() + 1) : std::string_view{};
@@ -151,6 +217,8 @@ Parsed parseargs(int argc, char* argv[]) {
 
   optind = 0;  // glibc: start afresh, so that a second call reads its own argv
   opterr = 0;
+  bool delimited = false;  // a -t was given
+  Key lastkey;             // the last -k, for what -n and -r would change of it
   for (;;) {
     const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
@@ -161,14 +229,46 @@ Parsed parseargs(int argc, char* argv[]) {
         if (!parsekey(optarg, key, why)) return refuse(why, true);
         if (p.options.description.nkeys == SEQ_MAX_KEYS)
           return refuse("too many keys: at most " + std::to_string(SEQ_MAX_KEYS), true);
-        p.options.description.key(key.field - 1, key.numeric ? 1 : 0, key.descending ? -1 : 1);
+        p.options.description.key(key.field > 0 ? key.field - 1 : 0, key.numeric ? 1 : 0, key.descending ? -1 : 1);
+        p.options.names.push_back(key.name);
+        lastkey = key;
         break;
       }
       case 't': {
         std::string why;
-        if (!parsedelimiter(optarg, p.options.description.delimiter, why)) return refuse(why, true);
+        char delimiter = SEQ_DELIMITER;
+        if (!parsedelimiter(optarg, delimiter, why)) return refuse(why, true);
+        if (delimited && delimiter != p.options.description.delimiter)
+          return refuse("option -t given twice, as " + quoted(shown(p.options.description.delimiter)) + " and " +
+                            quoted(shown(delimiter)) + ": give one delimiter",
+                        true);
+        p.options.description.delimiter = delimiter;
+        delimited = true;
         break;
       }
+      case 'n':
+      case 'g':
+      case 'r': {
+        // sort's way of making the keys numeric or reversed.
+        Key k = lastkey;
+        if (c == 'r') k.descending = true;
+        else k.numeric = true;
+        const std::string pos = k.name.empty() ? std::to_string(k.field) : k.name;
+        return refuse("invalid option -- " + quoted(std::string(1, static_cast<char>(c))) + ": a key says it, as -k" +
+                          pos + (k.numeric ? ":n" : "") + (k.descending ? ":d" : ""),
+                      true);
+      }
+      case OPT_MAXFAULTS:
+        p.options.maxfaults = count(optarg, 18);
+        if (p.options.maxfaults < 1)
+          return refuse("invalid --max-faults " + quoted(optarg) + ": give a number of faults from 1 up", true);
+        break;
+      case OPT_JOBS:
+        p.options.jobs = static_cast<int>(count(optarg, 4));
+        if (p.options.jobs < 1) return refuse("invalid --jobs " + quoted(optarg) + ": give a number of files from 1 up", true);
+        break;
+      case OPT_SEQUENCE: p.options.sequence = true; break;
+      case OPT_JSON: p.options.json = true; break;
       case OPT_HEADER: p.options.description.header = true; break;
       case 'u': p.options.description.unique = true; break;
       case OPT_ALL: p.options.all = true; break;
@@ -177,6 +277,8 @@ Parsed parseargs(int argc, char* argv[]) {
       case OPT_VERSION: p.action = Parsed::Version; return p;
       case ':':  // -k or -t without its argument
         if (optopt == 't') return refuse("option -t (--delimiter) needs a delimiter: one byte, or \\t or tab", true);
+        if (optopt == OPT_MAXFAULTS) return refuse("option --max-faults needs a number of faults", true);
+        if (optopt == OPT_JOBS) return refuse("option --jobs needs a number of files", true);
         return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
       default:  // '?'
         if (optopt == 0)  // an unknown long option; getopt has stepped past it
@@ -194,7 +296,14 @@ Parsed parseargs(int argc, char* argv[]) {
     p.options.files.emplace_back(argv[i]);
   }
   if (p.options.files.empty()) p.options.files.emplace_back("-");
-  if (p.options.description.nkeys == 0) p.options.description.key(0);
+  if (p.options.description.nkeys == 0) {
+    p.options.description.key(0);
+    p.options.names.emplace_back();
+  }
+  if (p.options.named() && !p.options.description.header)
+    for (const std::string& name : p.options.names)
+      if (!name.empty())
+        return refuse("the key " + quoted(name) + " names a field: that needs --header, or give its position", true);
   return p;
 }
 

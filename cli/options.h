@@ -10,9 +10,11 @@
 
 namespace cli {
 
-// One key as the user writes it: POS[:c|n][:a|d].
+// One key as the user writes it: POS[:c|n][:a|d], or NAME[:c|n][:a|d]
+// with --header.
 struct Key {
-  int field = 1;            // 1-based field position, 1..SEQ_MAX_FIELDS
+  int field = 1;            // 1-based field position, 1..SEQ_MAX_FIELDS; 0 when named
+  std::string name;         // the header field's text, blanks removed, when named
   bool numeric = false;     // n: NUMERIC; c (the default): CHARACTER
   bool descending = false;  // d: descending; a (the default): ascending
 };
@@ -20,10 +22,27 @@ struct Key {
 // What a valid command line asks to check.
 struct Options {
   // The keys (one to SEQ_MAX_KEYS, in priority order) and the reading
-  // options: -t, --header, -u.
+  // options: -t, --header, -u.  A key named by a header field stands on
+  // field 0 here until a file's header gives its position.
   engine::Description description;
+  // Per key of `description`: the header field's name it was given by
+  // (blanks removed), or empty when given by position.
+  std::vector<std::string> names;
   bool all = false;       // --all: go on after each fault to the end of each file
+  long long maxfaults = 0;  // --max-faults=N: as --all, and stop a file after N faults; 0: no limit
   bool quiet = false;     // -q: print no faults, no summary and no warnings
+  bool sequence = false;  // --sequence: the files, in order, are one sequence
+  bool json = false;      // --json: JSON Lines on standard output in place of text
+  int jobs = 0;           // files checked at once: 0 for the processors this process may use
+
+  // True when a file's check goes on after a fault: --all or --max-faults.
+  bool goeson() const { return all || maxfaults > 0; }
+  // True when a key is named, to be found in each file's header.
+  bool named() const {
+    for (const std::string& n : names)
+      if (!n.empty()) return true;
+    return false;
+  }
   std::vector<std::string> files;  // the operands, in order: `-` (standard input) when none
 };
 
@@ -44,9 +63,15 @@ struct Parsed {
 // Reads one key.  Outcomes:
 //   true   `key` holds it.  The letters may be in either case; `3:d` (order
 //          without attribute) is accepted, as nothing else can be meant.
+//          A first part made only of digits is a position; any other, but
+//          for the forms below, is a name (key.field 0, key.name the text
+//          with its blanks removed); parseargs() allows one only with --header.
 //   false  `key` is unchanged, `error` says what is wrong and what is
 //          allowed: a position that is not a decimal number from 1 to
-//          SEQ_MAX_FIELDS, a letter other than c/n then a/d, or more parts.
+//          SEQ_MAX_FIELDS, an empty name, a
+//          letter other than c/n then a/d, or more parts; a key written
+//          as `sort` writes one (`1,1`, `2n`, `2,2n`, `3.1`, `2nr`) with
+//          this command's form of it (`-k2:n`).
 bool parsekey(std::string_view text, Key& key, std::string& error);
 
 // Reads the argument of -t.  Outcomes:
@@ -65,9 +90,12 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error);
 //            none.  With no -k the one key is field 1, CHARACTER, ascending.
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
-//            key or delimiter, more than SEQ_MAX_KEYS keys (these with
-//            tryhelp), or `-` given twice (standard input is read once;
-//            tryhelp false).
+//            key or delimiter, a key named without --header, a second -t with another delimiter, a
+//            --max-faults that is not a number from 1 up, more than
+//            SEQ_MAX_KEYS keys (these with tryhelp), or `-` given twice
+//            (standard input is read once; tryhelp false).  `-n`, `-r`
+//            and `-g`, as `sort` takes them beside a key, are refused with
+//            the key written this command's way.
 // getopt's own messages are off; argv may be permuted.
 Parsed parseargs(int argc, char* argv[]);
 

@@ -24,6 +24,17 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
       words.emplace_back(line);
     }
   }
+  if (s.zeroended != 0) {
+    std::snprintf(line, sizeof line,
+                  "a zero byte ended the text of %lld %s before every key was cut; the first is record %lld",
+                  s.zeroended, plural(s.zeroended, "record", "records"), s.firstzeroended);
+    words.emplace_back(line);
+  }
+  if (s.endmark != 0) {
+    std::snprintf(line, sizeof line, "a 0x1A byte ended the input after %lld %s; the text after it was not read",
+                  s.endmark - 1, plural(s.endmark - 1, "record", "records"));
+    words.emplace_back(line);
+  }
   return words;
 }
 

@@ -19,7 +19,9 @@ inline const char* plural(long long n, const char* one, const char* many) { retu
 // NUMERIC) held no number in 4 records, which read as 0; the first is
 // record 7"): for each key in order, a NUMERIC key that held no number,
 // then a key that compared equal only in its first SEQ_FIELD_SIZE - 1
-// bytes.  Empty when there is none.
+// bytes; then records whose text a zero byte ended before every key was
+// cut, and text after a 0x1A that ended the input.  Empty when there is
+// none.
 std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s);
 
 }  // namespace cli

@@ -24,14 +24,27 @@ namespace engine {
 
 namespace {
 
+// True when bytes[0, n) hold more than line ends and 0x1A bytes: text
+// that a 0x1A before them kept from being read.
+bool textafter(const char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (bytes[i] != '\n' && bytes[i] != '\r' && bytes[i] != '\x1A') return true;
+  return false;
+}
+
 // Reads `source` to its end, for its checks alone: 0 when they pass, else
-// the error number of its failure.
-int drain(input::Source& source) {
+// the error number of its failure.  Sets *text when `text` is given and
+// what it read holds text (textafter()).
+int drain(input::Source& source, bool* text = nullptr) {
   char sink[16 * 1024];
   long got;
-  while ((got = source.read(sink, sizeof sink)) > 0) {}
+  while ((got = source.read(sink, sizeof sink)) > 0)
+    if (text != nullptr && !*text) *text = textafter(sink, static_cast<std::size_t>(got));
   return got < 0 ? static_cast<int>(-got) : 0;
 }
+
+// The UTF-8 byte-order mark, which is no text at the very start of a file.
+constexpr char kOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -120,6 +133,12 @@ struct Checker::State {
   // regular file, read at offsets through `read`.  Lives while the check is open.
   std::unique_ptr<input::Source> source;
   input::Kind format = input::Kind::Regular;  // what the last start's input held
+  // The first bytes of a source's text, read by the start to look for a
+  // byte-order mark and handed to the readers first when there is none;
+  // then the error that reading them met, if any.
+  char lead[3] = {};
+  std::size_t leadfrom = 0, leadto = 0;
+  long leaderror = 0;
   unsigned long long size = 0;     // the open input's size at the start, or since it grew; 0 when unknown
   FileStamp seen;                  // a plain regular file as the last call found it before reading
   bool completed = false;          // the last check reached the end of its input
@@ -163,7 +182,14 @@ struct Checker::State {
   input::RawRead read = input::readat;  // a plain regular file's raw read
   input::RawRead rawread;          // the read given to setread(); empty: each input's default
   // The readers' read of a source: its text, in order; the offset is of no use.
-  const input::RawRead fromsource = [this](int, void* into, std::size_t n, unsigned long long) {
+  const input::RawRead fromsource = [this](int, void* into, std::size_t n, unsigned long long) -> long {
+    if (leadfrom < leadto && n > 0) {
+      const std::size_t k = std::min(n, leadto - leadfrom);
+      std::memcpy(into, lead + leadfrom, k);
+      leadfrom += k;
+      return static_cast<long>(k);
+    }
+    if (leaderror < 0) return std::exchange(leaderror, 0);
     return source->read(into, n);
   };
 
@@ -213,6 +239,16 @@ struct Checker::State {
   }
   SeqResult check(Input in, int mode, const Description& d, const KeyPlan& plan);
   bool open(Input in);
+  // True when the plain file holds text (textafter()) from byte `from` on.
+  bool textfrom(unsigned long long from) {
+    char look[64 * 1024];
+    long got;
+    while ((got = read(infile, look, sizeof look, from)) > 0) {
+      if (textafter(look, static_cast<std::size_t>(got))) return true;
+      from += static_cast<unsigned long long>(got);
+    }
+    return false;
+  }
   bool fastrecords(const KeyPlan& plan, bool& header, long long stopat, LoopStop& stop);
   LoopStop plainrecords(const KeyPlan& plan, bool header);
   void notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base, const KeySet& rec);
@@ -314,15 +350,30 @@ bool Checker::State::open(Input in) {
   // blocks being copied once more and changing cores.
   std::unique_ptr<input::Source> src = input::open(infile, rawread, {.thread = false});
   format = src->kind();
+  // A byte-order mark at the start is passed over: the readers of a file
+  // start past it, a source's hand on what follows it.
+  char head[3];
+  std::size_t got = 0;
+  long last = 1;
   if (src->kind() == input::Kind::Regular) {
+    while (got < sizeof head && (last = read(infile, head + got, sizeof head - got, got)) > 0)
+      got += static_cast<std::size_t>(last);
+    const unsigned long long from = got == sizeof head && std::memcmp(head, kOrderMark, 3) == 0 ? 3 : 0;
     size = atstart;
-    if (path == Path::Fast) block->attach(infile, read, size);
-    else bytes.attach(infile, read, size);
+    if (path == Path::Fast) block->attach(infile, read, size, from);
+    else bytes.attach(infile, read, size, from);
     sequential(infile, 0, kNoLimit);
     progress.size.store(size, std::memory_order_relaxed);
     seen = stampof(infile);
   } else {
     source = std::move(src);
+    while (got < sizeof head && (last = source->read(head + got, sizeof head - got)) > 0)
+      got += static_cast<std::size_t>(last);
+    const bool mark = got == sizeof head && std::memcmp(head, kOrderMark, 3) == 0;
+    std::memcpy(lead, head, got);
+    leadfrom = 0;
+    leadto = mark ? 0 : got;
+    leaderror = last < 0 ? last : 0;
     size = 0;  // no split, no shrink test: the source reads it once
     if (path == Path::Fast) block->attach(infile, fromsource, 0);
     else bytes.attach(infile, fromsource, 0);
@@ -383,14 +434,24 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     readerr = kShorter;
     haslast = false;
   }
+  // Text after a 0x1A that ended the input was never read: the bytes read
+  // with the 0x1A tell, and past them the rest of a file (not of a stream).
+  bool marktext = false;
+  const bool atmark = stop.code == SEQ_COMPLETED && (path == Path::Fast ? block->atmark() : bytes.atmark());
+  if (atmark) {
+    const std::string_view after = path == Path::Fast ? block->aftermark() : bytes.aftermark();
+    marktext = textafter(after.data(), after.size());
+    if (!marktext && !source) marktext = textfrom(consumed());
+  }
   // Compressed text that ended at a 0x1A is still decoded to its end: data
   // cut short or corrupt is a read error wherever the text ended.
   if (stop.code == SEQ_COMPLETED && source && source->kind() != input::Kind::Stream)
-    if (const int err = drain(*source); err != 0) {
+    if (const int err = drain(*source, atmark ? &marktext : nullptr); err != 0) {
       stop = {SEQ_READ_ERROR, 0};
       readerr = err;
       haslast = false;
     }
+  if (stop.code == SEQ_COMPLETED && marktext && surprises.endmark == 0) surprises.endmark = reccnt + 1;
   if (stop.code == SEQ_READ_ERROR)
     readwhy = source && !source->reason().empty() ? source->reason() : readreason(readerr);
   publish();  // before closing: a source's raw bytes are counted by the source
@@ -678,8 +739,10 @@ LoopStop Checker::State::plainrecords(const KeyPlan& plan, bool header) {
       header = false;
       continue;
     }
+    const bool zero = zeroended(line.data(), line.size(), plan);
     const int n = cutkeysplain(line.data(), fields, plan, *curkey);
     if (n >= plan.need) {
+      if (zero) curkey->flags |= kZeroEnded;
       looksurprises(plan, *prevkey, *curkey, firstrec, reccnt, surprises);
       if (!hasfirst) {
         keepkeys(*curkey, plan.nkeys, reccnt, firstkeys);

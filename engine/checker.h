@@ -116,6 +116,9 @@ class Checker {
   //                d.nkeys; the check stays open, and a continue takes the
   //                next record as the new base, as after any fault.  With
   //                no keys nothing is compared, so nothing is a duplicate.
+  // A UTF-8 byte-order mark (EF BB BF) at the very start of the text (of
+  // a file, a stream or what compressed data decodes to) is no part of the
+  // first record: it is passed over.
   // SEQ_BAD_KEYS also answers a Description that makeplan() refuses, a bad
   // delimiter included.  A continue may be given another Description than
   // its start; it then reads on by the new one.  A start opens only a

@@ -91,6 +91,8 @@ void BlockReader::attach(int fd, const input::RawRead& read, unsigned long long 
   final_ = false;
   inpart_ = false;
   atlimit_ = false;
+  mark_ = false;
+  tail_ = 0;
   offset_ = base_ = from;
   limit_ = limit;
 }
@@ -206,8 +208,10 @@ Read BlockReader::refill() {
   const char* from = buf + std::max(64 * w, carry);
   const void* eof = std::memchr(from, 0x1A, static_cast<std::size_t>(buf + end_ - from));
   assert(eof != nullptr);
+  tail_ = end_;
   end_ = static_cast<std::size_t>(static_cast<const char*>(eof) - buf);
   final_ = true;
+  mark_ = true;
   marklines_(buf, lfbits_.get(), w, end_, false);
   return Read::Record;
 }
@@ -219,6 +223,7 @@ void ByteReader::attach(int fd, const input::RawRead& read, unsigned long long s
   error_ = 0;
   pos_ = have_ = 0;
   final_ = false;
+  mark_ = false;
   consumed_ = from;
 }
 
@@ -245,7 +250,11 @@ Read ByteReader::next(std::string& line) {
   while (!final_) {
     const int c = getbyte();
     if (c == -2) return Read::Error;
-    if (c == -1 || c == 0x1A) { final_ = true; break; }
+    if (c == -1 || c == 0x1A) {
+      final_ = true;
+      mark_ = c == 0x1A;
+      break;
+    }
     if (c == '\r') continue;
     line.push_back(static_cast<char>(c));
     if (c == '\n') break;

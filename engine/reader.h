@@ -5,7 +5,10 @@
 //     reader leaves that to whoever reads its records' text, as with blanks);
 //   - a record is one whole line, of any length: it ends after a line feed
 //     (0x0A), which belongs to it;
-//   - the first 0x1A ends the input for good: it and all after it are never read;
+//   - the first 0x1A ends the input for good: it and all after it are never
+//     read as records (the bytes read with it are kept, for a look);
+//   - a UTF-8 byte-order mark (EF BB BF) at the very start of a file is no
+//     text: a reader attached at its byte 3 (Checker) never sees it;
 //   - the last line needs no line feed; every line, an empty one too, is a
 //     record, so record numbers are line numbers; but a last line of
 //     nothing but carriage returns is nothing.
@@ -18,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "simd.h"
 #include "source.h"
@@ -164,6 +168,12 @@ class BlockReader {
   // Moves the limit to `limit`, at or past consumed(), which must end a
   // line (or the file).  A reader that stopped at its old limit goes on.
   void setlimit(unsigned long long limit);
+  // True when the input ended at a 0x1A; then aftermark() holds the bytes
+  // read with it that follow it, up to consumed().
+  bool atmark() const { return mark_; }
+  std::string_view aftermark() const {
+    return mark_ ? std::string_view{buf_.get() + end_ + 1, tail_ - end_ - 1} : std::string_view{};
+  }
 
  private:
   struct FreeAligned {
@@ -222,6 +232,8 @@ class BlockReader {
   bool final_ = false;             // end of file or 0x1A seen: no further read
   bool inpart_ = false;            // the record under way has gone out in Parts so far
   bool atlimit_ = false;           // final_ came from reaching limit_
+  bool mark_ = false;              // final_ came from a 0x1A at buf_[end_]
+  std::size_t tail_ = 0;           // mark_: the end of the bytes read, past end_
   unsigned long long offset_ = 0;  // the file offset of the next read
   unsigned long long base_ = 0;    // the file offset of buf_[0]
   unsigned long long limit_ = kNoLimit;
@@ -247,6 +259,11 @@ class ByteReader {
   unsigned long long offset() const { return consumed_ - (have_ - pos_); }
   // Why the last Error came: a system error number, or kShorter.
   int error() const { return error_; }
+  // As BlockReader's.
+  bool atmark() const { return mark_; }
+  std::string_view aftermark() const {
+    return {reinterpret_cast<const char*>(buf_) + pos_, mark_ ? have_ - pos_ : 0};
+  }
 
  private:
   int getbyte();  // next raw byte, -1 at end, -2 on error
@@ -257,6 +274,7 @@ class ByteReader {
   unsigned char buf_[4096];
   std::size_t pos_ = 0, have_ = 0;
   bool final_ = false;
+  bool mark_ = false;
   unsigned long long consumed_ = 0;
 };
 

@@ -116,6 +116,7 @@ void PartCutter::feed(const char* p, std::size_t len) {
     if (p == end) break;  // the part is used up; the record goes on in the next
     if (*p == '\0') {      // the record's text ends here
       state_ = State::Ended;
+      zero_ = true;
       break;
     }
     const char b = *p++;
@@ -162,7 +163,10 @@ int PartCutter::finish() {
   }
   state_ = State::Cut;
   n_ = n;
-  if (n >= plan_.need) finishkeys(plan_, out_);
+  if (n >= plan_.need) {
+    finishkeys(plan_, out_);
+    if (zero_) out_.flags |= kZeroEnded;
+  }
   return n;
 }
 
@@ -270,7 +274,23 @@ void cutshort(const KeyPlan& plan, const char* rec, std::size_t len, FieldSet& o
   cut.finish();
 }
 
+bool zeroended(const char* rec, std::size_t len, const KeyPlan& plan) {
+  const void* zero = std::memchr(rec, '\0', len);
+  if (zero == nullptr) return false;
+  int separators = 0;
+  bool quoted = false;
+  for (const char* p = rec; p != zero && separators < plan.separators; ++p) {
+    if (*p == '"') quoted = !quoted;
+    else if (*p == plan.delimiter && !quoted) ++separators;
+  }
+  return separators < plan.separators;
+}
+
 void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surprises& s) {
+  if ((cur.flags & kZeroEnded) != 0) {
+    ++s.zeroended;
+    if (s.firstzeroended == 0) s.firstzeroended = record;
+  }
   for (int k = 0; k < plan.nkeys; ++k)
     if ((cur.flags & unshapedbit(k)) != 0 && !hasnumber(cur.text[k])) {
       ++s.nonumber[k];

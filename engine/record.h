@@ -52,6 +52,10 @@ constexpr unsigned unshapedbit(int k) { return 1u << k; }
 // Key k kept only its first 99 bytes of a longer text.
 constexpr unsigned cutbit(int k) { return 1u << (16 + k); }
 static_assert(SEQ_MAX_KEYS <= 16, "the flags of a KeySet hold two bits for each key");
+// A zero byte ended the record's text before every key was cut and the
+// fields a record must have were seen (Surprises::zeroended).
+constexpr unsigned kZeroEnded = 1u << 31;
+
 
 // A Description prepared for cutting and comparing: what each field is
 // wanted for.
@@ -79,6 +83,12 @@ struct KeyPlan {
   int ncut = 0;                    // keys that are the first on their field
   int cut[SEQ_MAX_KEYS] = {};      // which they are
 };
+
+// True when the first zero byte of rec[0, len), if any, stands before the
+// plan.separators-th field separator outside quotes: a record whose text
+// it ended before its keys were all cut (kZeroEnded), told as the plain
+// path tells it.
+bool zeroended(const char* rec, std::size_t len, const KeyPlan& plan);
 
 // True when a record's cutting may stop after its `separators`-th separator: every
 // key field has been cut and the record has the fields that `need` asks for.
@@ -222,6 +232,7 @@ class PartCutter {
   bool quoted_ = false;  // a quote is open
   int j_ = 0;            // bytes of the field's text written, when it is a key field
   int n_ = 0;            // the answer, once state_ is Cut
+  bool zero_ = false;    // a zero byte ended the text while cutting
 };
 
 // The general cutter, for any whole record: one PartCutter fed the record

@@ -1,7 +1,8 @@
 // Where the reading rules may give a check another answer than the user
 // expects, tallied while it reads: texts under a NUMERIC key that hold no
-// number (they read as 0), and keys that compare equal only in the 99 bytes
-// that are kept of them.
+// number (they read as 0), keys that compare equal only in the 99 bytes
+// that are kept of them, records whose text a zero byte ended before their
+// keys were all cut, and text after a 0x1A that ended the input.
 #pragma once
 
 #include "seqcheck.h"
@@ -23,6 +24,18 @@ struct Surprises {
   // past them was never compared.  Only keys that the comparison reached
   // count (those before the deciding one, and that one).
   long long firstcutequal[SEQ_MAX_KEYS] = {};
+  // Records whose text a zero byte ended before every key field was cut
+  // and the fields a record must have were seen: what stood after it, a
+  // key's text or a field, was never read.  A zero byte past them changes
+  // nothing and is not counted; nor are short records.
+  long long zeroended = 0;
+  long long firstzeroended = 0;
+  // When the input ended at a 0x1A with more than line ends and further
+  // 0x1A bytes after it: the records read before it, plus 1 (so 1 for a
+  // 0x1A before the first record); 0 when not.  Set by a check that
+  // completes, from the bytes after the 0x1A: in a file or compressed
+  // data, all of them; in a stream, those already read with it.
+  long long endmark = 0;
 
   // Adds the tallies of the records that follow these, `later`, whose record
   // numbers count from the record after `recordsbefore`.
@@ -34,11 +47,14 @@ struct Surprises {
       if (firstcutequal[k] == 0 && later.firstcutequal[k] != 0)
         firstcutequal[k] = later.firstcutequal[k] + recordsbefore;
     }
+    if (firstzeroended == 0 && later.firstzeroended != 0) firstzeroended = later.firstzeroended + recordsbefore;
+    zeroended += later.zeroended;
+    if (endmark == 0 && later.endmark != 0) endmark = later.endmark + recordsbefore;
   }
   bool any() const {
     for (int k = 0; k < SEQ_MAX_KEYS; ++k)
       if (nonumber[k] != 0 || firstcutequal[k] != 0) return true;
-    return false;
+    return zeroended != 0 || endmark != 0;
   }
   friend bool operator==(const Surprises&, const Surprises&) = default;
 };

@@ -344,12 +344,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Another delimiter: -t, --delimiter
         Case{"semicolon_file_with_decimal_commas", {"-t", ";", "-k2:n", "data.csv"}, "a;1,5\nb;1,25\nc;0,5\n", 1,
              "data.csv:3: out of order at key 1 (field 2, NUMERIC, ascending): 0,5 after 1,25\n", ""},
-        Case{"delimiter_glued_and_long", {"-t;", "data.csv", "--delimiter=|", "-k2"}, "x|b;1\nx|a;2\n", 1,
+        Case{"delimiter_glued_and_long", {"-t|", "data.csv", "--delimiter=|", "-k2"}, "x|b;1\nx|a;2\n", 1,
              "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): a;2 after b;1\n", ""},
+        refused("second_delimiter_refused", {"-t", "x", "-t", ";"},
+                "option -t given twice, as 'x' and ';': give one delimiter"),
         Case{"tab_written_as_tab", {"-t", "tab", "-k2:n", "data.csv"}, "b\t1\na\t2\n", 0, "", ""},
         Case{"tab_written_as_backslash_t", {"--delimiter=\\t", "-k2:n", "data.csv"}, "b\t1\na\t2\n", 0, "", ""},
-        Case{"tab_file_without_t_is_too_short", {"-k2:n", "data.csv"}, "b\t1\na\t2\n", 1,
-             "data.csv:1: too short: 1 field, key 1 needs field 2: b\\x091\n", ""},
+        Case{"tab_file_without_t_is_too_short_and_hints_at_t", {"-k2:n", "data.csv"}, "b\t1\na\t2\n", 1,
+             "data.csv:1: too short: 1 field, key 1 needs field 2: b\\x091\n",
+             "quernlow-check: data.csv: hint: the first record holds no ',' but tabs: try -t tab\n"},
+        alongside(Case{"hint_once_for_all_files", {"--all", "-k2", "data.csv", "other.csv"}, "a;1\n", 1,
+                       "data.csv:1: too short: 1 field, key 1 needs field 2: a;1\n"
+                       "data.csv: 1 record, 1 fault\n"
+                       "other.csv:1: too short: 1 field, key 1 needs field 2: a|1\n"
+                       "other.csv: 1 record, 1 fault\n",
+                       "quernlow-check: data.csv: hint: the first record holds no ',' but semicolons: try -t ';'\n"},
+                  {{"other.csv", "a|1\n"}}),
         refused("delimiter_empty", {"-t", ""}, "the delimiter is empty: give one byte, or \\t or tab for the tab"),
         refused("delimiter_of_two_bytes", {"-t", ";;"}, "the delimiter ';;' is more than one byte"),
         refused("delimiter_of_two_utf8_bytes", {"-t", "\xC2\xA7"}, "the delimiter '\xC2\xA7' is more than one byte"),
@@ -421,6 +431,18 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(99, 'x') + "\n",
              "quernlow-check: data.csv: warning: key 1 (field 1) of records 1 and 2 compared equal in its first 99 "
              "bytes, past which it was cut and not compared\n"},
+        Case{"zero_bytes_and_an_end_mark_warned_of", {"-k2", "data.csv"}, std::string("a,1\nb,2\0x\n\x1A" "c\n", 13), 0, "",
+             "quernlow-check: data.csv: warning: a zero byte ended the text of 1 record before every key was cut; "
+             "the first is record 2\n"
+             "quernlow-check: data.csv: warning: a 0x1A byte ended the input after 2 records; the text after it was "
+             "not read\n"},
+        Case{"json_warns_too", {"--json", "data.csv"}, "a\x1A" "b\n", 0,
+             "{\"file\":\"data.csv\",\"warning\":\"end mark\",\"records_before\":1}\n"
+             "{\"file\":\"data.csv\",\"records\":1,\"faults\":0,\"result\":\"in order\"}\n",
+             ""},
+        Case{"byte_order_mark_is_no_text", {"--header", "-k", "id", "data.csv"}, "\xEF\xBB\xBFid\nb\nc\n", 0, "", ""},
+        Case{"byte_order_mark_on_a_pipe", {}, "\xEF\xBB\xBF" "b\nc\n", 0, "", "", "data.csv", 0644, Feed::Pipe},
+        Case{"byte_order_mark_in_gzip", {"data.gz"}, gz("\xEF\xBB\xBF" "b\nc\n"), 0, "", "", "data.gz"},
         Case{"quiet_warns_of_nothing", {"-q", "-k1:n", "data.csv"}, "AC1003\nAC1001\n", 0, "", ""},
         // Several files: each checked in turn, the gravest status
         alongside(Case{"two_files_in_order", {"data.csv", "other.csv"}, "a\nb\n", 0, "", ""}, {{"other.csv", "c\nd\n"}}),
@@ -446,6 +468,116 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"dash_twice_is_refused", {"-", "data.csv", "-"}, "a\n", 2, "",
              "quernlow-check: '-' given twice: standard input can be read only once "
              "(write './-' for a file named '-')\n"},
+        // --sequence: the files one sequence, each part's first record after the last of the part before
+        alongside(Case{"sequence_of_parts_in_order", {"--sequence", "p1.csv", "p2.csv", "p3.csv"}, "", 0, "", ""},
+                  {{"p1.csv", "a\nb\n"}, {"p2.csv", "b\nc\n"}, {"p3.csv", "d\n"}}),
+        alongside(Case{"sequence_finds_parts_swapped", {"--sequence", "-k1", "b.csv", "a.csv"}, "", 1,
+                       "a.csv:1: out of order at key 1 (field 1, CHARACTER, ascending): AC1001 after AC1009 "
+                       "(after the last record of b.csv)\n",
+                       ""},
+                  {{"a.csv", "AC1001\nAC1002\n"}, {"b.csv", "AC1008\nAC1009\n"}}),
+        alongside(Case{"parts_swapped_pass_without_sequence", {"b.csv", "a.csv"}, "", 0, "", ""},
+                  {{"a.csv", "AC1001\nAC1002\n"}, {"b.csv", "AC1008\nAC1009\n"}}),
+        alongside(Case{"sequence_passes_over_an_empty_part_and_each_header", {"--sequence", "--header", "--all", "-k2:n",
+                                                                              "p1.csv", "p2.csv", "p3.csv"},
+                       "", 1,
+                       "p1.csv: 3 records, 0 faults\n"
+                       "p2.csv: 1 record, 0 faults\n"
+                       "p3.csv:2: out of order at key 1 (field 2, NUMERIC, ascending): 5 after 10 (after the last "
+                       "record of p1.csv)\n"
+                       "p3.csv:4: out of order at key 1 (field 2, NUMERIC, ascending): 1 after 7\n"
+                       "p3.csv: 4 records, 2 faults\n",
+                       ""},
+                  {{"p1.csv", "id,n\na,9\nb,10\n"}, {"p2.csv", "id,n\n"}, {"p3.csv", "id,n\nc,5\nd,7\ne,1\n"}}),
+        alongside(Case{"sequence_unique_across_the_seam", {"--sequence", "-u", "p1.csv", "p2.csv"}, "", 1,
+                       "p2.csv:1: duplicate of the last record of p1.csv by every key: b after b\n", ""},
+                  {{"p1.csv", "a\nb\n"}, {"p2.csv", "b\nc\n"}}),
+        alongside(Case{"sequence_stops_at_the_seam_without_all", {"--sequence", "p1.csv", "p2.csv", "p3.csv"}, "", 1,
+                       "p2.csv:1: out of order at key 1 (field 1, CHARACTER, ascending): a after c (after the last "
+                       "record of p1.csv)\n",
+                       ""},
+                  {{"p1.csv", "b\nc\n"}, {"p2.csv", "a\nz\ny\n"}, {"p3.csv", "a\n"}}),
+        alongside(Case{"sequence_with_max_faults", {"--sequence", "--max-faults=2", "p1.csv", "p2.csv"}, "", 1,
+                       "p1.csv: 2 records, 0 faults\n"
+                       "p2.csv:1: out of order at key 1 (field 1, CHARACTER, ascending): a after c (after the last "
+                       "record of p1.csv)\n"
+                       "p2.csv:3: out of order at key 1 (field 1, CHARACTER, ascending): y after z\n"
+                       "p2.csv: stopped after 2 faults, 3 records read\n",
+                       ""},
+                  {{"p1.csv", "b\nc\n"}, {"p2.csv", "a\nz\ny\nx\nw\n"}}),
+        alongside(Case{"sequence_short_last_record_compares_nothing", {"--sequence", "--all", "-k2", "p1.csv", "p2.csv"},
+                       "", 1,
+                       "p1.csv:2: too short: 1 field, key 1 needs field 2: x\n"
+                       "p1.csv: 2 records, 1 fault\n"
+                       "p2.csv: 1 record, 0 faults\n",
+                       ""},
+                  {{"p1.csv", "x,z\nx\n"}, {"p2.csv", "x,a\n"}}),
+        alongside(Case{"sequence_trouble_breaks_it", {"--sequence", "p1.csv", "nosuch.csv", "p2.csv"}, "", 2, "",
+                       "quernlow-check: nosuch.csv: No such file or directory\n"},
+                  {{"p1.csv", "c\n"}, {"p2.csv", "a\n"}}),
+        // --max-faults: as --all, up to a limit
+        Case{"max_faults_stops_and_says_so", {"--max-faults", "1", "data.csv"}, "b\na\nc\nb\n", 1,
+             "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n"
+             "data.csv: stopped after 1 fault, 2 records read\n",
+             ""},
+        Case{"max_faults_not_reached_counts_as_all", {"--max-faults=5", "data.csv"}, "b\na\nc\nb\n", 1,
+             "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n"
+             "data.csv:4: out of order at key 1 (field 1, CHARACTER, ascending): b after c\n"
+             "data.csv: 4 records, 2 faults\n",
+             ""},
+        refused("max_faults_zero", {"--max-faults=0"}, "invalid --max-faults '0': give a number of faults from 1 up"),
+        // --json: JSON Lines in place of the text
+        Case{"json_order_fault_and_summary", {"--json", "-k1", "-k2:n:d", "data.csv"}, "a,2\nb,1\nb,3\n", 1,
+             "{\"file\":\"data.csv\",\"record\":3,\"fault\":\"order\",\"key\":2,\"field\":2,\"attribute\":"
+             "\"numeric\",\"order\":\"descending\",\"text\":[\"b\",\"3\"],\"after\":[\"b\",\"1\"]}\n"
+             "{\"file\":\"data.csv\",\"records\":3,\"faults\":1,\"result\":\"out of order\",\"stopped\":true}\n",
+             ""},
+        Case{"json_short_duplicate_warning_and_bytes", {"--json", "--all", "-u", "-k1", "-k2:n", "data.csv"},
+             "\xC3\xA9\\,x\n\xC3\xA9\\,x\n\xFF\n", 1,
+             "{\"file\":\"data.csv\",\"record\":2,\"fault\":\"duplicate\",\"key\":2,\"field\":2,\"attribute\":"
+             "\"numeric\",\"order\":\"ascending\",\"text\":[\"\xC3\xA9\\\\\",\"x\"],\"after\":[\"\xC3\xA9\\\\\",\"x\"]}\n"
+             "{\"file\":\"data.csv\",\"record\":3,\"fault\":\"short\",\"key\":2,\"field\":2,\"attribute\":"
+             "\"numeric\",\"order\":\"ascending\",\"fields\":[\"\\\\xff\"]}\n"
+             "{\"file\":\"data.csv\",\"warning\":\"no number\",\"key\":2,\"field\":2,\"attribute\":\"numeric\","
+             "\"order\":\"ascending\",\"records\":2,\"first\":1}\n"
+             "{\"file\":\"data.csv\",\"records\":3,\"faults\":2,\"result\":\"out of order\"}\n",
+             ""},
+        alongside(Case{"json_seam_and_trouble", {"--json", "--sequence", "b.csv", "a.csv", "nosuch.csv"}, "", 2,
+                       "{\"file\":\"b.csv\",\"records\":1,\"faults\":0,\"result\":\"in order\"}\n"
+                       "{\"file\":\"a.csv\",\"record\":1,\"fault\":\"order\",\"key\":1,\"field\":1,\"attribute\":"
+                       "\"character\",\"order\":\"ascending\",\"text\":[\"a\"],\"after\":[\"b\"],\"after_file\":\"b.csv\"}\n"
+                       "{\"file\":\"a.csv\",\"records\":1,\"faults\":1,\"result\":\"out of order\",\"stopped\":true}\n"
+                       "{\"file\":\"nosuch.csv\",\"records\":0,\"faults\":0,\"result\":\"cannot be read\",\"error\":"
+                       "\"No such file or directory\"}\n",
+                       ""},
+                  {{"a.csv", "a\n"}, {"b.csv", "b\n"}}),
+        // Keys named by the header's fields
+        Case{"key_named_by_the_header", {"--header", "-k", "Order Date:n:d", "-k1", "data.csv"},
+             "id, Order Date\na,3\nb,4\n", 1,
+             "data.csv:3: out of order at key 1 (field 2, NUMERIC, descending): 4 after 3\n", ""},
+        Case{"key_name_missing_lists_the_header", {"--header", "-k", "price", "data.csv"}, "id,\"na me\",cost\na,b,c\n", 2,
+             "", "quernlow-check: data.csv: the header has no field \"price\" (key 1); its fields are: \"id\", \"name\", "
+                 "\"cost\"\n"},
+        Case{"key_name_twice_in_the_header", {"--header", "-kid", "data.csv"}, "id,id\na,b\n", 2, "",
+             "quernlow-check: data.csv: the header has more than one field \"id\" (key 1); its fields are: \"id\", "
+             "\"id\"\n"},
+        alongside(Case{"sequence_headers_must_agree", {"--sequence", "--header", "-kid", "p1.csv", "p2.csv"}, "", 2, "",
+                       "quernlow-check: p2.csv: the header names the keys' fields at other positions than the header of "
+                       "p1.csv\n"},
+                  {{"p1.csv", "id,x\na,b\n"}, {"p2.csv", "x,id\nb,c\n"}}),
+        alongside(Case{"sequence_headers_agree_across_an_empty_file", {"--sequence", "--header", "-kid", "p0.csv",
+                                                                       "p1.csv", "p2.csv"},
+                       "", 1,
+                       "p2.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): a after b (after the last "
+                       "record of p1.csv)\n",
+                       ""},
+                  {{"p0.csv", ""}, {"p1.csv", "x,id\n1,b\n"}, {"p2.csv", "x,id\n2,a\n"}}),
+        refused("key_name_without_header", {"-kid"}, "the key 'id' names a field: that needs --header, or give its position"),
+        // The keys as `sort` writes them, refused with ours
+        refused("sort_key_1_1", {"-k1,1"}, "invalid key '1,1': write it -k1; a key is POS[:c|n][:a|d], one field each"),
+        refused("sort_key_2n", {"-k2n"}, "invalid key '2n': write it -k2:n; a key is POS[:c|n][:a|d], one field each"),
+        refused("sort_key_2_2n", {"-k2,2n"}, "invalid key '2,2n': write it -k2:n; a key is POS[:c|n][:a|d], one field each"),
+        refused("sort_n_beside_a_key", {"-k", "2", "-n"}, "invalid option -- 'n': a key says it, as -k2:n"),
         // Bad command lines: status 2, what is wrong, and where to look
         refused("key_field_0", {"-k0"}, "invalid key '0': " + kPositionRange),
         refused("key_field_101", {"-k101"}, "invalid key '101': " + kPositionRange),
@@ -566,6 +698,38 @@ TEST(Command, ReadErrorSaysWhy) {
   EXPECT_EQ(std::string(line), "quernlow-check: " + file + ": read error after 2 records: Input/output error\n");
   std::fclose(out);
   std::fclose(err);
+}
+
+}  // namespace
+
+namespace {
+
+// Several files checked at once print exactly what one after another
+// prints, in the same order, whatever each holds: many faults (more than a
+// file checked ahead keeps waiting), none, trouble, an empty file, a seam.
+TEST(Command, SeveralFilesAtOnceAsOneAfterAnother) {
+  const std::string dir = rowdir("at_once");
+  std::string many, big;
+  for (int i = 0; i < 3000; ++i) many += "b,1\na,2\n";
+  for (int i = 0; i < 200000; ++i) big += std::to_string(100000 + i) + ",x\n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"1.csv", big}, {"2.csv", many}, {"3.csv", ""}, {"4.csv", "0,z\n9,y\n"}, {"6.csv", big + "1,x\n"}, {"7.csv", many}};
+  for (const auto& [name, bytes] : files) testing_support::writefile("at_once/" + name, bytes);
+  const std::vector<std::string> names = {"1.csv", "2.csv", "3.csv", "4.csv", "5.csv", "6.csv", "7.csv"};
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--all"}, {"--sequence", "--all"}, {"--json", "--sequence", "--max-faults=300"}, {}}) {
+    std::vector<std::string> one = options, three = options;
+    one.push_back("--jobs=1");
+    three.push_back("--jobs=3");
+    one.insert(one.end(), names.begin(), names.end());
+    three.insert(three.end(), names.begin(), names.end());
+    const Outcome a = runcheck(dir, one), b = runcheck(dir, three);
+    EXPECT_EQ(a.status, 2);
+    EXPECT_EQ(b.status, a.status);
+    EXPECT_EQ(b.err, a.err);
+    EXPECT_TRUE(b.out == a.out) << "output of " << b.out.size() << " bytes at once, " << a.out.size()
+                                << " one after another, with " << testing::PrintToString(options);
+  }
 }
 
 }  // namespace

@@ -366,7 +366,31 @@ INSTANTIATE_TEST_SUITE_P(
             TellCase{"a_cut_key_after_the_deciding_one_is_not_compared", "a," + x99 + "1\nb," + x99 + "2\n",
                      describe({CHAR1, {2}}), Told{"{0, 2, 0} fault [] surprises []"}},
             TellCase{"a_key_shared_by_two_keys_is_cut_for_both", x99 + "1,\n" + x99 + "2,\n", describe({CHAR1, NUM1}),
-                     Told{"{0, 2, 0} fault [] surprises [cutequal k1 at 2; nonumber k2 2 first 1; cutequal k2 at 2; ]"}}),
+                     Told{"{0, 2, 0} fault [] surprises [cutequal k1 at 2; nonumber k2 2 first 1; cutequal k2 at 2; ]"}},
+            // A zero byte that ended a record's text before its keys were cut
+            TellCase{"zero_bytes_in_a_key_field_are_told", std::string("a,1\nb,2\0x\nc,3\nd,\0\ne,\"\0\",5\n", 26),
+                     describe({CHAR1, {2}}), Told{"{0, 5, 0} fault [] surprises [zeroended 3 first 2; ]"}},
+            TellCase{"a_zero_byte_past_the_keys_changes_nothing", std::string("a,1,\0x\nb,2\0\n", 12), describe({CHAR1}),
+                     Told{"{0, 2, 0} fault [] surprises []"}},
+            TellCase{"a_zero_byte_in_the_last_key_field_is_told", std::string("a,1\nb,2\0\n", 9), describe({{2}}),
+                     Told{"{0, 2, 0} fault [] surprises [zeroended 1 first 2; ]"}},
+            // A 0x1A that ended the input with text after it
+            TellCase{"text_after_the_end_mark_is_told", "a\nb\n\x1A" "c\n", describe({CHAR1}),
+                     Told{"{0, 2, 0} fault [] surprises [endmark 3; ]"}},
+            TellCase{"an_end_mark_inside_a_line_is_told", "a\nb\x1A" "c\n", describe({CHAR1}),
+                     Told{"{0, 2, 0} fault [] surprises [endmark 3; ]"}},
+            TellCase{"line_ends_and_end_marks_after_it_are_not", "a\nb\n\x1A\r\n\x1A\n", describe({CHAR1}),
+                     Told{"{0, 2, 0} fault [] surprises []"}},
+            TellCase{"text_far_after_the_end_mark_is_told", "a\n\x1A" + std::string(70000, '\n') + "x", describe({CHAR1}),
+                     Told{"{0, 1, 0} fault [] surprises [endmark 2; ]"}},
+            // A byte-order mark at the start is no text
+            TellCase{"byte_order_mark_at_the_start_is_passed_over", "\xEF\xBB\xBF" "a\nb\n", describe({CHAR1}),
+                     Told{"{0, 2, 0} fault [] surprises []"}},
+            TellCase{"byte_order_mark_elsewhere_is_text", "b\n\xEF\xBB\xBF" "a\n", describe({CHAR1}),
+                     Told{"{0, 2, 0} fault [] surprises []"}},
+            TellCase{"byte_order_mark_alone", "\xEF\xBB\xBF", describe({CHAR1}), Told{"{0, 0, 0} fault [] surprises []"}},
+            TellCase{"two_bytes_of_a_mark_are_text", "\xEF\xBB" "a\nb\n", describe({CHAR1}),
+                     Told{"{3, 2, 1} fault [\xEF\xBB" "a > b] surprises []"}}),
         testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3, Way{Path::Fast, 1}, Way{Path::Fast, 64})),
     [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name(); });
 

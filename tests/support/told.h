@@ -22,7 +22,8 @@ inline std::string faulttexts(const engine::Fault& f) {
 }
 
 // The surprises in use: "nonumber k1 2 first 3" and "cutequal k1 at 5" for
-// each key that has them, in key order; "" when there are none.
+// each key that has them, in key order, then "zeroended 2 first 4" and
+// "endmark 7"; "" when there are none.
 inline std::string surprisetexts(const engine::Surprises& s) {
   std::string out;
   for (int k = 0; k < SEQ_MAX_KEYS; ++k) {
@@ -31,6 +32,9 @@ inline std::string surprisetexts(const engine::Surprises& s) {
              std::to_string(s.firstnonumber[k]) + "; ";
     if (s.firstcutequal[k] != 0) out += "cutequal k" + std::to_string(k + 1) + " at " + std::to_string(s.firstcutequal[k]) + "; ";
   }
+  if (s.zeroended != 0)
+    out += "zeroended " + std::to_string(s.zeroended) + " first " + std::to_string(s.firstzeroended) + "; ";
+  if (s.endmark != 0) out += "endmark " + std::to_string(s.endmark) + "; ";
   return out;
 }
 
