@@ -501,20 +501,6 @@ class Lane {
 };
 }  // namespace
 
-std::string whyunreadable(const char* path) {
-  struct stat st {};
-  if (::stat(path, &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return "not a file or a stream";
-  // Opening a FIFO, even without waiting, would let its writer in and then
-  // throw away what it wrote when closed: its opening is left to the check.
-  if (!S_ISREG(st.st_mode)) return {};
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return {};
-}
-
 int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err) {
   const std::unique_ptr<Writer> writer = writerfor(options, out, err);
   Printer printer(options, *writer, out);

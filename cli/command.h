@@ -6,6 +6,7 @@
 
 #include "checker.h"
 #include "options.h"
+#include "wording.h"  // whyunreadable
 
 namespace cli {
 
@@ -18,13 +19,6 @@ enum : int {
 // Of several files, the command answers the gravest status: the highest.
 static_assert(EXIT_IN_ORDER < EXIT_FAULT && EXIT_FAULT < EXIT_TROUBLE);
 
-// Why `path` cannot be checked, as a reason to print after its name ("No such
-// file or directory", "Is a directory", "Permission denied", "not a file or
-// a stream", ...), or empty when it is a regular file that this process can
-// open, a FIFO or a character device.  Only a regular file is opened here,
-// and closed again; a FIFO opened and closed would lose what its writer
-// wrote meanwhile.
-std::string whyunreadable(const char* path);
 
 // Checks each of options.files in turn on `checker`, from its first record,
 // by options.description (keys, delimiter, header, unique; keys named by

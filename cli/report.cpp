@@ -11,28 +11,6 @@ namespace {
 
 const char kProgram[] = "quernlow-check";
 
-// A text as a line shows it, a key, a field or a file's name: every byte
-// that is not printable ASCII, and the backslash and the double quote, as
-// \xHH, so that no byte of it can end, forge or garble the line; an empty
-// text as "".  A text as cut holds no blank and no quote, so texts written
-// one after another stay apart.
-std::string shown(std::string_view text) {
-  if (text.empty()) return "\"\"";
-  std::string s;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7F || b == '\\' || b == '"') {
-      static const char hex[] = "0123456789abcdef";
-      s += "\\x";
-      s += hex[b >> 4];
-      s += hex[b & 15];
-    } else {
-      s += c;
-    }
-  }
-  return s;
-}
-
 std::string joined(const std::vector<std::string>& texts) {
   std::string s;
   for (std::size_t i = 0; i < texts.size(); ++i) s += (i > 0 ? ", " : "") + shown(texts[i]);

@@ -1,8 +1,44 @@
 #include "wording.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli {
+
+std::string shown(std::string_view text) {
+  if (text.empty()) return "\"\"";
+  std::string s;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F || b == '\\' || b == '"') {
+      static const char hex[] = "0123456789abcdef";
+      s += "\\x";
+      s += hex[b >> 4];
+      s += hex[b & 15];
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
+std::string whyunreadable(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return "not a file or a stream";
+  // Opening a FIFO, even without waiting, would let its writer in and then
+  // throw away what it wrote when closed: its opening is left to the check.
+  if (!S_ISREG(st.st_mode)) return {};
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return {};
+}
 
 std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s) {
   std::vector<std::string> words;

@@ -4,12 +4,28 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "description.h"
 #include "surprises.h"
 
 namespace cli {
+
+// A text as a line shows it, a key, a field or a file's name: every byte
+// that is not printable ASCII, and the backslash and the double quote, as
+// \xHH, so that no byte of it can end, forge or garble the line; an empty
+// text as "".  A text as cut holds no blank and no quote, so texts written
+// one after another stay apart.
+std::string shown(std::string_view text);
+
+// Why `path` cannot be checked, as a reason to print after its name ("No such
+// file or directory", "Is a directory", "Permission denied", "not a file or
+// a stream", ...), or empty when it is a regular file that this process can
+// open, a FIFO or a character device.  Only a regular file is opened here,
+// and closed again; a FIFO opened and closed would lose what its writer
+// wrote meanwhile.
+std::string whyunreadable(const char* path);
 
 // `one` for 1, else `many`: "1 record", "2 records".
 inline const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }

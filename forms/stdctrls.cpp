@@ -22,6 +22,10 @@ void TLabel::SetCaption(const std::string& text) {
   resize(text.empty() ? 0 : sizeHint().width(), std::max(height(), fontMetrics().height()));
 }
 
+void TLabel::SetSelectable(bool on) {
+  setTextInteractionFlags(on ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard : Qt::NoTextInteraction);
+}
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
 std::string TEdit::Text() const { return stdtext(text()); }

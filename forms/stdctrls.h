@@ -25,6 +25,8 @@ class TLabel : public QLabel {
   // included; the label shows it as qtext() reads it.
   std::string Caption() const;
   void SetCaption(const std::string& text);
+  // Whether the user can select the text with the mouse or the keyboard, to copy it.
+  void SetSelectable(bool on);
 
  private:
   std::string caption_;

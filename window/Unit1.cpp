@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "compared.h"
 #include "keytable.h"
 #include "source.h"
 
@@ -49,6 +50,7 @@ const ControlDesc<F> kControls[] = {
     {&F::Label18,     {"Label18",     336, 408, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
     {&F::Label19,     {"Label19",     336, 440, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
     {&F::Label3,      {"Label3",       32, 488, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
+    {&F::Label4,      {"Label4",       32, 520, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
     {&F::RadioGroup3, {"RadioGroup3", 696, 184, 153, 153, "DELIMITER", "COMMA ,\nSEMICOLON ;\nTAB\nBAR |", nullptr, 11}, &F::RadioGroup3Click},
     {&F::CheckBox1,   {"CheckBox1",   704, 352, 129, 33, "HEADER",     nullptr,                 nullptr,      12}, &F::CheckBox1Click},
     {&F::OpenDialog1, {"OpenDialog1",   0, 0,   0,   0,  "",           nullptr,                 nullptr,      -1}, nullptr},
@@ -74,13 +76,18 @@ CheckEngine programengine() {
             return engine::programchecker().run(path, mode, d);
           },
           &engine::programchecker().progress(), [stopped] { stopped->store(true, std::memory_order_relaxed); },
-          [] { engine::programchecker().reset(); }};
+          [] { engine::programchecker().reset(); },
+          [](const char* path, int mode, const engine::Description& d, const SeqResult& r) {
+            const engine::Checker& c = engine::programchecker();
+            return comparedline(mode, path, d, r, c.fault(), c.surprises(), c.readerror());
+          }};
 }
 
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner), Engine(programengine()) {
   Build(*this, kForm1);
+  Label4->SetSelectable(true);  // so that the texts compared can be copied
   keyinit();
 }
 

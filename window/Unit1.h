@@ -25,6 +25,10 @@ struct CheckEngine {
   // way, so that a continue answers as one with no check started does.
   // Waits for the engine's own threads, which end at their next read.
   std::function<void()> end;
+  // Called on the window's thread after `run` has returned `r` for `path`,
+  // `mode` and `d`: the line that tells what that run compared where it
+  // stopped (compared.h).  Empty: nothing to tell.
+  std::function<std::string(const char* path, int mode, const engine::Description& d, const SeqResult& r)> explain;
 };
 
 class TForm1 : public TForm {
@@ -54,6 +58,7 @@ class TForm1 : public TForm {
   TLabel* Label18;
   TLabel* Label19;
   TLabel* Label3;  // record count of the last check
+  TLabel* Label4;  // what the last check compared where it stopped, its surprises, or why the file did not open
   TButton* Button3;  // CONTINUE
   TButton* Button7;  // DEL Key
   TRadioGroup* RadioGroup3;  // delimiter: COMMA, SEMICOLON, TAB, BAR

@@ -80,6 +80,7 @@ void runcheck(TForm1& form, int mode) {
     if (moved) form.Label3->SetCaption(progresstext(now));
   };
 
+  if (mode == SEQ_START) form.Label4->SetCaption("");
   SeqResult result{};
   TBusy busy;
   try {
@@ -94,6 +95,7 @@ void runcheck(TForm1& form, int mode) {
     return;
   }
   form.Label3->SetCaption(format("RECORDS=%lld", result.records));
+  form.Label4->SetCaption(engine.explain ? engine.explain(in.c_str(), mode, description, result) : std::string());
   ShowMessage(mode == SEQ_START ? startmessage(result.code, result.records, result.position)
                                 : continuemessage(result.code, result.records, result.position));
 }  // the controls come back here, once the box is dismissed

@@ -31,6 +31,7 @@ struct Step {
   QString file;     // Choose, MakeDir: a name in the fixture directory; Delimiter: the item clicked
   QString label3;   // Execute, Continue: Label3 as the message box opens and after it
   QString message;  // Execute, Continue: the text of the one message box
+  QString label4;   // Execute, Continue: Label4 after the box; a null string: not looked at
 };
 using Steps = QList<Step>;
 Q_DECLARE_METATYPE(Steps)
@@ -48,18 +49,18 @@ Q_DECLARE_METATYPE(SeqResult)
 
 namespace {
 
-Step choose(const QString& file) { return {Step::Choose, file, {}, {}}; }
-Step cancel() { return {Step::Cancel, {}, {}, {}}; }
+Step choose(const QString& file) { return {Step::Choose, file, {}, {}, {}}; }
+Step cancel() { return {Step::Cancel, {}, {}, {}, {}}; }
 // The file dialog confirms no directory (Enter on one opens it), so a row
 // that needs a directory in Label1 chooses a free name and creates it after.
-Step makedir(const QString& file) { return {Step::MakeDir, file, {}, {}}; }
-Step delimiter(const QString& item) { return {Step::Delimiter, item, {}, {}}; }
-Step header() { return {Step::Header, {}, {}, {}}; }  // a click on HEADER
-Step execute(int records, const QString& message) {
-  return {Step::Execute, {}, QString("RECORDS=%1").arg(records), message};
+Step makedir(const QString& file) { return {Step::MakeDir, file, {}, {}, {}}; }
+Step delimiter(const QString& item) { return {Step::Delimiter, item, {}, {}, {}}; }
+Step header() { return {Step::Header, {}, {}, {}, {}}; }  // a click on HEADER
+Step execute(int records, const QString& message, const QString& label4 = {}) {
+  return {Step::Execute, {}, QString("RECORDS=%1").arg(records), message, label4};
 }
-Step cont(int records, const QString& message) {
-  return {Step::Continue, {}, QString("RECORDS=%1").arg(records), message};
+Step cont(int records, const QString& message, const QString& label4 = {}) {
+  return {Step::Continue, {}, QString("RECORDS=%1").arg(records), message, label4};
 }
 
 QString describe(const Step& s) {
@@ -111,7 +112,7 @@ class SteppedCheck {
               ++stops;
               go_.release();
             },
-            [] {}};
+            [] {}, {}};
   }
   void next() { go_.release(); }
   void publish(const Stage& s) {
@@ -272,6 +273,22 @@ void CheckButtonsTest::sequences_data() {
   QTest::newRow("an empty file completes with no records") << 2 << Steps{choose("empty.csv"), execute(0, noError)};
   QTest::newRow("a fault at record 4 key 2, then CONTINUE completes at record 10, and again with the same count")
       << 2 << Steps{choose("fault4.csv"), execute(4, fault4), cont(10, completed), cont(10, completed)};
+  QTest::newRow("Label4 shows the texts compared at a fault, and a CONTINUE that completes clears it")
+      << 2
+      << Steps{choose("fault4.csv"), execute(4, fault4, "key 2 (field 2, CHARACTER, ASCENDING): 0 after 1"),
+               cont(10, completed, "")};
+  QTest::newRow("Label4 shows a short record's fields, under EXECUTE and under CONTINUE")
+      << 3
+      << Steps{choose("fault4short6.csv"), execute(4, "ERROR: RECORD=4 key-position=3"),
+               cont(6, "ERROR CODE=2 RECORD=6 ERROR position=2", "too short: 2 fields, key 3 needs field 3: c, 1")};
+  QTest::newRow("Label4 says why a file did not open, and EXECUTE on another clears it")
+      << 2
+      << Steps{choose("missing.csv"), execute(0, openError, "No such file or directory"), choose("sorted.csv"),
+               execute(3, noError, "")};
+  QTest::newRow("Label4 says that a directory is one")
+      << 2 << Steps{choose("bdir"), makedir("bdir"), execute(0, openError, "Is a directory")};
+  QTest::newRow("a CONTINUE with no check to continue leaves Label4 empty")
+      << 2 << Steps{cont(0, noCheck, "")};
   QTest::newRow("CONTINUE after a check with no error completes again with the same count")
       << 2 << Steps{choose("sorted.csv"), execute(3, noError), cont(3, completed)};
   QTest::newRow("a short sixth record under EXECUTE, then CONTINUE completes")
@@ -371,6 +388,7 @@ void CheckButtonsTest::run(const Step& step) {
       QCOMPARE(label3AtBox, QStringList{step.label3});
       QVERIFY2(!busyAtBox, "the busy cursor is gone when the box opens");
       QCOMPARE(caption(form->Label3), step.label3);
+      if (!step.label4.isNull()) QCOMPARE(caption(form->Label4), step.label4);
       QCOMPARE(caption(form->Label1), label1);
       QVERIFY(QGuiApplication::overrideCursor() == nullptr);
       break;

@@ -9,6 +9,7 @@
 #include "Unit1.h"
 #include "form1.h"
 #include "boxes.h"
+#include "compared.h"
 #include "keytable.h"
 #include "qttestmain.h"
 #include "startup.h"
@@ -34,6 +35,7 @@ class WindowTest : public QObject {
   void exitClosesTheWindow();
   void scrollBarsWhenSmallerControlsStay();
   void inputPathAndReadingOptions();
+  void comparedLine();
   void keyTableInitialState();
   void programIcon();
   void commandLine_data();
@@ -146,6 +148,7 @@ void WindowTest::controls_data() {
                         "Label15", "Label16", "Label17", "Label18", "Label19"};
   for (int k = 0; k < 10; ++k) row(keys[k], "TLabel", {k < 5 ? 24 : 336, 312 + 32 * (k % 5), 0, 20}, "");
   row("Label3", "TLabel", {32, 488, 0, 20}, "");
+  row("Label4", "TLabel", {32, 520, 0, 20}, "");
   row("RadioGroup3", "TRadioGroup", {696, 184, 153, 153}, "DELIMITER: COMMA ,, SEMICOLON ;, TAB, BAR |");
   row("CheckBox1", "TCheckBox", {704, 352, 129, 33}, "HEADER");
 }
@@ -309,6 +312,45 @@ void WindowTest::inputPathAndReadingOptions() {
   form->RadioGroup3->SetItemIndex(0);
   form->SetInputPath("data.csv.tab");
   QCOMPARE(form->CheckDescription().delimiter, '\t');
+}
+
+// The line below the record count, for answers that the window's files
+// cannot easily give: numbers, descending keys, bytes to escape, a
+// duplicate, a read error, and surprises after a fault.
+void WindowTest::comparedLine() {
+  engine::Description d;
+  d.key(0).key(2, 1, -1);
+  engine::Fault f;
+  f.nkeys = 2;
+  const auto put = [](char (&slot)[SEQ_FIELD_SIZE], unsigned char& len, std::string_view text) {
+    std::copy(text.begin(), text.end(), slot);
+    len = static_cast<unsigned char>(text.size());
+  };
+  put(f.base[0], f.baselen[0], "a");
+  put(f.keys[0], f.keylen[0], "a");
+  put(f.base[1], f.baselen[1], "8.1");
+  put(f.keys[1], f.keylen[1], "9.5\x1b");
+  engine::Surprises none, some;
+  some.nonumber[1] = 2;
+  some.firstnonumber[1] = 7;
+  const auto line = [&](int mode, SeqResult r, const engine::Surprises& s, const std::string& why = {}) {
+    return QString::fromStdString(comparedline(mode, "/nonexistent/x.csv", d, r, f, s, why));
+  };
+  QCOMPARE(line(SEQ_START, {SEQ_ORDER, 12, 2}, none),
+           QString("key 2 (field 3, NUMERIC, DECENDING): 9.5\\x1b after 8.1"));
+  QCOMPARE(line(SEQ_CONTINUE, {SEQ_DUPLICATE, 12, 2}, none), QString("duplicate by every key: a, 9.5\\x1b after a, 8.1"));
+  QCOMPARE(line(SEQ_CONTINUE, {SEQ_COMPLETED, 20, 0}, some),
+           QString("warning: key 2 (field 3, NUMERIC) held no number in 2 records, which read as 0; the first is record 7"));
+  QCOMPARE(line(SEQ_START, {SEQ_ORDER, 12, 2}, some).count("; warning: key 2 (field 3, NUMERIC) held no number"), 1);
+  QCOMPARE(line(SEQ_START, {SEQ_READ_ERROR, 5, 0}, some, "the file is shorter than at the start"),
+           QString("read error: the file is shorter than at the start"));
+  QCOMPARE(line(SEQ_START, {SEQ_OPEN_ERROR, 0, 0}, none), QString("No such file or directory"));
+  QCOMPARE(line(SEQ_START, {SEQ_BAD_KEYS, 0, 0}, some), QString());
+  f.fields.count = 2;
+  put(f.fields.text[0], f.fields.len[0], "b");
+  put(f.fields.text[1], f.fields.len[1], "");
+  f.nkeys = 0;
+  QCOMPARE(line(SEQ_START, {SEQ_SHORT, 3, 2}, none), QString("too short: 2 fields, key 2 needs field 3: b, \"\""));
 }
 
 void WindowTest::keyTableInitialState() {

@@ -1,0 +1,30 @@
+// The line of the window below the record count: what a check compared
+// where it stopped, why a file did not open or could not be read, and the
+// surprises of the records it read, in the words of quernlow-check's fault
+// lines and warnings.  The standard library only, no Qt.
+#pragma once
+
+#include <string>
+
+#include "description.h"
+#include "fault.h"
+#include "seqcheck.h"
+#include "surprises.h"
+
+// The line for a call of the check in `mode` on `path` by `d` that answered
+// `r`, with the check's fault() `f`, surprises() `s` and readerror() `why`:
+//   SEQ_ORDER       "key K (field F, CHARACTER|NUMERIC, ASCENDING|DECENDING): KEY after BASE"
+//   SEQ_DUPLICATE   "duplicate by every key: KEYS after BASES"
+//   SEQ_SHORT       "too short: C fields, key K needs field F: FIELDS", or
+//                   "too short: C fields, fewer than N keys: FIELDS" when every
+//                   key's field is there
+//   SEQ_OPEN_ERROR  a start: why `path` did not open ("No such file or
+//                   directory", "Is a directory", "not a regular file", ...);
+//                   a continue: "" (there was no check to continue)
+//   SEQ_READ_ERROR  "read error: " and `why`
+//   any other       ""
+// Texts are escaped as the command escapes them (cli::shown).  After
+// SEQ_COMPLETED and the faults, each surprise follows as "warning: WORDS"
+// (cli::surprisewords), the parts joined by "; ".
+std::string comparedline(int mode, const char* path, const engine::Description& d, const SeqResult& r,
+                         const engine::Fault& f, const engine::Surprises& s, const std::string& why);
