@@ -152,6 +152,12 @@ struct Checker::State {
   Description partkeys;
   KeyPlan partplan;
   FileStamp partstamp;
+  // Where the caller's reader stood when the check under way last tried a
+  // split, if it has: a call tries again only past split.part more bytes,
+  // so that a file of close faults is not cut anew, nor its disk asked
+  // again, at every one of them.
+  unsigned long long splitfrom = 0;
+  bool splitonce = false;
   std::vector<std::unique_ptr<Part>> spare;  // parts done with, kept for the next split
   std::vector<Further> further;    // the progress of `parts`, for the record loop
   // Stopping: cancel() sets `cancelpending` and requests a stop of the call
@@ -390,6 +396,7 @@ SeqResult Checker::State::check(Input in, int mode, const Description& d, const 
     std::memset(fields, 0, sizeof fields);
     surprises = {};
     hasfirst = haslast = false;
+    splitonce = false;
     if (!open(in)) return {SEQ_OPEN_ERROR, 0, 0};
     reccnt = 0;
     publish();
@@ -586,11 +593,16 @@ void Checker::State::splitrest(const Description& keys, const KeyPlan& plan) {
   if (split.part == 0 || infile < 0 || source) return;
   const unsigned long long at = block->offset();
   if (size <= at || (size - at) / 2 < split.part) return;
+  if (splitonce && at - splitfrom < split.part) return;
   const unsigned long long rest = size - at;
   const unsigned long long most =
       static_cast<unsigned long long>(std::min(split.most > 0 ? split.most : usablecpus(), Split::kMaxParts));
   const unsigned long long count = std::min(most, rest / split.part);
-  if (count < 2 || (split.onestream && split.onestream(infile, at, size))) return;
+  if (count < 2) return;
+  // Tried from here, whatever the disk answers: the next try only further on.
+  splitfrom = at;
+  splitonce = true;
+  if (split.onestream && split.onestream(infile, at, size)) return;
 
   // Where the parts begin: none before what the caller's reader has read.
   const FileStamp stamp = stampof(infile);  // before the probes: a change after it is seen

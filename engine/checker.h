@@ -71,6 +71,10 @@ class Checker {
   // thread checks the first part and a thread of its own each further
   // part, its first record only its base, with the kernel told that each
   // is read front to back.  A call with parts still under way cuts nothing,
+  // nor does one that starts less than split.part bytes past where the
+  // check under way last tried a cut, whatever came of it (faults close
+  // together would otherwise have the rest cut, or the disk asked, anew at
+  // each of them),
   // and none cuts before the check has cut a record's keys (firstkeys()):
   // until then the caller's thread reads a record at a time.
   // The answers are those of one pass from start to end, whatever happens

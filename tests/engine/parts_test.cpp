@@ -516,3 +516,27 @@ TEST_P(Stoppings, AnswerACancelOnceAndEndTheCheck) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, Stoppings, testing::ValuesIn(kStoppings),
                          [](const testing::TestParamInfo<Stopping>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// Faults close together on a big file: the check tries a split (and asks
+// the disk) at most once a part's worth of bytes, not at every continue.
+TEST(Parts, AreTriedOncePerPartOfBytesWhereFaultsStandClose) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += "b\na\n";  // 400 kB, a fault every other record
+  const std::string file = testing_support::writefile("parts-close-faults", bytes);
+  int asked = 0;
+  engine::Split split{.part = 64 * 1024, .most = 2, .onestream = [&](int, unsigned long long, unsigned long long) {
+                        ++asked;
+                        return true;
+                      }};
+  engine::Checker checker(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, split);
+  SeqResult r = checker.run(file.c_str(), SEQ_START, describe({CHAR1}));
+  long long faults = 0;
+  for (; r.code == SEQ_ORDER; r = checker.run(file.c_str(), SEQ_CONTINUE, describe({CHAR1}))) ++faults;
+  EXPECT_EQ(r, (SeqResult{SEQ_COMPLETED, 200000, 0}));
+  EXPECT_EQ(faults, 100000);
+  EXPECT_LE(asked, 400000 / (64 * 1024) + 1);
+}
+
+}  // namespace
