@@ -287,7 +287,9 @@ bool zeroended(const char* rec, std::size_t len, const KeyPlan& plan) {
 }
 
 void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surprises& s) {
-  if ((cur.flags & kZeroEnded) != 0) {
+  // With no keys nothing is cut, and the record loop leaves `cur` as an
+  // earlier record, or check, left it: no record is cut short.
+  if (plan.nkeys > 0 && (cur.flags & kZeroEnded) != 0) {
     ++s.zeroended;
     if (s.firstzeroended == 0) s.firstzeroended = record;
   }

@@ -403,6 +403,18 @@ class States : public testing::TestWithParam<Way> {
   }
 };
 
+// A record of the check before whose text a zero byte ended before its
+// keys were cut leaves nothing behind for a check with no keys, which cuts
+// nothing and so has no record cut short.
+TEST_P(States, AStartForgetsTheRecordsOfTheCheckBefore) {
+  const std::string zeroed = file("zeroed", std::string("a,1\nb,2\0\n", 9));
+  EXPECT_EQ(e.call(zeroed, START, describe({{2}})), (Answer{0, 2, 0}));
+  EXPECT_EQ(e.checker.surprises().zeroended, 1);
+  const std::string plain = file("nozero", "b\na\nc\n");
+  EXPECT_EQ(e.call(plain, START, describe({})), (Answer{0, 3, 0}));
+  EXPECT_EQ(e.checker.surprises(), engine::Surprises{});
+}
+
 TEST_P(States, ContinueBeforeAnyStartIsNoSuccess) {
   EXPECT_EQ(e.call("", CONTINUE, one), (Answer{1, 0, 0}));
 }
