@@ -134,14 +134,16 @@ class MemFile {
   std::string path_;
 };
 
-// Records in `data` under the reading rules, counted the simplest way: carriage
-// returns dropped, the first 0x1A ends the input, a record is a line of any
-// length that ends after its line feed, and a last line without one is a
-// record unless it is empty.
+// Records in `data` under the reading rules, counted the simplest way: a
+// UTF-8 byte-order mark at the very start is no text, carriage returns are
+// dropped, the first 0x1A ends the input, a record is a line of any length
+// that ends after its line feed, and a last line without one is a record
+// unless it is empty.
 inline long long countrecords(const std::uint8_t* data, std::size_t size) {
   long long records = 0;
   bool open = false;  // an unfinished line has bytes
-  for (std::size_t i = 0; i < size && data[i] != 0x1A; ++i) {
+  const bool mark = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+  for (std::size_t i = mark ? 3 : 0; i < size && data[i] != 0x1A; ++i) {
     if (data[i] == '\r') continue;
     open = data[i] != '\n';
     if (data[i] == '\n') ++records;
