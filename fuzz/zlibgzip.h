@@ -2,6 +2,7 @@
 // library's gzip decoding to.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,7 +11,8 @@
 namespace fuzz {
 
 // gzip members one after another through zlib, as the input library takes
-// them: the bytes after a member must be another.  Appends the text to
+// them: the bytes after a member must be another, or zero bytes to the end,
+// which gzip itself passes over.  Appends the text to
 // `text`, stopping once it holds `textmax` bytes or more.  False for data
 // zlib rejects, data cut short, and a text stopped at `textmax`.
 inline bool zlibgzip(const std::uint8_t* data, std::size_t size, std::string& text,
@@ -28,7 +30,8 @@ inline bool zlibgzip(const std::uint8_t* data, std::size_t size, std::string& te
     text.append(buf, sizeof buf - z.avail_out);
     if (text.size() >= textmax) break;
     if (r == Z_STREAM_END) {
-      if (z.avail_in == 0) {
+      const Bytef* rest = z.next_in;
+      if (std::all_of(rest, rest + z.avail_in, [](Bytef b) { return b == 0; })) {
         ok = true;
         break;
       }
