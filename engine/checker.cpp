@@ -284,6 +284,7 @@ void Checker::reset() {
   st_->progress.records = 0;
   st_->progress.bytes = 0;
   st_->progress.size = 0;
+  st_->progress.compressed = false;
   st_->fault.clear();
   st_->surprises = {};
   st_->hasfirst = st_->haslast = false;
@@ -356,6 +357,7 @@ bool Checker::State::open(Input in) {
   // blocks being copied once more and changing cores.
   std::unique_ptr<input::Source> src = input::open(infile, rawread, {.thread = false});
   format = src->kind();
+  progress.compressed.store(format != input::Kind::Regular && format != input::Kind::Stream, std::memory_order_relaxed);
   // A byte-order mark at the start is passed over: the readers of a file
   // start past it, a source's hand on what follows it.
   char head[3];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "numconv.h"
 #include "seqcheck.h"
 
 namespace engine {
@@ -43,6 +44,10 @@ struct Description {
   char delimiter = SEQ_DELIMITER;  // separates fields outside quotes; usabledelimiter()
   bool header = false;           // the file's first line is counted as record 1, nothing else
   bool unique = false;           // a record equal to its base in every key is a fault
+  // How NUMERIC keys write their numbers; whynotnumberformat() takes it.
+  // Its decimal mark or thousands separator may be the delimiter: only
+  // numbers in double quotes then hold it.
+  NumberFormat numbers = kPointDecimal;
 
   // Appends a key (nothing once there are SEQ_MAX_KEYS); returns *this.
   Description& key(int field, int attr = 0, int order = 1) {
@@ -55,7 +60,7 @@ struct Description {
   friend bool operator==(const Description& a, const Description& b) {
     const int n = std::clamp(a.nkeys, 0, SEQ_MAX_KEYS);
     return a.nkeys == b.nkeys && std::equal(a.keys, a.keys + n, b.keys) && a.delimiter == b.delimiter &&
-           a.header == b.header && a.unique == b.unique;
+           a.header == b.header && a.unique == b.unique && a.numbers == b.numbers;
   }
 };
 

@@ -86,56 +86,68 @@ bool plaindecimal(const char* bytes, std::size_t len, double* value) {
   return true;
 }
 
-double keynumof(const char* bytes, std::size_t len, const char* text) {
+double keynumof(const char* bytes, std::size_t len, const char* text, NumberFormat f) {
   double value = 0;
-  return plaindecimal(bytes, len, &value) ? value : keynum(text);
+  return f.decimal == '.' && plaindecimal(bytes, len, &value) ? value : keynum(text, f);
 }
 
-bool hasnumber(const char* text) {
+bool hasnumber(const char* text, NumberFormat f) {
   auto p = reinterpret_cast<const unsigned char*>(text);
   while (isblank8(*p)) ++p;
   if (*p == '+' || *p == '-') {
     ++p;
     if ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N')) return true;
   }
-  if (*p == '.') ++p;
+  if (*p == static_cast<unsigned char>(f.decimal)) ++p;
   return isdigit8(*p);
 }
 
-double keynum(const char* text) {
+namespace {
+
+// keynum() and numberend() in one: the number at `text`, and where it ends.
+double readnumber(const char* text, NumberFormat f, const char** end) {
   auto p = reinterpret_cast<const unsigned char*>(text);
+  const auto stop = [&](double v, const unsigned char* at) {
+    *end = reinterpret_cast<const char*>(at);
+    return v;
+  };
   while (isblank8(*p)) ++p;
 
   bool negative = false;
   if (*p == '+' || *p == '-') {
     negative = *p++ == '-';
     if (p[0] == 'I' && p[1] == 'N' && p[2] == 'F')
-      return negative ? -std::numeric_limits<double>::infinity()
-                      : std::numeric_limits<double>::infinity();
+      return stop(negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity(), p + 3);
     if (p[0] == 'N' && p[1] == 'A' && p[2] == 'N')
-      return negative ? -std::numeric_limits<double>::quiet_NaN()
-                      : std::numeric_limits<double>::quiet_NaN();
+      return stop(negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN(),
+                  p + 3);
   }
+  const auto mark = static_cast<unsigned char>(f.decimal);
+  const auto group = static_cast<unsigned char>(f.thousands);
 
   std::uint64_t mant = 0;  // the first 19 significant digits
   int taken = 0;           // how many of them
   long exp10 = 0;          // value = mant * 10^exp10
   bool anydigit = false;
 
-  for (; isdigit8(*p); ++p) {
+  for (;; ++p) {
+    // A thousands separator between two digits is passed over.
+    if (*p == group && group != 0 && anydigit && isdigit8(p[1])) continue;
+    if (!isdigit8(*p)) break;
     anydigit = true;
     if (taken == 0 && *p == '0') continue;          // leading zero
     if (taken < 19) { mant = mant * 10 + (*p - '0'); ++taken; }
     else ++exp10;                                   // dropped digit, magnitude only
   }
-  if (*p == '.') {
+  if (*p == mark) {
+    if (!anydigit && !isdigit8(p[1])) return stop(0.0, reinterpret_cast<const unsigned char*>(text));
     for (++p; isdigit8(*p); ++p) {
       anydigit = true;
       if (taken == 0 && *p == '0') { --exp10; continue; }
       if (taken < 19) { mant = mant * 10 + (*p - '0'); ++taken; --exp10; }
     }
   }
-  if (!anydigit) return 0.0;
+  if (!anydigit) return stop(0.0, reinterpret_cast<const unsigned char*>(text));
 
   if (*p == 'e' || *p == 'E') {
     const unsigned char* q = p + 1;
@@ -146,12 +158,33 @@ double keynum(const char* text) {
       for (; isdigit8(*q); ++q)
         if (e < kExpCap) e = e * 10 + (*q - '0');
       exp10 += eneg ? -e : e;
+      p = q;
     }
   }
 
-  if (mant == 0) return negative ? -0.0 : 0.0;
+  if (mant == 0) return stop(negative ? -0.0 : 0.0, p);
   const double v = scale(mant, exp10);
-  return negative ? -v : v;
+  return stop(negative ? -v : v, p);
+}
+
+}  // namespace
+
+double keynum(const char* text, NumberFormat f) {
+  const char* end;
+  return readnumber(text, f, &end);
+}
+
+const char* numberend(const char* text, NumberFormat f) {
+  const char* end;
+  readnumber(text, f, &end);
+  return end;
+}
+
+bool morethannumber(const char* text, NumberFormat f) {
+  auto p = reinterpret_cast<const unsigned char*>(numberend(text, f));
+  if (p == reinterpret_cast<const unsigned char*>(text)) return false;  // no number
+  while (isblank8(*p)) ++p;
+  return *p != '\0';
 }
 
 }  // namespace engine

@@ -5,6 +5,35 @@
 
 namespace engine {
 
+// How the numbers of NUMERIC keys are written: the byte that marks the
+// decimals, and a byte that groups the digits of the whole part (1,234.56)
+// and reads as nothing there, or 0 for none.
+struct NumberFormat {
+  char decimal = '.';
+  char thousands = '\0';
+  friend bool operator==(const NumberFormat&, const NumberFormat&) = default;
+};
+inline constexpr NumberFormat kPointDecimal{};          // 1234.56, the default
+inline constexpr NumberFormat kCommaDecimal{',', '.'};  // 1.234,56
+
+// Why `f` cannot be read, or null when it can: the decimal mark is a point
+// or a comma; a thousands separator, if any, is neither the decimal mark,
+// nor a digit, sign or exponent letter (each already means something in a
+// number), nor a byte that no key text holds.
+constexpr const char* whynotnumberformat(NumberFormat f) {
+  if (f.decimal != '.' && f.decimal != ',') return "the decimal mark is a point or a comma";
+  const char t = f.thousands;
+  if (t == '\0') return nullptr;
+  if (t == f.decimal) return "the thousands separator is the decimal mark";
+  if ((t >= '0' && t <= '9') || t == '+' || t == '-' || t == 'e' || t == 'E')
+    return "digits, signs and the exponent's e already mean something in a number";
+  if (t == ' ') return "blanks are removed everywhere already, so that 1 234 reads as 1234";
+  if (t == '"' || t == '\r' || t == '\n' || t == '\x1A') return "no key text holds that byte";
+  return nullptr;
+}
+static_assert(whynotnumberformat(kPointDecimal) == nullptr && whynotnumberformat(kCommaDecimal) == nullptr &&
+              whynotnumberformat({'.', ','}) == nullptr && whynotnumberformat({',', ','}) != nullptr);
+
 // Reads the decimal number at the start of the zero-terminated `text`; the
 // rest of the text is ignored.  Syntax, tested by byte value:
 //   - leading tab, line feed, vertical tab, form feed, carriage return and
@@ -19,13 +48,28 @@ namespace engine {
 //   - otherwise the first 19 significant digits (leading zeros not counted),
 //     later digits only adding to the magnitude, correctly rounded to double;
 //   - beyond the double range: +-infinity; below it: zero.
-double keynum(const char* text);
+// With a NumberFormat `f` (one that whynotnumberformat() takes), f.decimal
+// stands where the syntax has '.', and f.thousands, where it stands between
+// two digits before the decimal mark, is passed over ("1.234,56" is
+// 1234.56 with kCommaDecimal); anywhere else it ends the number.
+double keynum(const char* text, NumberFormat f = kPointDecimal);
+
+// Where keynum(text, f) stops reading: just past the last byte of the
+// number it reads (past "INF" or "NAN", before an 'e' with no digit after
+// it), or `text` itself when hasnumber(text, f) is false.
+const char* numberend(const char* text, NumberFormat f = kPointDecimal);
+
+// True when the text goes on after the number that keynum() reads in it:
+// from numberend() on it holds a byte other than the blanks keynum() skips
+// at the start ("10,50" and "12kg", but not "12\t").  False for a text
+// with no number.
+bool morethannumber(const char* text, NumberFormat f = kPointDecimal);
 
 // False when keynum() finds no number in `text` and so gives 0 for want of
 // one: after the blanks it skips and a sign, neither a digit nor a point
 // and a digit, and no signed INF or NAN.  True for everything else, "12abc"
-// (12) and "0" included.
-bool hasnumber(const char* text);
+// (12) and "0" included.  With `f`, its decimal mark in place of the point.
+bool hasnumber(const char* text, NumberFormat f = kPointDecimal);
 
 // The usual key text: all of bytes[0, len) is [-]digits[.digits] with at
 // most 8 digits on either side of the point.  Then *value is what keynum()
@@ -33,9 +77,10 @@ bool hasnumber(const char* text);
 // Reads the 24 bytes at `bytes`, whatever len is.
 bool plaindecimal(const char* bytes, std::size_t len, double* value);
 
-// keynum() of a key value held twice: as bytes[0, len), with at least 24
-// bytes readable there, and as the zero-terminated `text`.  Takes
-// plaindecimal() on the bytes where it can, else keynum() on the text.
-double keynumof(const char* bytes, std::size_t len, const char* text);
+// keynum(text, f) of a key value held twice: as bytes[0, len), with at
+// least 24 bytes readable there, and as the zero-terminated `text`.  Takes
+// plaindecimal() on the bytes where it can and the decimal mark is the
+// point, else keynum() on the text.
+double keynumof(const char* bytes, std::size_t len, const char* text, NumberFormat f = kPointDecimal);
 
 }  // namespace engine

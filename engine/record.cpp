@@ -15,8 +15,11 @@ namespace engine {
 
 bool makeplan(const Description& d, KeyPlan& plan) {
   const int nkeys = d.nkeys;
-  if (nkeys < 0 || nkeys > SEQ_MAX_KEYS || !usabledelimiter(d.delimiter)) return false;
+  if (nkeys < 0 || nkeys > SEQ_MAX_KEYS || !usabledelimiter(d.delimiter) || whynotnumberformat(d.numbers) != nullptr)
+    return false;
   plan.delimiter = d.delimiter;
+  plan.numbers = d.numbers;
+  plan.shapes = d.numbers.decimal == '.' ? 0xFFFF : 0;
   plan.unique = d.unique;
   plan.nkeys = nkeys;
   plan.need = nkeys;
@@ -211,7 +214,7 @@ int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan,
     out.shape[k] = 0;
     if (flen == SEQ_FIELD_SIZE - 1 && fieldlength(line, plan.field[k], plan.delimiter) > flen) flags |= cutbit(k);
     if (plan.numeric[k]) {
-      out.num[k] = keynum(out.text[k]);
+      out.num[k] = keynum(out.text[k], plan.numbers);
       flags |= unshapedbit(k);
     }
   }
@@ -294,9 +297,17 @@ void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surp
     if (s.firstzeroended == 0) s.firstzeroended = record;
   }
   for (int k = 0; k < plan.nkeys; ++k)
-    if ((cur.flags & unshapedbit(k)) != 0 && !hasnumber(cur.text[k])) {
-      ++s.nonumber[k];
-      if (s.firstnonumber[k] == 0) s.firstnonumber[k] = record;
+    if ((cur.flags & unshapedbit(k)) != 0) {
+      // A shaped text is all number: neither tally can hold it.
+      if (!hasnumber(cur.text[k], plan.numbers)) {
+        ++s.nonumber[k];
+        if (s.firstnonumber[k] == 0) s.firstnonumber[k] = record;
+      } else if (morethannumber(cur.text[k], plan.numbers)) {
+        if (s.morethan[k]++ == 0) {
+          s.firstmorethan[k] = record;
+          std::memcpy(s.firstmoretext[k], cur.text[k], cur.len[k] + 1u);
+        }
+      }
     }
 }
 

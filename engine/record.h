@@ -63,6 +63,10 @@ struct KeyPlan {
   static constexpr int kMaxStops = 2 * SEQ_MAX_KEYS + 1;
   char delimiter = SEQ_DELIMITER;  // the field separator outside quotes
   bool unique = false;             // a record equal to its base in every key is a fault
+  NumberFormat numbers;            // how NUMERIC keys write their numbers
+  // Masks keyshape(): all ones when the decimal mark is the point, else 0,
+  // every NUMERIC text then read as a number.
+  std::uint16_t shapes = 0xFFFF;
   int nkeys = 0;
   int field[SEQ_MAX_KEYS] = {};    // the 0-based field of key k
   bool numeric[SEQ_MAX_KEYS] = {};
@@ -98,7 +102,8 @@ inline bool allcut(const KeyPlan& plan, int separators) { return separators >= p
 // Fills `plan` from a Description; false when it cannot be used (nkeys
 // outside 0..SEQ_MAX_KEYS, a field outside 0..SEQ_MAX_FIELDS-1, an attribute
 // other than 0 and 1, an order other than 1 and -1, a delimiter that
-// usabledelimiter() refuses).  The header plays no part in a plan: it is
+// usabledelimiter() refuses, a number format that whynotnumberformat()
+// refuses).  The header plays no part in a plan: it is
 // the record loop's first record.
 bool makeplan(const Description& d, KeyPlan& plan);
 
@@ -146,7 +151,7 @@ template <int kKeys = 0>
       if ((out.flags & cutbit(first)) != 0) out.flags |= cutbit(k);
     }
     if (plan.numeric[k]) {
-      const std::uint16_t shape = keyshape(out.text[k], out.len[k]);
+      const std::uint16_t shape = keyshape(out.text[k], out.len[k]) & plan.shapes;
       out.shape[k] = shape;
       out.flags |= unsigned{shape == 0} << k;
     }
@@ -276,10 +281,11 @@ static_assert(static_cast<int>(Verdict::InOrder) + 1 == static_cast<int>(Verdict
   return (bytes & within) | ((la - lb) & ~within);
 }
 
-// The number of NUMERIC key k, read the first time it is asked for.
-inline double numberof(KeySet& keys, int k) {
+// The number of NUMERIC key k, written as `f` says, read the first time it
+// is asked for.
+inline double numberof(KeySet& keys, int k, NumberFormat f = kPointDecimal) {
   if ((keys.numbered >> k & 1) == 0) {
-    keys.num[k] = keynumof(keys.text[k], keys.len[k], keys.text[k]);
+    keys.num[k] = keynumof(keys.text[k], keys.len[k], keys.text[k], f);
     keys.numbered |= 1u << k;
   }
   return keys.num[k];
@@ -293,7 +299,7 @@ inline double numberof(KeySet& keys, int k) {
   if (plan.numeric[k]) {
     const unsigned shape = cur.shape[k];
     if (shape == 0 || shape != prev.shape[k]) {
-      const double p = numberof(prev, k), q = numberof(cur, k);
+      const double p = numberof(prev, k, plan.numbers), q = numberof(cur, k, plan.numbers);
       if (std::isnan(p) || std::isnan(q)) return Verdict::InOrder;
       if (p == q) return Verdict::Equal;
       const bool before = order > 0 ? p < q : p > q;
@@ -347,14 +353,16 @@ template <bool kUnique, int kKeys = 0>
   return Step::Next;
 }
 // Tallies into `s` what record number `record`, cut into `cur` (not short),
-// shows of the surprises: its NUMERIC keys with no number, and the keys
+// shows of the surprises: its NUMERIC keys with no number or with more
+// than their number, and the keys
 // that compare equal to those of its base `prev` (none when `first`) while
 // one text or both are cut; keys as far as the comparison of step() goes.
 // Numbers are read as comparekey() reads them.  Called only for a record
 // with flags set in cur or prev: the rest shows none.
 void tallysurprises(const KeyPlan& plan, KeySet& prev, KeySet& cur, bool first, long long record, Surprises& s);
-// Its two parts: the keys of `cur` with no number, and the keys equal only
-// as cut against `prev`.
+// Its two parts: the keys of `cur` with no number or more than it (and a
+// record whose text a zero byte ended), and the keys equal only as cut
+// against `prev`.
 void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surprises& s);
 void tallycutequal(const KeyPlan& plan, KeySet& prev, KeySet& cur, long long record, Surprises& s);
 // The same for every cut record, at the cost of one test for the usual one.

@@ -1,9 +1,12 @@
 // Where the reading rules may give a check another answer than the user
 // expects, tallied while it reads: texts under a NUMERIC key that hold no
-// number (they read as 0), keys that compare equal only in the 99 bytes
+// number (they read as 0) or go on after their number (only the number is
+// compared), keys that compare equal only in the 99 bytes
 // that are kept of them, records whose text a zero byte ended before their
 // keys were all cut, and text after a 0x1A that ended the input.
 #pragma once
+
+#include <cstring>
 
 #include "seqcheck.h"
 
@@ -19,6 +22,13 @@ struct Surprises {
   // An empty text is one of them.
   long long nonumber[SEQ_MAX_KEYS] = {};
   long long firstnonumber[SEQ_MAX_KEYS] = {};
+  // Records whose NUMERIC key k held a number and more after it: its text
+  // goes on past what the number reader reads (engine::morethannumber(),
+  // by the check's number format), as "10,50" and "12kg" do.  With the
+  // first such record, its key text whole.
+  long long morethan[SEQ_MAX_KEYS] = {};
+  long long firstmorethan[SEQ_MAX_KEYS] = {};
+  char firstmoretext[SEQ_MAX_KEYS][SEQ_FIELD_SIZE] = {};
   // The first record whose key k compared equal to its base's while one of
   // the two texts, or both, had been cut to its first 99 bytes: what lay
   // past them was never compared.  Only keys that the comparison reached
@@ -44,6 +54,11 @@ struct Surprises {
       if (firstnonumber[k] == 0 && later.firstnonumber[k] != 0)
         firstnonumber[k] = later.firstnonumber[k] + recordsbefore;
       nonumber[k] += later.nonumber[k];
+      if (firstmorethan[k] == 0 && later.firstmorethan[k] != 0) {
+        firstmorethan[k] = later.firstmorethan[k] + recordsbefore;
+        std::memcpy(firstmoretext[k], later.firstmoretext[k], sizeof firstmoretext[k]);
+      }
+      morethan[k] += later.morethan[k];
       if (firstcutequal[k] == 0 && later.firstcutequal[k] != 0)
         firstcutequal[k] = later.firstcutequal[k] + recordsbefore;
     }
@@ -53,7 +68,7 @@ struct Surprises {
   }
   bool any() const {
     for (int k = 0; k < SEQ_MAX_KEYS; ++k)
-      if (nonumber[k] != 0 || firstcutequal[k] != 0) return true;
+      if (nonumber[k] != 0 || morethan[k] != 0 || firstcutequal[k] != 0) return true;
     return zeroended != 0 || endmark != 0;
   }
   friend bool operator==(const Surprises&, const Surprises&) = default;

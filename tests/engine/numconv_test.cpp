@@ -75,4 +75,63 @@ TEST(KeyNum, NeverLooksAtTheLocale) {
   EXPECT_EQ(keynum("1,5"), 1);
 }
 
+// Numbers as a format writes them: the value, where the reading stops
+// (the text after the number, "" when it is all number), and whether the
+// text holds a number at all.
+struct FormatCase {
+  const char* name;
+  engine::NumberFormat format;
+  const char* text;
+  double value;
+  const char* rest;
+  bool number;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class NumberFormats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(NumberFormats, ReadAs) {
+  const FormatCase& c = GetParam();
+  EXPECT_EQ(keynum(c.text, c.format), c.value);
+  EXPECT_STREQ(engine::numberend(c.text, c.format), c.rest);
+  EXPECT_EQ(engine::hasnumber(c.text, c.format), c.number);
+  EXPECT_EQ(engine::morethannumber(c.text, c.format), c.number && *c.rest != '\0');
+}
+
+constexpr engine::NumberFormat kPoint = engine::kPointDecimal, kComma = engine::kCommaDecimal;
+constexpr engine::NumberFormat kCommaGroups{'.', ','};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, NumberFormats,
+    testing::Values(
+        FormatCase{"point_reads_a_decimal_comma_as_its_end", kPoint, "10,50", 10, ",50", true},
+        FormatCase{"point_reads_grouped_thousands_as_their_first_group", kPoint, "1,234.56", 1, ",234.56", true},
+        FormatCase{"point_stops_before_units", kPoint, "12kg", 12, "kg", true},
+        FormatCase{"point_stops_before_an_e_with_no_digits", kPoint, "7e", 7, "e", true},
+        FormatCase{"point_reads_an_exponent_whole", kPoint, "1e3", 1000, "", true},
+        FormatCase{"point_reads_a_signed_infinity_whole", kPoint, "-INFx", -inf, "x", true},
+        FormatCase{"point_has_trailing_white_space_only", kPoint, "12\t", 12, "\t", true},
+        FormatCase{"point_has_no_number_in_letters", kPoint, "abc", 0, "abc", false},
+        FormatCase{"comma_reads_the_decimal_comma", kComma, "10,50", 10.5, "", true},
+        FormatCase{"comma_passes_over_points_in_the_whole_part", kComma, "1.234.567,5", 1234567.5, "", true},
+        FormatCase{"comma_reads_a_point_among_decimals_as_the_end", kComma, "1,5.2", 1.5, ".2", true},
+        FormatCase{"comma_reads_a_leading_comma", kComma, "-,5", -0.5, "", true},
+        FormatCase{"comma_has_no_number_in_a_leading_point", kComma, ".5", 0, ".5", false},
+        FormatCase{"comma_stops_at_a_point_not_between_digits", kComma, "12.", 12, ".", true},
+        FormatCase{"comma_stops_at_two_points", kComma, "1..2", 1, "..2", true},
+        FormatCase{"comma_reads_an_exponent", kComma, "2,5e2", 250, "", true},
+        FormatCase{"groups_pass_over_commas", kCommaGroups, "1,234.56", 1234.56, "", true},
+        FormatCase{"groups_keep_the_point", kCommaGroups, "3.25", 3.25, "", true},
+        FormatCase{"groups_stop_at_a_comma_after_the_point", kCommaGroups, "1.5,2", 1.5, ",2", true},
+        FormatCase{"groups_need_a_digit_before", kCommaGroups, ",5", 0, ",5", false},
+        FormatCase{"groups_pass_over_a_leading_zero_group", kCommaGroups, "0,001", 1, "", true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(NumberFormats, RefusedFormatsSayWhy) {
+  EXPECT_EQ(engine::whynotnumberformat({';', '\0'}), std::string("the decimal mark is a point or a comma"));
+  for (const char c : {'.', '5', '-', 'e', ' ', '"'}) EXPECT_NE(engine::whynotnumberformat({'.', c}), nullptr) << c;
+  for (const char c : {'\0', ',', '\'', '_'}) EXPECT_EQ(engine::whynotnumberformat({'.', c}), nullptr) << c;
+}
+
 }  // namespace

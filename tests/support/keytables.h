@@ -26,6 +26,7 @@ struct Reading {
   char delimiter = SEQ_DELIMITER;
   bool header = false;
   bool unique = false;
+  engine::NumberFormat numbers = engine::kPointDecimal;
 };
 
 // The Description of a check by `keys`, read as `reading` says.
@@ -35,6 +36,7 @@ inline engine::Description describe(std::initializer_list<Key> keys, Reading rea
   d.delimiter = reading.delimiter;
   d.header = reading.header;
   d.unique = reading.unique;
+  d.numbers = reading.numbers;
   return d;
 }
 

@@ -21,7 +21,8 @@ inline std::string faulttexts(const engine::Fault& f) {
   return s;
 }
 
-// The surprises in use: "nonumber k1 2 first 3" and "cutequal k1 at 5" for
+// The surprises in use: "nonumber k1 2 first 3", "morethan k1 2 first 4
+// [10,5]" (with the first text) and "cutequal k1 at 5" for
 // each key that has them, in key order, then "zeroended 2 first 4" and
 // "endmark 7"; "" when there are none.
 inline std::string surprisetexts(const engine::Surprises& s) {
@@ -30,6 +31,9 @@ inline std::string surprisetexts(const engine::Surprises& s) {
     if (s.nonumber[k] != 0)
       out += "nonumber k" + std::to_string(k + 1) + " " + std::to_string(s.nonumber[k]) + " first " +
              std::to_string(s.firstnonumber[k]) + "; ";
+    if (s.morethan[k] != 0)
+      out += "morethan k" + std::to_string(k + 1) + " " + std::to_string(s.morethan[k]) + " first " +
+             std::to_string(s.firstmorethan[k]) + " [" + s.firstmoretext[k] + "]; ";
     if (s.firstcutequal[k] != 0) out += "cutequal k" + std::to_string(k + 1) + " at " + std::to_string(s.firstcutequal[k]) + "; ";
   }
   if (s.zeroended != 0)
