@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "disk.h"
+#include "progress.h"
 #include "report.h"
 #include "seam.h"
 #include "seqcheck.h"
@@ -45,6 +46,12 @@ void usage(std::FILE* out) {
                "                             text is NAME (blanks removed); digits are a POS\n"
                "  -t, --delimiter=SEP        fields are separated by the byte SEP, not by\n"
                "                             commas; \\t or tab is the tab\n"
+               "      --decimal-comma        NUMERIC keys have a decimal comma, and points\n"
+               "                             that group thousands: 1.234,56 is 1234.56\n"
+               "      --thousands=C          NUMERIC keys group thousands with the byte C:\n"
+               "                             --thousands=, reads 1,234.56 as 1234.56\n"
+               "      --quoted-numbers       every number stands in double quotes, so that\n"
+               "                             its comma may also be the delimiter\n"
                "      --header               the first line is a header: record 1, but\n"
                "                             neither compared nor a starting point\n"
                "  -u, --unique               a record equal to the one before in every key\n"
@@ -60,6 +67,8 @@ void usage(std::FILE* out) {
                "                             fault, per warning and per file\n"
                "      --jobs=N               check N files at once (default: one per\n"
                "                             processor); the output is the same\n"
+               "      --progress=WHEN        a progress line on standard error: never, auto\n"
+               "                             (the default: when it is a terminal) or always\n"
                "  -q, --quiet                print no faults and no warnings, only set the\n"
                "                             exit status\n"
                "  -h, --help                 display this help and exit\n"
@@ -77,7 +86,8 @@ void usage(std::FILE* out) {
                "--sequence, a fault against the file before ends in\n"
                "\"(after the last record of FILE)\".\n"
                "Warnings on standard error: a NUMERIC key that held no number (it reads\n"
-               "as 0), and keys that compared equal only in their first 99 bytes.\n"
+               "as 0) or more than its number (as 10,50 or 12kg: only the number is\n"
+               "compared), and keys that compared equal only in their first 99 bytes.\n"
                "\n"
                "Fields are cut at commas (or SEP); a double quote turns quoting on and off,\n"
                "blanks are removed everywhere, carriage returns are dropped.  A FILE may be\n"
@@ -87,6 +97,7 @@ void usage(std::FILE* out) {
                "\n"
                "Examples:\n"
                "  %s -t ';' -k2:n prices.csv      semicolons, field 2 a number\n"
+               "  %s -t ';' --decimal-comma -k2:n prices.csv   numbers written 1.234,56\n"
                "  %s -t tab -k1 data.tsv          tab-separated\n"
                "  %s --header -k3 -k1 people.csv  a header line first\n"
                "  %s --header -k 'Order Date:n' orders.csv   a key named by the header\n"
@@ -98,7 +109,7 @@ void usage(std::FILE* out) {
                "Exit status: 0 if every record of every FILE is in order, 1 if a record is\n"
                "out of order, too short or (with -u) a duplicate, 2 on trouble (a bad option\n"
                "or key, a FILE that cannot be read; the other FILEs are still checked).\n",
-               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats(), kProgram, kProgram, kProgram, kProgram,
+               kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats(), kProgram, kProgram, kProgram, kProgram, kProgram,
                kProgram, kProgram, kProgram, kProgram);
 }
 
@@ -221,14 +232,33 @@ class Ended {
   engine::Checker& checker_;
 };
 
+// Shows the check on `checker` in the progress line, if there is one,
+// while it lives.
+class Watched {
+ public:
+  Watched(ProgressLine* line, const engine::Checker& checker, const std::string& file) : line_(line), checker_(checker) {
+    if (line_ != nullptr) line_->begin(checker_, file);
+  }
+  ~Watched() {
+    if (line_ != nullptr) line_->end(checker_);
+  }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+
+ private:
+  ProgressLine* line_;
+  const engine::Checker& checker_;
+};
+
 // Checks the file `name` on `checker` by options, telling `sink` what it
 // finds in turn; stops when the sink says so, at the limit of faults, or
 // when `cancel` is set.
 void runfile(const Options& options, const std::string& name, engine::Checker& checker, const Sink& sink,
-             const std::atomic<bool>* cancel = nullptr) {
+             ProgressLine* progress, const std::atomic<bool>* cancel = nullptr) {
   std::string why;
   const Opened in(name, why);
   const Ended ended(checker);  // before `in` closes its descriptor
+  const Watched watched(progress, checker, name);
   Item end;
   end.kind = Item::End;
   if (in.fd() < 0) {
@@ -312,6 +342,11 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
       t.nonumber[k] = 1;
       t.firstnonumber[k] = s.firstnonumber[k];
     }
+    if (s.firstmorethan[k] != 0 && s.firstmorethan[k] <= record) {
+      t.morethan[k] = 1;
+      t.firstmorethan[k] = s.firstmorethan[k];
+      std::memcpy(t.firstmoretext[k], s.firstmoretext[k], sizeof t.firstmoretext[k]);
+    }
     if (s.firstcutequal[k] != 0 && s.firstcutequal[k] <= record) t.firstcutequal[k] = s.firstcutequal[k];
   }
   if (s.firstzeroended != 0 && s.firstzeroended <= record) {
@@ -326,8 +361,8 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
 // --sequence, the limit of faults, each file's end and status.
 class Printer {
  public:
-  Printer(const Options& options, Writer& writer, std::FILE* out)
-      : options_(options), writer_(writer), out_(out), limit_(faultlimit(options)) {}
+  Printer(const Options& options, Writer& writer, std::FILE* out, ProgressLine* progress)
+      : options_(options), writer_(writer), out_(out), progress_(progress), limit_(faultlimit(options)) {}
 
   // The next file's items follow.
   void begin(const std::string& file) {
@@ -340,6 +375,8 @@ class Printer {
   // One item of the file begun; false once the file needs no more.
   bool take(Item&& it) {
     if (ended_) return false;
+    // Whatever it prints comes on a line of its own, the progress line cleared.
+    const std::unique_lock<std::mutex> held = progress_ != nullptr ? progress_->hold() : std::unique_lock<std::mutex>{};
     switch (it.kind) {
       case Item::First:
         d_ = it.d;
@@ -432,6 +469,7 @@ class Printer {
   const Options& options_;
   Writer& writer_;
   std::FILE* out_;
+  ProgressLine* progress_;
   const long long limit_;
   int status_ = EXIT_IN_ORDER;
   // The last record of the files so far, for --sequence, and its file.
@@ -501,26 +539,26 @@ class Lane {
 };
 }  // namespace
 
-int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err) {
+int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err, ProgressLine* progress) {
   const std::unique_ptr<Writer> writer = writerfor(options, out, err);
-  Printer printer(options, *writer, out);
+  Printer printer(options, *writer, out, progress);
   for (const std::string& file : options.files) {
     printer.begin(file);
-    runfile(options, file, checker, [&](Item&& it) { return printer.take(std::move(it)); });
+    runfile(options, file, checker, [&](Item&& it) { return printer.take(std::move(it)); }, progress);
     if (printer.failed()) return EXIT_TROUBLE;  // no later file's faults could be written either
   }
   return printer.status();
 }
 
-int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err) {
+int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err, ProgressLine* progress) {
   const std::size_t n = options.files.size();
   const std::size_t threads = std::min(n, static_cast<std::size_t>(std::max(jobs, 1)));
   if (threads <= 1) {
     engine::Checker checker;
-    return check(options, checker, out, err);
+    return check(options, checker, out, err, progress);
   }
   const std::unique_ptr<Writer> writer = writerfor(options, out, err);
-  Printer printer(options, *writer, out);
+  Printer printer(options, *writer, out, progress);
   std::vector<Lane> lanes(n);
   std::atomic<std::size_t> next{0};
   bool failed = false;
@@ -534,7 +572,8 @@ int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err
         engine::Checker checker;
         for (std::size_t i; (i = next.fetch_add(1)) < n;) {
           Lane& lane = lanes[i];
-          runfile(options, options.files[i], checker, [&](Item&& it) { return lane.put(std::move(it)); }, &lane.stop);
+          runfile(options, options.files[i], checker, [&](Item&& it) { return lane.put(std::move(it)); }, progress,
+                  &lane.stop);
           checker.reset();
           lane.close();
         }
@@ -570,7 +609,16 @@ int command(int argc, char* argv[]) {
       if (p.tryhelp) std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
       return EXIT_TROUBLE;
     case Parsed::Check: {
-      status = checkatonce(p.options, p.options.jobs > 0 ? p.options.jobs : engine::usablecpus(), stdout, stderr);
+      // The progress line lives, and its thread runs, for the checks alone.
+      const ShowProgress show = p.options.quiet ? ShowProgress::Never : p.options.progress;
+      std::optional<ProgressLine> progress;
+      if (show == ShowProgress::Always || (show == ShowProgress::Auto && ::isatty(STDERR_FILENO) == 1)) {
+        progress.emplace(stderr);
+        progress->start();
+      }
+      status = checkatonce(p.options, p.options.jobs > 0 ? p.options.jobs : engine::usablecpus(), stdout, stderr,
+                           progress ? &*progress : nullptr);
+      if (progress) progress->stop();
       break;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "checker.h"
 #include "options.h"
+#include "progress.h"
 #include "wording.h"  // whyunreadable
 
 namespace cli {
@@ -69,8 +70,11 @@ static_assert(EXIT_IN_ORDER < EXIT_FAULT && EXIT_FAULT < EXIT_TROUBLE);
 //                  fault line to `out` failed: the check stops at once, no
 //                  further file is checked, and the caller reports the
 //                  write error.
+// With a `progress` line, each file's check is shown on it while it runs,
+// and the line is cleared (ProgressLine::hold) around whatever is printed.
 // Returns the highest status of the files.
-int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err);
+int check(const Options& options, engine::Checker& checker, std::FILE* out, std::FILE* err,
+          ProgressLine* progress = nullptr);
 
 // check() with up to `jobs` files checked at once, each on a thread and a
 // Checker of its own, the next file taken by the first thread free: what
@@ -78,10 +82,12 @@ int check(const Options& options, engine::Checker& checker, std::FILE* out, std:
 // Checker, file after file.  A file checked ahead of its turn keeps a few
 // hundred of its lines waiting, then waits for its turn.  With one job or
 // one file, check() itself.
-int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err);
+int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err, ProgressLine* progress = nullptr);
 
 // The whole command: parseargs, then help, version or check on stdout and
-// stderr, and a write error on stdout turned into EXIT_TROUBLE.  Returns the
+// stderr, and a write error on stdout turned into EXIT_TROUBLE.  A check
+// keeps a progress line (ProgressLine) on stderr with --progress=always, or
+// by default when stderr is a terminal; never with -q or --progress=never.  Returns the
 // exit status; a refused command line is EXIT_TROUBLE with its message (and
 // "Try 'quernlow-check --help'" for usage mistakes) on stderr.
 int command(int argc, char* argv[]);

@@ -13,7 +13,19 @@ namespace cli {
 namespace {
 
 // Values getopt_long answers for the options without a short form.
-enum : int { OPT_ALL = 256, OPT_HEADER, OPT_VERSION, OPT_SEQUENCE, OPT_JSON, OPT_MAXFAULTS, OPT_JOBS };
+enum : int {
+  OPT_ALL = 256,
+  OPT_HEADER,
+  OPT_VERSION,
+  OPT_SEQUENCE,
+  OPT_JSON,
+  OPT_MAXFAULTS,
+  OPT_JOBS,
+  OPT_DECIMALCOMMA,
+  OPT_THOUSANDS,
+  OPT_QUOTEDNUMBERS,
+  OPT_PROGRESS,
+};
 
 const option kLongOptions[] = {
     {"key", required_argument, nullptr, 'k'},
@@ -25,6 +37,10 @@ const option kLongOptions[] = {
     {"sequence", no_argument, nullptr, OPT_SEQUENCE},
     {"json", no_argument, nullptr, OPT_JSON},
     {"jobs", required_argument, nullptr, OPT_JOBS},
+    {"decimal-comma", no_argument, nullptr, OPT_DECIMALCOMMA},
+    {"thousands", required_argument, nullptr, OPT_THOUSANDS},
+    {"quoted-numbers", no_argument, nullptr, OPT_QUOTEDNUMBERS},
+    {"progress", required_argument, nullptr, OPT_PROGRESS},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
@@ -218,6 +234,8 @@ Parsed parseargs(int argc, char* argv[]) {
   optind = 0;  // glibc: start afresh, so that a second call reads its own argv
   opterr = 0;
   bool delimited = false;  // a -t was given
+  bool decimalcomma = false, quotednumbers = false;
+  char thousands = 0;      // --thousands, or 0
   Key lastkey;             // the last -k, for what -n and -r would change of it
   for (;;) {
     const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
@@ -267,6 +285,27 @@ Parsed parseargs(int argc, char* argv[]) {
         p.options.jobs = static_cast<int>(count(optarg, 4));
         if (p.options.jobs < 1) return refuse("invalid --jobs " + quoted(optarg) + ": give a number of files from 1 up", true);
         break;
+      case OPT_DECIMALCOMMA: decimalcomma = true; break;
+      case OPT_QUOTEDNUMBERS: quotednumbers = true; break;
+      case OPT_THOUSANDS: {
+        const std::string_view text = optarg;
+        if (text.size() != 1)
+          return refuse("invalid --thousands " + quoted(text) + ": give the one byte that groups the digits, as --thousands=,",
+                        true);
+        // Whether it is the decimal mark too is known once every option is read.
+        if (const char* why = engine::whynotnumberformat({text[0] == '.' ? ',' : '.', text[0]}); why != nullptr)
+          return refuse("invalid --thousands " + quoted(text) + ": " + why, true);
+        thousands = text[0];
+        break;
+      }
+      case OPT_PROGRESS: {
+        const std::string_view when = optarg;
+        if (when == "never") p.options.progress = ShowProgress::Never;
+        else if (when == "auto") p.options.progress = ShowProgress::Auto;
+        else if (when == "always") p.options.progress = ShowProgress::Always;
+        else return refuse("invalid --progress " + quoted(when) + ": give never, auto or always", true);
+        break;
+      }
       case OPT_SEQUENCE: p.options.sequence = true; break;
       case OPT_JSON: p.options.json = true; break;
       case OPT_HEADER: p.options.description.header = true; break;
@@ -279,6 +318,8 @@ Parsed parseargs(int argc, char* argv[]) {
         if (optopt == 't') return refuse("option -t (--delimiter) needs a delimiter: one byte, or \\t or tab", true);
         if (optopt == OPT_MAXFAULTS) return refuse("option --max-faults needs a number of faults", true);
         if (optopt == OPT_JOBS) return refuse("option --jobs needs a number of files", true);
+        if (optopt == OPT_THOUSANDS) return refuse("option --thousands needs the byte that groups the digits", true);
+        if (optopt == OPT_PROGRESS) return refuse("option --progress needs never, auto or always", true);
         return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
       default:  // '?'
         if (optopt == 0)  // an unknown long option; getopt has stepped past it
@@ -296,6 +337,29 @@ Parsed parseargs(int argc, char* argv[]) {
     p.options.files.emplace_back(argv[i]);
   }
   if (p.options.files.empty()) p.options.files.emplace_back("-");
+  engine::NumberFormat& numbers = p.options.description.numbers;
+  if (decimalcomma) numbers = engine::kCommaDecimal;
+  if (thousands != 0) {
+    if (thousands == numbers.decimal)
+      return refuse("invalid --thousands " + quoted(shown(thousands)) + ": " +
+                        engine::whynotnumberformat({numbers.decimal, thousands}),
+                    true);
+    numbers.thousands = thousands;
+  }
+  // Unquoted, a number would be cut in two at a byte that also separates
+  // fields: only the bytes these options bring in are looked at.
+  const char delimiter = p.options.description.delimiter;
+  const bool markclash = decimalcomma && numbers.decimal == delimiter;
+  if (!quotednumbers && (markclash || (numbers.thousands != 0 && numbers.thousands == delimiter))) {
+    const std::string option = thousands != 0 && !markclash ? "--thousands=" + shown(thousands) : "--decimal-comma";
+    const std::string fields = !delimited ? "commas also separate the fields (the default delimiter)"
+                                                          : "-t " + quoted(shown(delimiter)) + " makes it the delimiter too";
+    return refuse(option + " reads " + quoted(shown(delimiter)) +
+                      (markclash ? " as the decimal mark" : " as a thousands separator") + ", but " + fields +
+                      ": a number holding it is cut in two unless it stands in double quotes; give another "
+                      "delimiter with -t, or add --quoted-numbers when every number is quoted",
+                  true);
+  }
   if (p.options.description.nkeys == 0) {
     p.options.description.key(0);
     p.options.names.emplace_back();

@@ -20,6 +20,13 @@ struct Key {
 };
 
 // What a valid command line asks to check.
+// When the command keeps a progress line on standard error.
+enum class ShowProgress {
+  Never,
+  Auto,    // when standard error is a terminal (the default)
+  Always,  // whatever standard error is
+};
+
 struct Options {
   // The keys (one to SEQ_MAX_KEYS, in priority order) and the reading
   // options: -t, --header, -u.  A key named by a header field stands on
@@ -34,6 +41,7 @@ struct Options {
   bool sequence = false;  // --sequence: the files, in order, are one sequence
   bool json = false;      // --json: JSON Lines on standard output in place of text
   int jobs = 0;           // files checked at once: 0 for the processors this process may use
+  ShowProgress progress = ShowProgress::Auto;  // --progress; none with -q whatever it says
 
   // True when a file's check goes on after a fault: --all or --max-faults.
   bool goeson() const { return all || maxfaults > 0; }
@@ -88,9 +96,17 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error);
 //   Check    every key and the delimiter valid; the operands in order, `-`
 //            (standard input) at most once, and `-` alone when there is
 //            none.  With no -k the one key is field 1, CHARACTER, ascending.
+//            --decimal-comma makes the number format engine::kCommaDecimal,
+//            --thousands=C the thousands separator C (with either decimal
+//            mark), in whichever order they come.
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
-//            key or delimiter, a key named without --header, a second -t with another delimiter, a
+//            key or delimiter, a --thousands that is not one byte or that
+//            engine::whynotnumberformat() refuses, a --decimal-comma or
+//            --thousands whose byte is the delimiter without
+//            --quoted-numbers (a number would be cut in two there: the
+//            message names the option and the byte), a --progress other
+//            than never, auto and always, a key named without --header, a second -t with another delimiter, a
 //            --max-faults that is not a number from 1 up, more than
 //            SEQ_MAX_KEYS keys (these with tryhelp), or `-` given twice
 //            (standard input is read once; tryhelp false).  `-n`, `-r`

@@ -302,6 +302,14 @@ class JsonWriter final : public Writer {
       if (s.nonumber[k] != 0)
         put(at + "\"no number\"" + keyfields(d, k) + ",\"records\":" + std::to_string(s.nonumber[k]) +
             ",\"first\":" + std::to_string(s.firstnonumber[k]) + "}");
+      if (s.morethan[k] != 0) {
+        const char* text = s.firstmoretext[k];
+        const std::string hint = numberhint(d, text);
+        put(at + "\"more than a number\"" + keyfields(d, k) + ",\"records\":" + std::to_string(s.morethan[k]) +
+            ",\"first\":" + std::to_string(s.firstmorethan[k]) + ",\"text\":" + jsonstring(text) +
+            ",\"rest\":" + jsonstring(engine::numberend(text, d.numbers)) +
+            (hint.empty() ? "" : ",\"hint\":" + jsonstring(hint)) + "}");
+      }
       if (s.firstcutequal[k] != 0)
         put(at + "\"equal as cut\"" + keyfields(d, k) + ",\"record\":" + std::to_string(s.firstcutequal[k]) +
             ",\"bytes\":" + std::to_string(SEQ_FIELD_SIZE - 1) + "}");

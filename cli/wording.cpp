@@ -40,6 +40,19 @@ std::string whyunreadable(const char* path) {
   return {};
 }
 
+std::string numberhint(const engine::Description& d, const char* text) {
+  if (!(d.numbers == engine::kPointDecimal)) return {};
+  const std::string_view rest = engine::numberend(text);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (rest.size() < 2 || (rest[0] != ',' && rest[0] != '.') || !digit(rest[1])) return {};
+  const std::string quoted = d.delimiter == ',' ? " --quoted-numbers" : "";
+  const std::string comma = "--decimal-comma" + quoted, groups = "--thousands=," + quoted;
+  if (rest[0] == '.') return comma;  // points that group thousands: 1.234.567
+  if (rest.find('.') != std::string_view::npos) return groups;
+  if (rest.size() == 4 && digit(rest[2]) && digit(rest[3])) return comma + " or " + groups;
+  return comma;
+}
+
 std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s) {
   std::vector<std::string> words;
   char line[512];
@@ -51,6 +64,20 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
                     k + 1, field, s.nonumber[k], plural(s.nonumber[k], "record", "records"),
                     s.nonumber[k] == 1 ? "reads" : "read", s.firstnonumber[k]);
       words.emplace_back(line);
+    }
+    if (s.morethan[k] != 0) {
+      const char* text = s.firstmoretext[k];
+      const char* end = engine::numberend(text, d.numbers);
+      const std::string hint = numberhint(d, text);
+      // Built as a string: the texts, escaped, may take four bytes each.
+      std::snprintf(line, sizeof line,
+                    "key %d (field %d, NUMERIC) went on after its number in %lld %s, of which only the number was "
+                    "compared; the first is record %lld, ",
+                    k + 1, field, s.morethan[k], plural(s.morethan[k], "record", "records"), s.firstmorethan[k]);
+      char number[32];
+      std::snprintf(number, sizeof number, "%.15g", engine::keynum(text, d.numbers));
+      words.push_back(std::string(line) + "\"" + shown(text) + "\" read as " + number + ", then \"" + shown(end) + "\"" +
+                      (hint.empty() ? "" : "; try " + hint));
     }
     if (s.firstcutequal[k] != 0) {
       std::snprintf(line, sizeof line,

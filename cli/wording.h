@@ -30,10 +30,21 @@ std::string whyunreadable(const char* path);
 // `one` for 1, else `many`: "1 record", "2 records".
 inline const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
 
+// The options that would read the NUMERIC key text `text`, which goes on
+// after its number under the number format of `d`, as one number: with the
+// default format and the rest a comma or point then a digit, "--decimal-comma"
+// ("10,50", "1.234,56", "1.234.567"), "--thousands=," ("1,234.56"), or, for
+// a comma then three digits and no more ("1,234"), "--decimal-comma or
+// --thousands=,"; each with " --quoted-numbers" when the comma is the
+// delimiter.  Empty for any other text or format.
+std::string numberhint(const engine::Description& d, const char* text);
+
 // The warnings that the surprises `s` of a check by `d` give, in the
 // command's words without its name and the file's ("key 2 (field 3,
 // NUMERIC) held no number in 4 records, which read as 0; the first is
 // record 7"): for each key in order, a NUMERIC key that held no number,
+// one whose text went on after its number (how many records, the first,
+// its text, the number read and the rest, and numberhint() as "try ..."),
 // then a key that compared equal only in its first SEQ_FIELD_SIZE - 1
 // bytes; then records whose text a zero byte ended before every key was
 // cut, and text after a 0x1A that ended the input.  Empty when there is

@@ -4,6 +4,7 @@
 // messages are the short ones given on the command line.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -343,7 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
              "data.gz"},
         // Another delimiter: -t, --delimiter
         Case{"semicolon_file_with_decimal_commas", {"-t", ";", "-k2:n", "data.csv"}, "a;1,5\nb;1,25\nc;0,5\n", 1,
-             "data.csv:3: out of order at key 1 (field 2, NUMERIC, ascending): 0,5 after 1,25\n", ""},
+             "data.csv:3: out of order at key 1 (field 2, NUMERIC, ascending): 0,5 after 1,25\n",
+             "quernlow-check: data.csv: warning: key 1 (field 2, NUMERIC) went on after its number in 3 records, of "
+             "which only the number was compared; the first is record 1, \"1,5\" read as 1, then \",5\"; try "
+             "--decimal-comma\n"},
         Case{"delimiter_glued_and_long", {"-t|", "data.csv", "--delimiter=|", "-k2"}, "x|b;1\nx|a;2\n", 1,
              "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): a;2 after b;1\n", ""},
         refused("second_delimiter_refused", {"-t", "x", "-t", ";"},
@@ -436,6 +440,48 @@ INSTANTIATE_TEST_SUITE_P(
              "the first is record 2\n"
              "quernlow-check: data.csv: warning: a 0x1A byte ended the input after 2 records; the text after it was "
              "not read\n"},
+        // Numbers as people write them: a warning for what goes on after the number, and the options that read it
+        Case{"decimal_comma_read_as_the_end_of_the_number_is_warned_of", {"-t", ";", "-k1", "-k2:n", "data.csv"},
+             "a;10,50\na;10,20\n", 0, "",
+             "quernlow-check: data.csv: warning: key 2 (field 2, NUMERIC) went on after its number in 2 records, of "
+             "which only the number was compared; the first is record 1, \"10,50\" read as 10, then \",50\"; try "
+             "--decimal-comma\n"},
+        Case{"decimal_comma_read", {"-t", ";", "-k1", "-k2:n", "--decimal-comma", "data.csv"}, "a;1.234,50\na;10,20\n",
+             1, "data.csv:2: out of order at key 2 (field 2, NUMERIC, ascending): 10,20 after 1.234,50\n", ""},
+        Case{"quoted_thousands_warned_of_with_both_options", {"-k1:n", "data.csv"}, "\"1,234.56\"\n\"2,000\"\n12kg\n", 0, "",
+             "quernlow-check: data.csv: warning: key 1 (field 1, NUMERIC) went on after its number in 3 records, of "
+             "which only the number was compared; the first is record 1, \"1,234.56\" read as 1, then \",234.56\"; "
+             "try --thousands=, --quoted-numbers\n"},
+        Case{"quoted_thousands_read", {"-k1:n", "--thousands=,", "--quoted-numbers", "data.csv"},
+             "\"999.5\"\n\"1,234.56\"\n\"1,000\"\n", 1,
+             "data.csv:3: out of order at key 1 (field 1, NUMERIC, ascending): 1,000 after 1,234.56\n", ""},
+        Case{"units_after_numbers_in_json", {"--json", "-k1:n", "data.csv"}, "5 kg\n12kg\n", 0,
+             "{\"file\":\"data.csv\",\"warning\":\"more than a number\",\"key\":1,\"field\":1,\"attribute\":"
+             "\"numeric\",\"order\":\"ascending\",\"records\":2,\"first\":1,\"text\":\"5kg\",\"rest\":\"kg\"}\n"
+             "{\"file\":\"data.csv\",\"records\":2,\"faults\":0,\"result\":\"in order\"}\n",
+             ""},
+        Case{"json_hint", {"--json", "-t", ";", "-k1:n", "data.csv"}, "1,234\n", 0,
+             "{\"file\":\"data.csv\",\"warning\":\"more than a number\",\"key\":1,\"field\":1,\"attribute\":"
+             "\"numeric\",\"order\":\"ascending\",\"records\":1,\"first\":1,\"text\":\"1,234\",\"rest\":\",234\","
+             "\"hint\":\"--decimal-comma or --thousands=,\"}\n"
+             "{\"file\":\"data.csv\",\"records\":1,\"faults\":0,\"result\":\"in order\"}\n",
+             ""},
+        Case{"numbers_with_blanks_and_plain_decimals_are_not_warned_of", {"-k1:n", "data.csv"}, "1 000\n1000.5\n-2e3\n", 1,
+             "data.csv:3: out of order at key 1 (field 1, NUMERIC, ascending): -2e3 after 1000.5\n", ""},
+        refused("decimal_comma_with_commas_between_fields", {"--decimal-comma"},
+                "--decimal-comma reads ',' as the decimal mark, but commas also separate the fields (the default "
+                "delimiter): a number holding it is cut in two unless it stands in double quotes; give another "
+                "delimiter with -t, or add --quoted-numbers when every number is quoted"),
+        refused("thousands_that_is_the_delimiter", {"-t", ";", "--thousands=;"},
+                "--thousands=; reads ';' as a thousands separator, but -t ';' makes it the delimiter too: a number "
+                "holding it is cut in two unless it stands in double quotes; give another delimiter with -t, or add "
+                "--quoted-numbers when every number is quoted"),
+        refused("thousands_that_is_the_decimal_mark", {"-t", ";", "--thousands=,", "--decimal-comma"},
+                "invalid --thousands ',': the thousands separator is the decimal mark"),
+        refused("thousands_of_two_bytes", {"--thousands=,,"},
+                "invalid --thousands ',,': give the one byte that groups the digits, as --thousands=,"),
+        refused("progress_of_another_word", {"--progress=sometimes"}, "invalid --progress 'sometimes': give never, auto or always"),
+        Case{"progress_always_on_a_short_check_draws_nothing", {"--progress=always", "data.csv"}, "a\nb\n", 0, "", ""},
         Case{"json_warns_too", {"--json", "data.csv"}, "a\x1A" "b\n", 0,
              "{\"file\":\"data.csv\",\"warning\":\"end mark\",\"records_before\":1}\n"
              "{\"file\":\"data.csv\",\"records\":1,\"faults\":0,\"result\":\"in order\"}\n",
@@ -619,6 +665,29 @@ TEST(Command, ASocketIsNotAFileOrAStream) {
 }
 
 // A fault list that cannot be written is trouble, not a clean "faults found".
+// A check that takes more than a second keeps the line on standard error
+// (a pipe here, so only with --progress=always) and clears it at the end.
+TEST(Command, ProgressLineOnALongCheck) {
+  int p[2];
+  ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+  // The check publishes how far it has come every 4096 records.
+  std::string first;
+  for (int i = 0; i < 5000; ++i) first += "a\n";
+  std::jthread writer([fd = p[1], &first] {
+    if (::write(fd, first.data(), first.size()) == static_cast<ssize_t>(first.size())) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+      if (::write(fd, "b\n", 2) != 2) std::abort();
+    }
+    ::close(fd);
+  });
+  const Outcome o = runcheck(rowdir("progress_line"), {"--progress=always", "-"}, false, nullptr, p[0]);
+  ::close(p[0]);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(o.err.starts_with("\r-: 9.8 KiB, 4096 records, ")) << o.err;
+  EXPECT_TRUE(o.err.ends_with("\r\033[K")) << o.err;
+}
+
 TEST(Command, WriteErrorOnStandardOutputIsTrouble) {
   const std::string dir = rowdir("write_error");
   testing_support::writefile("write_error/data.csv", "b\na\n");
