@@ -166,6 +166,38 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error) 
   return true;
 }
 
+bool parsenumbers(bool decimalcomma, std::string_view thousands, bool quotednumbers, char delimiter, bool delimited,
+                  engine::NumberFormat& numbers, std::string& error) {
+  engine::NumberFormat f = decimalcomma ? engine::kCommaDecimal : engine::kPointDecimal;
+  if (!thousands.empty()) {
+    if (thousands.size() != 1) {
+      error = "invalid --thousands " + quoted(thousands) + ": give the one byte that groups the digits, as --thousands=,";
+      return false;
+    }
+    f.thousands = thousands[0];
+    if (const char* why = engine::whynotnumberformat(f); why != nullptr) {
+      error = "invalid --thousands " + quoted(shown(f.thousands)) + ": " + why;
+      return false;
+    }
+  }
+  // Unquoted, a number would be cut in two at a byte that also separates
+  // fields: only the bytes these options bring in are looked at.
+  const bool markclash = decimalcomma && f.decimal == delimiter;
+  const bool groupclash = (decimalcomma || !thousands.empty()) && f.thousands == delimiter;
+  if (!quotednumbers && (markclash || groupclash)) {
+    const std::string option = !thousands.empty() && !markclash ? "--thousands=" + shown(f.thousands) : "--decimal-comma";
+    const std::string fields = !delimited ? "commas also separate the fields (the default delimiter)"
+                                          : "-t " + quoted(shown(delimiter)) + " makes it the delimiter too";
+    error = option + " reads " + quoted(shown(delimiter)) +
+            (markclash ? " as the decimal mark" : " as a thousands separator") + ", but " + fields +
+            ": a number holding it is cut in two unless it stands in double quotes; give another delimiter with -t, "
+            "or add --quoted-numbers when every number is quoted";
+    return false;
+  }
+  numbers = f;
+  return true;
+}
+
 bool parsekey(std::string_view text, Key& key, std::string& error) {
   if (const std::string ours = sortkey(text); !ours.empty()) {
     error = "invalid key " + quoted(text) + ": write it -k" + ours + "; a key is POS[:c|n][:a|d], one field each";
@@ -235,7 +267,7 @@ Parsed parseargs(int argc, char* argv[]) {
   opterr = 0;
   bool delimited = false;  // a -t was given
   bool decimalcomma = false, quotednumbers = false;
-  char thousands = 0;      // --thousands, or 0
+  std::string thousands;   // --thousands, or empty
   Key lastkey;             // the last -k, for what -n and -r would change of it
   for (;;) {
     const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
@@ -287,17 +319,10 @@ Parsed parseargs(int argc, char* argv[]) {
         break;
       case OPT_DECIMALCOMMA: decimalcomma = true; break;
       case OPT_QUOTEDNUMBERS: quotednumbers = true; break;
-      case OPT_THOUSANDS: {
-        const std::string_view text = optarg;
-        if (text.size() != 1)
-          return refuse("invalid --thousands " + quoted(text) + ": give the one byte that groups the digits, as --thousands=,",
-                        true);
-        // Whether it is the decimal mark too is known once every option is read.
-        if (const char* why = engine::whynotnumberformat({text[0] == '.' ? ',' : '.', text[0]}); why != nullptr)
-          return refuse("invalid --thousands " + quoted(text) + ": " + why, true);
-        thousands = text[0];
+      case OPT_THOUSANDS:
+        thousands = optarg;
+        if (thousands.empty()) return refuse("invalid --thousands '': give the one byte that groups the digits, as --thousands=,", true);
         break;
-      }
       case OPT_PROGRESS: {
         const std::string_view when = optarg;
         if (when == "never") p.options.progress = ShowProgress::Never;
@@ -337,28 +362,11 @@ Parsed parseargs(int argc, char* argv[]) {
     p.options.files.emplace_back(argv[i]);
   }
   if (p.options.files.empty()) p.options.files.emplace_back("-");
-  engine::NumberFormat& numbers = p.options.description.numbers;
-  if (decimalcomma) numbers = engine::kCommaDecimal;
-  if (thousands != 0) {
-    if (thousands == numbers.decimal)
-      return refuse("invalid --thousands " + quoted(shown(thousands)) + ": " +
-                        engine::whynotnumberformat({numbers.decimal, thousands}),
-                    true);
-    numbers.thousands = thousands;
-  }
-  // Unquoted, a number would be cut in two at a byte that also separates
-  // fields: only the bytes these options bring in are looked at.
-  const char delimiter = p.options.description.delimiter;
-  const bool markclash = decimalcomma && numbers.decimal == delimiter;
-  if (!quotednumbers && (markclash || (numbers.thousands != 0 && numbers.thousands == delimiter))) {
-    const std::string option = thousands != 0 && !markclash ? "--thousands=" + shown(thousands) : "--decimal-comma";
-    const std::string fields = !delimited ? "commas also separate the fields (the default delimiter)"
-                                                          : "-t " + quoted(shown(delimiter)) + " makes it the delimiter too";
-    return refuse(option + " reads " + quoted(shown(delimiter)) +
-                      (markclash ? " as the decimal mark" : " as a thousands separator") + ", but " + fields +
-                      ": a number holding it is cut in two unless it stands in double quotes; give another "
-                      "delimiter with -t, or add --quoted-numbers when every number is quoted",
-                  true);
+  {
+    std::string why;
+    const engine::Description& d = p.options.description;
+    if (!parsenumbers(decimalcomma, thousands, quotednumbers, d.delimiter, delimited, p.options.description.numbers, why))
+      return refuse(why, true);
   }
   if (p.options.description.nkeys == 0) {
     p.options.description.key(0);

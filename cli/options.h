@@ -90,6 +90,22 @@ bool parsekey(std::string_view text, Key& key, std::string& error);
 //          refuses (also written `\0`, `\n` or `\r`).
 bool parsedelimiter(std::string_view text, char& delimiter, std::string& error);
 
+// Reads the number format of NUMERIC keys from --decimal-comma (`decimalcomma`),
+// --thousands=C (`thousands`, empty when not given) and --quoted-numbers
+// (`quotednumbers`), for fields cut at `delimiter` (`delimited`: given with
+// -t, not the default).  Outcomes:
+//   true   `numbers` holds it: engine::kCommaDecimal with `decimalcomma`,
+//          else the point; the thousands separator C when given.
+//   false  `numbers` is unchanged, `error` says what is wrong: a
+//          `thousands` of other than one byte, or one that
+//          engine::whynotnumberformat() refuses (the decimal mark itself
+//          among them); or, without `quotednumbers`, a decimal comma or a
+//          thousands separator brought in by these options that is the
+//          delimiter (a number would be cut in two there): the message
+//          names the option and the byte.
+bool parsenumbers(bool decimalcomma, std::string_view thousands, bool quotednumbers, char delimiter, bool delimited,
+                  engine::NumberFormat& numbers, std::string& error);
+
 // Reads argv with getopt_long (options may follow the file; `--` ends them).
 // Options are taken in order: the first bad one refuses the line, and -h,
 // --help or --version answers at once, whatever follows.  Outcomes:
@@ -101,12 +117,8 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error);
 //            mark), in whichever order they come.
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
-//            key or delimiter, a --thousands that is not one byte or that
-//            engine::whynotnumberformat() refuses, a --decimal-comma or
-//            --thousands whose byte is the delimiter without
-//            --quoted-numbers (a number would be cut in two there: the
-//            message names the option and the byte), a --progress other
-//            than never, auto and always, a key named without --header, a second -t with another delimiter, a
+//            key or delimiter, a number format that parsenumbers() refuses,
+//            a --progress other than never, auto and always, a key named without --header, a second -t with another delimiter, a
 //            --max-faults that is not a number from 1 up, more than
 //            SEQ_MAX_KEYS keys (these with tryhelp), or `-` given twice
 //            (standard input is read once; tryhelp false).  `-n`, `-r`

@@ -77,14 +77,25 @@ std::vector<std::string> headernames(int fd, char delimiter) {
 }
 
 // The Description of the keys and options given, by the command's rules and
-// with its messages: ValueError for what the command refuses.  With a
+// with its messages: ValueError for what the command refuses.  The number
+// format as decimal_comma, thousands and quoted_numbers give it, the
+// command's --decimal-comma, --thousands and --quoted-numbers.  With a
 // header, a key whose position is not made of digits names a column of the
 // header line of the input behind `fd`.
+struct Numbers {
+  bool decimalcomma = false;
+  std::string thousands;  // empty: none
+  bool quoted = false;
+};
+
 engine::Description describe(const std::vector<std::string>& keys, const std::string& delimiter, bool header,
-                             bool unique, int fd) {
+                             bool unique, const Numbers& numbers, int fd) {
   engine::Description d;
   std::string why;
   if (!cli::parsedelimiter(delimiter, d.delimiter, why)) throw py::value_error(why);
+  if (!cli::parsenumbers(numbers.decimalcomma, numbers.thousands, numbers.quoted, d.delimiter,
+                         d.delimiter != SEQ_DELIMITER, d.numbers, why))
+    throw py::value_error(why);
   std::vector<std::string> names;
   for (std::string text : keys) {
     const std::string name = text.substr(0, text.find(':'));
@@ -127,7 +138,8 @@ class Check {
   // `kind` "path" (value a str), "fd" (an int the caller keeps open) or
   // "bytes" (copied once into a file in memory, read as a regular file).
   Check(const std::string& kind, const py::object& value, const std::vector<std::string>& keys,
-        const std::string& delimiter, bool header, bool unique) {
+        const std::string& delimiter, bool header, bool unique, bool decimalcomma, const std::string& thousands,
+        bool quotednumbers) {
     if (kind == "path") {
       const std::string path = value.cast<std::string>();
       int fd;
@@ -169,7 +181,7 @@ class Check {
     if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode))
       checker_.setread([this](int fd, void* into, std::size_t n, unsigned long long) { return streamread(fd, into, n); });
     try {
-      d_ = describe(keys, delimiter, header, unique, fd_);
+      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, fd_);
     } catch (...) {
       close();
       throw;
@@ -387,9 +399,10 @@ PYBIND11_MODULE(_quernlow, m) {
   m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
   py::class_<Check>(m, "Check")
       .def(py::init<const std::string&, const py::object&, const std::vector<std::string>&, const std::string&, bool,
-                    bool>(),
+                    bool, bool, const std::string&, bool>(),
            py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),
-           py::arg("unique"))
+           py::arg("unique"), py::arg("decimal_comma") = false, py::arg("thousands") = "",
+           py::arg("quoted_numbers") = false)
       .def("take", &Check::take, py::arg("most"))
       .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"))
       .def("close", &Check::close)

@@ -117,17 +117,26 @@ def _keytexts(keys: Union[Key, Iterable[Key]]) -> list:
     return [_keytext(keys)] if _onekey(keys) else [_keytext(k) for k in keys]
 
 
-def _open(source: Source, keys, delimiter: str, header: bool, unique: bool):
+# How NUMERIC keys write their numbers: decimal_comma, thousands ("" for
+# none) and quoted_numbers, as _quernlow.Check takes them.
+_POINT = (False, "", False)
+
+
+def _numbers(decimal_comma: bool, thousands: Optional[str], quoted_numbers: bool) -> tuple:
+    return (bool(decimal_comma), thousands or "", bool(quoted_numbers))
+
+
+def _open(source: Source, keys, delimiter: str, header: bool, unique: bool, numbers: tuple):
     """A _quernlow.Check of `source`, and the name its faults carry."""
     texts = _keytexts(keys)
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return _quernlow.Check("bytes", source, texts, delimiter, header, unique), None
+        return _quernlow.Check("bytes", source, texts, delimiter, header, unique, *numbers), None
     if isinstance(source, (str, os.PathLike)):
         path = os.fsdecode(os.fspath(source))
-        return _quernlow.Check("path", path, texts, delimiter, header, unique), path
+        return _quernlow.Check("path", path, texts, delimiter, header, unique, *numbers), path
     if hasattr(source, "fileno"):
         name = getattr(source, "name", None)
-        return _quernlow.Check("fd", source.fileno(), texts, delimiter, header, unique), (
+        return _quernlow.Check("fd", source.fileno(), texts, delimiter, header, unique, *numbers), (
             name if isinstance(name, str) else None)
     raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
 
@@ -142,7 +151,8 @@ def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
 
 def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
           header: bool = False, unique: bool = False, all: bool = False,
-          max_faults: Optional[int] = None) -> Result:
+          max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
+          quoted_numbers: bool = False) -> Result:
     """Checks that the records (lines) of `source` stand in order by `keys`.
 
     `source` is a path (str or os.PathLike), bytes, or a binary file object
@@ -157,6 +167,11 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     ``header=True`` a column's name (``"price:n"``).  `delimiter` separates
     fields (one byte, or ``"tab"``); `header`: the first line is a header;
     `unique`: a record equal to the one before in every key is a fault.
+    `decimal_comma`: NUMERIC keys have a decimal comma and points between
+    thousands (``"1.234,56"`` is 1234.56); `thousands`: the byte that groups
+    their digits (``thousands=","`` reads ``"1,234.56"``); `quoted_numbers`:
+    every number stands in double quotes, which a decimal mark or thousands
+    separator that is also the delimiter needs (else ValueError).
 
     Stops at the first fault, unless `all` (every fault to the end of the
     input) or `max_faults` (at most that many, then stop).
@@ -170,7 +185,7 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     if max_faults is not None and max_faults < 1:
         raise ValueError("max_faults must be at least 1")
     most = max_faults if max_faults is not None else (0 if all else 1)
-    c, name = _open(source, keys, delimiter, header, unique)
+    c, name = _open(source, keys, delimiter, header, unique, _numbers(decimal_comma, thousands, quoted_numbers))
     try:
         found = [_fault(name, f) for f in c.take(most)]
         if c.ended and c.code == _quernlow.READ_ERROR:
@@ -182,14 +197,15 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
 
 
 def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
-           header: bool = False, unique: bool = False) -> Iterator[Fault]:
+           header: bool = False, unique: bool = False, decimal_comma: bool = False,
+           thousands: Optional[str] = None, quoted_numbers: bool = False) -> Iterator[Fault]:
     """Yields the faults of `source` one at a time, reading only as far as
     the caller takes them: each next() goes on from the last fault to the
     next one.  Arguments as check(); the source is opened and the keys read
     here, so that their errors come at once.  A read error is raised as
     ReadError where the faults end; closing the iterator ends the check.
     """
-    c, name = _open(source, keys, delimiter, header, unique)
+    c, name = _open(source, keys, delimiter, header, unique, _numbers(decimal_comma, thousands, quoted_numbers))
 
     def run(source=source) -> Iterator[Fault]:  # holds the file object, and so its descriptor, open
         try:
@@ -204,7 +220,8 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimite
     return run()
 
 
-def _checkpart(path: str, keys: list, delimiter: str, header: bool, unique: bool, most: int) -> dict:
+def _checkpart(path: str, keys: list, delimiter: str, header: bool, unique: bool, most: int,
+               numbers: tuple = _POINT) -> dict:
     """Checks one part up to `most` faults (0: every fault): what sequence()
     needs of it, in plain values that cross processes.  A path with "://"
     is an fsspec URL, read as a stream."""
@@ -212,8 +229,8 @@ def _checkpart(path: str, keys: list, delimiter: str, header: bool, unique: bool
                   "warnings": [], "error": None, "keys": None}
     try:
         if "://" in path:
-            return _checkstream(path, keys, delimiter, header, unique, most, part)
-        c = _quernlow.Check("path", path, keys, delimiter, header, unique)
+            return _checkstream(path, keys, delimiter, header, unique, most, part, numbers)
+        c = _quernlow.Check("path", path, keys, delimiter, header, unique, *numbers)
     except OSError as e:
         part["error"] = (e.strerror or str(e), e.errno or _errno.EIO)
         return part
@@ -232,7 +249,8 @@ def _take(c, most: int, part: dict) -> dict:
         c.close()
 
 
-def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: bool, most: int, part: dict) -> dict:
+def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: bool, most: int, part: dict,
+                 numbers: tuple) -> dict:
     """An fsspec URL's bytes through a pipe, fed by a thread that this
     function starts and joins; the check reads the pipe as a stream."""
     import fsspec
@@ -257,7 +275,7 @@ def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: boo
     feeder.start()
     try:
         with os.fdopen(r, "rb") as pipe:
-            _take(_quernlow.Check("fd", pipe.fileno(), keys, delimiter, header, unique), most, part)
+            _take(_quernlow.Check("fd", pipe.fileno(), keys, delimiter, header, unique, *numbers), most, part)
     finally:
         feeder.join()
     if failure:  # the text seen may have ended early: no answer
@@ -266,7 +284,7 @@ def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: boo
 
 
 def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: str, header: bool,
-           unique: bool, most: int) -> Result:
+           unique: bool, most: int, numbers: tuple = _POINT) -> Result:
     """The answer of the parts as one sequence, as quernlow-check --sequence
     gives it: each part's own faults, at most `most` of them (0: no limit),
     and the seam of each part's first record with the last record of the
@@ -286,7 +304,7 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: s
         own = [_fault(path, f) for f in part["faults"]]
         if part["keys"] is not None:
             if rule is None:
-                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, unique)
+                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, unique, *numbers)
             elif part["keys"] != rule.keys:
                 raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
                                  f"{', '.join(part['keys'])} against {', '.join(rule.keys)}")
@@ -328,18 +346,19 @@ def _answer(found: list, records: int, warnings: list, errors: list, stopped: bo
     return result
 
 
-def _options(keys, delimiter: str, header: bool, all: bool, max_faults: Optional[int]):
+def _options(keys, delimiter: str, header: bool, all: bool, max_faults: Optional[int], numbers: tuple = _POINT):
     if max_faults is not None and max_faults < 1:
         raise ValueError("max_faults must be at least 1")
     texts = _keytexts(keys)
     if not header:  # ValueError now, not from each part; names of columns wait for the headers
-        _quernlow.Check("bytes", b"", texts, delimiter, False, False)
+        _quernlow.Check("bytes", b"", texts, delimiter, False, False, *numbers)
     return texts, (max_faults if max_faults is not None else (0 if all else 1))
 
 
 def sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, Iterable[Key]] = ("1",), *,
              delimiter: str = ",", header: bool = False, unique: bool = False, all: bool = False,
-             max_faults: Optional[int] = None) -> Result:
+             max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
+             quoted_numbers: bool = False) -> Result:
     """Checks the part files `paths`, in the order given, as one sequence.
 
     Each part is checked as check() checks a file, and its first record
@@ -360,10 +379,11 @@ def sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, I
     answer of the others): never an "ok" for parts that were not read.
     """
     names = [os.fsdecode(os.fspath(p)) for p in paths]
-    texts, most = _options(keys, delimiter, header, all, max_faults)
+    numbers = _numbers(decimal_comma, thousands, quoted_numbers)
+    texts, most = _options(keys, delimiter, header, all, max_faults, numbers)
 
     def parts() -> Iterator[dict]:
         for name in names:
-            yield _checkpart(name, texts, delimiter, header, unique, most)
+            yield _checkpart(name, texts, delimiter, header, unique, most, numbers)
 
-    return _merge(names, parts(), texts, delimiter, header, unique, most)
+    return _merge(names, parts(), texts, delimiter, header, unique, most, numbers)

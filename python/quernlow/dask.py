@@ -11,14 +11,15 @@ from __future__ import annotations
 
 import errno
 import os
-from . import _checkpart, _merge, _options
+from . import _checkpart, _merge, _numbers, _options
 
 __all__ = ["check_sequence"]
 
 
 def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, Iterable[Key]] = ("1",), *,
                    client: Optional[Any] = None, delimiter: str = ",", header: bool = False, unique: bool = False,
-                   all: bool = False, max_faults: Optional[int] = None) -> Result:
+                   all: bool = False, max_faults: Optional[int] = None, decimal_comma: bool = False,
+                   thousands: Optional[str] = None, quoted_numbers: bool = False) -> Result:
     """Checks the part files `paths` as quernlow.sequence() does, each part
     on a worker of `client` (a distributed.Client; the default client when
     None).  The paths are read by the workers: paths on a file system that
@@ -35,8 +36,10 @@ def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[
 
     client = client if client is not None else default_client()
     names = [os.fsdecode(os.fspath(p)) for p in paths]
-    texts, most = _options(keys, delimiter, header, all, max_faults)
-    futures = client.map(_checkpart, names, keys=texts, delimiter=delimiter, header=header, unique=unique, most=most, pure=False)
+    numbers = _numbers(decimal_comma, thousands, quoted_numbers)
+    texts, most = _options(keys, delimiter, header, all, max_faults, numbers)
+    futures = client.map(_checkpart, names, keys=texts, delimiter=delimiter, header=header, unique=unique, most=most,
+                         numbers=numbers, pure=False)
 
     def parts() -> Iterator[dict]:
         for future in futures:
@@ -51,6 +54,6 @@ def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[
 
     # In order; what is left under way when the merge fails is cancelled.
     try:
-        return _merge(names, parts(), texts, delimiter, header, unique, most)
+        return _merge(names, parts(), texts, delimiter, header, unique, most, numbers)
     finally:
         client.cancel(futures)

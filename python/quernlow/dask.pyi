@@ -5,4 +5,5 @@ from . import Keys, Result
 
 def check_sequence(paths: Iterable[Union[str, os.PathLike[str]]], keys: Keys = ..., *, client: Optional[Any] = ...,
                    delimiter: str = ..., header: bool = ..., unique: bool = ..., all: bool = ...,
-                   max_faults: Optional[int] = ...) -> Result: ...
+                   max_faults: Optional[int] = ..., decimal_comma: bool = ..., thousands: Optional[str] = ...,
+                   quoted_numbers: bool = ...) -> Result: ...

@@ -50,6 +50,11 @@ CASES = [
     ("a_header", b"name;n\nb;1\na;2\n", ["--header", "-t", ";"], {"header": True, "delimiter": ";"}),
     ("fewer_fields_than_keys", b"a,b\nc\n", ["-k1", "-k1:d"], {"keys": ["1", "1:d"]}),
     ("quotes_blanks_and_bytes", b'"x, y"\n x\n\x01\\"\n' + b"k" * 150 + b"1\n" + b"k" * 150 + b"0\n", [], {}),
+    ("decimal_commas_warned_of", b"a;10,50\na;10,20\n", ["-t", ";", "-k2:n"], {"keys": "2:n", "delimiter": ";"}),
+    ("decimal_commas_read", b"a;10,50\na;10,20\n", ["-t", ";", "-k2:n", "--decimal-comma"],
+     {"keys": "2:n", "delimiter": ";", "decimal_comma": True}),
+    ("quoted_thousands_read", b'"1,234.5"\n"999"\n', ["-k1:n", "--thousands=,", "--quoted-numbers"],
+     {"keys": "1:n", "thousands": ",", "quoted_numbers": True}),
 ]
 
 
@@ -107,6 +112,8 @@ BAD = [
     ("eleven_keys", {"keys": [str(i) for i in range(1, 12)]}, [a for i in range(1, 12) for a in ("-k", str(i))]),
     ("a_delimiter_of_two_bytes", {"delimiter": ";;"}, ["-t", ";;"]),
     ("a_quote_as_delimiter", {"delimiter": '"'}, ["-t", '"']),
+    ("a_decimal_comma_between_commas", {"decimal_comma": True}, ["--decimal-comma"]),
+    ("a_thousands_separator_of_a_digit", {"thousands": "5"}, ["--thousands=5"]),
 ]
 
 
