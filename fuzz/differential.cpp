@@ -2,7 +2,8 @@
 // instruction set, one of them checking in 2 to 8 parts at once, against the
 // plain path (byte-wise reads, delspace, splitcsv): the same answer on every
 // call of a whole check, the same texts at each fault and the same
-// surprises so far, with the delimiter, header and unique keys drawn too.  The block size comes from the input, tiny ones included, so that
+// surprises so far, with the delimiter, header, unique keys and number
+// format drawn too.  The block size comes from the input, tiny ones included, so that
 // every record and field boundary meets a block boundary.
 // Input: a block-size byte, the key table, the reading byte (input.h), then
 // the file's bytes.
@@ -80,10 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const engine::Surprises &fs = fast->surprises(), &ps = plain.surprises();
       if (tallied && !(fs == ps))
         for (int k = 0; k < SEQ_MAX_KEYS; ++k)
-          std::fprintf(stderr, "call %d, key %d: fast (%s) no number %lld first %lld, cut equal %lld; plain %lld %lld, %lld\n",
-                       callno, k + 1, fast == &wide ? "AVX2, in parts" : "SSE2",
-                       fs.nonumber[k], fs.firstnonumber[k], fs.firstcutequal[k], ps.nonumber[k], ps.firstnonumber[k],
-                       ps.firstcutequal[k]);
+          std::fprintf(stderr,
+                       "call %d, key %d: fast (%s) no number %lld first %lld, more %lld first %lld, cut equal %lld; "
+                       "plain %lld %lld, %lld %lld, %lld\n",
+                       callno, k + 1, fast == &wide ? "AVX2, in parts" : "SSE2", fs.nonumber[k], fs.firstnonumber[k],
+                       fs.morethan[k], fs.firstmorethan[k], fs.firstcutequal[k], ps.nonumber[k], ps.firstnonumber[k],
+                       ps.morethan[k], ps.firstmorethan[k], ps.firstcutequal[k]);
       if (tallied && !(fs == ps))
         std::fprintf(stderr, "call %d: fast (%s) zero-ended %lld first %lld, end mark %lld; plain %lld %lld, %lld\n",
                      callno, fast == &wide ? "AVX2, in parts" : "SSE2", fs.zeroended, fs.firstzeroended, fs.endmark,

@@ -89,14 +89,19 @@ struct KeyTable {
 //   bit 3: a header line; bit 4: unique keys
 struct Reading {
   static constexpr char kDelimiters[8] = {',', '\t', ';', '|', '1', 'k', '\xFF', '"'};
+  static constexpr engine::NumberFormat kFormats[4] = {engine::kPointDecimal, engine::kCommaDecimal, {'.', ','},
+                                                       {',', '\''}};
   char delimiter = SEQ_DELIMITER;
   bool header = false, unique = false;
+  engine::NumberFormat numbers;
 
+  // Bits 0-2 the delimiter, 3 the header, 4 unique keys, 5-6 the number format.
   explicit Reading(Input& in) {
     const std::uint8_t b = in.byte();
     delimiter = kDelimiters[b & 7];
     header = (b & 8) != 0;
     unique = (b & 16) != 0;
+    numbers = kFormats[(b >> 5) & 3];
   }
   bool valid() const { return engine::usabledelimiter(delimiter); }
   engine::Description describe(const KeyTable& keys) const {
@@ -104,6 +109,7 @@ struct Reading {
     d.delimiter = delimiter;
     d.header = header;
     d.unique = unique;
+    d.numbers = numbers;
     return d;
   }
 };

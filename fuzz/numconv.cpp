@@ -6,7 +6,9 @@
 // comparison must order two texts as the reference does, both from numbers
 // and from key texts as the fast cutters leave them (by their bytes when
 // the two have one shape).  hasnumber must tell the texts with no number
-// as the reference parse does.
+// as the reference parse does, and numberend where it stops reading.  Each
+// input is read under every number format: the point, the decimal comma
+// with points between thousands, the point with commas between thousands.
 // Input: text A, a zero byte, text B (B is empty without a zero byte).
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "input.h"
 #include "numconv.h"
@@ -40,18 +43,34 @@ struct Decimal {
 
 bool isdigit8(char c) { return c >= '0' && c <= '9'; }
 
-Decimal parse(const char* s) {
+constexpr engine::NumberFormat kFormats[] = {engine::kPointDecimal, engine::kCommaDecimal, {'.', ','}};
+
+// The number at `text` under format `f`, and in *end where it stops (text
+// itself when there is none).
+Decimal parse(const char* text, engine::NumberFormat f, const char** end) {
   Decimal d;
+  const char* s = text;
+  *end = text;
   while (*s != '\0' && std::strchr(" \t\n\v\f\r", *s) != nullptr) ++s;
   if (*s == '+' || *s == '-') {
     d.negative = *s++ == '-';
-    if (std::strncmp(s, "INF", 3) == 0) { d.kind = Decimal::Infinite; d.number = true; return d; }
-    if (std::strncmp(s, "NAN", 3) == 0) { d.kind = Decimal::NotANumber; d.number = true; return d; }
+    for (const char* word : {"INF", "NAN"})
+      if (std::strncmp(s, word, 3) == 0) {
+        d.kind = word[0] == 'I' ? Decimal::Infinite : Decimal::NotANumber;
+        d.number = true;
+        *end = s + 3;
+        return d;
+      }
   }
   std::string written;  // every digit of the mantissa, in order
   long long before = 0; // how many of them stand before the point
-  for (; isdigit8(*s); ++s, ++before) written += *s;
-  if (*s == '.')
+  for (;; ++s) {
+    if (f.thousands != '\0' && *s == f.thousands && !written.empty() && isdigit8(s[1])) continue;
+    if (!isdigit8(*s)) break;
+    written += *s;
+    ++before;
+  }
+  if (*s == f.decimal && (!written.empty() || isdigit8(s[1])))
     for (++s; isdigit8(*s); ++s) written += *s;
   if (written.empty()) return d;
   d.number = true;
@@ -61,10 +80,12 @@ Decimal parse(const char* s) {
     const char* e = s + 1;
     const bool eneg = *e == '-';
     if (*e == '+' || *e == '-') ++e;
-    for (; isdigit8(*e); ++e)  // saturates far beyond any double and any input length
-      exponent = std::min(exponent * 10 + (*e - '0'), 1'000'000'000'000'000LL);
+    if (isdigit8(*e)) s = e;
+    for (; isdigit8(*s); ++s)  // saturates far beyond any double and any input length
+      exponent = std::min(exponent * 10 + (*s - '0'), 1'000'000'000'000'000LL);
     if (eneg) exponent = -exponent;
   }
+  *end = s;
 
   const std::size_t first = written.find_first_not_of('0');
   if (first == std::string::npos) return d;
@@ -118,9 +139,11 @@ Verdict expected(const Decimal& a, const Decimal& b, int order) {
 // holds them (numbers read by keynum) or, when the texts fit a key slot, as
 // the fast cutters do (texts with their shapes, which decide by the bytes
 // when alike, numbers read only when asked for).
-Verdict engineverdict(const std::string& a, const std::string& b, int order, bool fast) {
+Verdict engineverdict(const std::string& a, const std::string& b, int order, bool fast, engine::NumberFormat f) {
   engine::KeyPlan plan;
-  require(engine::makeplan(engine::Description().key(0, 1, order), plan), "one NUMERIC key is a usable table");
+  engine::Description d;
+  d.key(0, 1, order).numbers = f;
+  require(engine::makeplan(d, plan), "one NUMERIC key is a usable table");
   static engine::KeySet base, current;
   for (auto [keys, text] : {std::pair{&base, &a}, std::pair{&current, &b}}) {
     if (fast) {
@@ -130,7 +153,7 @@ Verdict engineverdict(const std::string& a, const std::string& b, int order, boo
       engine::finishkeys(plan, *keys);
     } else {
       keys->shape[0] = 0;
-      keys->num[0] = keynum(text->c_str());
+      keys->num[0] = keynum(text->c_str(), f);
       keys->numbered = ~0u;
     }
   }
@@ -147,18 +170,21 @@ void checkvalue(const char* what, const std::string& text, double got, const Dec
 // keynumof on `text` as a key slot holds it: the text, its zero byte, and
 // behind that digits left from an earlier, longer value, in a buffer of just
 // the size that keynumof may read.
-double inslot(const std::string& text) {
+double inslot(const std::string& text, engine::NumberFormat f) {
   const std::size_t size = std::max<std::size_t>(text.size() + 1, 24);
   const auto slot = std::make_unique<char[]>(size);
   std::memset(slot.get(), '7', size);
   std::memcpy(slot.get(), text.c_str(), text.size() + 1);
-  return keynumof(slot.get(), text.size(), slot.get());
+  return keynumof(slot.get(), text.size(), slot.get(), f);
 }
 
-void checktext(const std::string& text, const Decimal& ref) {
-  checkvalue("keynum", text, keynum(text.c_str()), ref);
-  require(engine::hasnumber(text.c_str()) == ref.number, "hasnumber tells a text with no number as the reference does");
-  if (text.size() < SEQ_FIELD_SIZE) checkvalue("keynumof", text, inslot(text), ref);
+void checktext(const std::string& text, const Decimal& ref, const char* refend, engine::NumberFormat f) {
+  checkvalue("keynum", text, keynum(text.c_str(), f), ref);
+  require(engine::hasnumber(text.c_str(), f) == ref.number, "hasnumber tells a text with no number as the reference does");
+  require(engine::numberend(text.c_str(), f) == refend, "numberend stops where the reference stops");
+  const bool more = ref.number && std::string_view(refend).find_first_not_of(" \t\n\v\f\r") != std::string_view::npos;
+  require(engine::morethannumber(text.c_str(), f) == more, "morethannumber tells a text that goes on after its number");
+  if (text.size() < SEQ_FIELD_SIZE) checkvalue("keynumof", text, inslot(text, f), ref);
 }
 
 }  // namespace
@@ -169,15 +195,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string a = input.substr(0, zero);
   const std::string b = zero == std::string::npos ? "" : input.substr(zero + 1).c_str();
 
-  const Decimal da = parse(a.c_str()), db = parse(b.c_str());
-  checktext(a, da);
-  checktext(b, db);
-  for (const int order : {1, -1}) {
-    require(engineverdict(a, b, order, false) == expected(da, db, order),
-            "the NUMERIC comparison orders two texts as the reference does");
-    if (a.size() < SEQ_FIELD_SIZE && b.size() < SEQ_FIELD_SIZE)
-      require(engineverdict(a, b, order, true) == expected(da, db, order),
-              "the NUMERIC comparison of key texts as cut orders them as the reference does");
+  for (const engine::NumberFormat f : kFormats) {
+    const char *enda, *endb;
+    const Decimal da = parse(a.c_str(), f, &enda), db = parse(b.c_str(), f, &endb);
+    checktext(a, da, enda, f);
+    checktext(b, db, endb, f);
+    for (const int order : {1, -1}) {
+      require(engineverdict(a, b, order, false, f) == expected(da, db, order),
+              "the NUMERIC comparison orders two texts as the reference does");
+      if (a.size() < SEQ_FIELD_SIZE && b.size() < SEQ_FIELD_SIZE)
+        require(engineverdict(a, b, order, true, f) == expected(da, db, order),
+                "the NUMERIC comparison of key texts as cut orders them as the reference does");
+    }
   }
   return 0;
 }

@@ -53,6 +53,7 @@ const ControlDesc<F> kControls[] = {
     {&F::Label4,      {"Label4",       32, 520, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
     {&F::RadioGroup3, {"RadioGroup3", 696, 184, 153, 153, "DELIMITER", "COMMA ,\nSEMICOLON ;\nTAB\nBAR |", nullptr, 11}, &F::RadioGroup3Click},
     {&F::CheckBox1,   {"CheckBox1",   704, 352, 129, 33, "HEADER",     nullptr,                 nullptr,      12}, &F::CheckBox1Click},
+    {&F::CheckBox2,   {"CheckBox2",   704, 392, 145, 33, "DECIMAL ,",  nullptr,                 nullptr,      13}, &F::CheckBox2Click},
     {&F::OpenDialog1, {"OpenDialog1",   0, 0,   0,   0,  "",           nullptr,                 nullptr,      -1}, nullptr},
 };
 
@@ -101,11 +102,17 @@ engine::Description TForm1::CheckDescription() const {
   const int item = RadioGroup3->ItemIndex();
   d.delimiter = item >= 0 && item < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[item] : SEQ_DELIMITER;
   d.header = CheckBox1->Checked();
+  // A comma file's numbers with a decimal comma stand in double quotes:
+  // unquoted, the comma would be the delimiter.
+  if (CheckBox2->Checked()) d.numbers = engine::kCommaDecimal;
   return d;
 }
 
-// Another delimiter, or the header turned on or off, ends the check under
-// way, as choosing a file does: CONTINUE never reads on by other rules.
+// Another delimiter, the header or the decimal comma turned on or off, ends
+// the check under way, as choosing a file does: CONTINUE never reads on by
+// other rules.
 void TForm1::RadioGroup3Click(TObject*) { Engine.end(); }
 
 void TForm1::CheckBox1Click(TObject*) { Engine.end(); }
+
+void TForm1::CheckBox2Click(TObject*) { Engine.end(); }

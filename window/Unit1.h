@@ -63,6 +63,7 @@ class TForm1 : public TForm {
   TButton* Button7;  // DEL Key
   TRadioGroup* RadioGroup3;  // delimiter: COMMA, SEMICOLON, TAB, BAR
   TCheckBox* CheckBox1;  // the file's first line is a header
+  TCheckBox* CheckBox2;  // NUMERIC keys have a decimal comma (engine::kCommaDecimal)
   CheckEngine Engine;  // what EXECUTE and CONTINUE run
 
   // Builds the window from its form description, then puts the key table
@@ -74,7 +75,8 @@ class TForm1 : public TForm {
   // as it is.  Ends nothing: the callers that need it end the check.
   void SetInputPath(const std::string& path);
   // What the next EXECUTE or CONTINUE checks: the keys of the key table,
-  // the delimiter chosen and whether the first line is a header.
+  // the delimiter chosen, whether the first line is a header, and whether
+  // NUMERIC keys have a decimal comma.
   engine::Description CheckDescription() const;
 
   void Button1Click(TObject* Sender);  // EXIT
@@ -86,6 +88,7 @@ class TForm1 : public TForm {
   void Button7Click(TObject* Sender);  // DEL Key
   void RadioGroup3Click(TObject* Sender);  // a delimiter chosen
   void CheckBox1Click(TObject* Sender);  // HEADER turned on or off
+  void CheckBox2Click(TObject* Sender);  // DECIMAL , turned on or off
 };
 
 extern TForm1* Form1;

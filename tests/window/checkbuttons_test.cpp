@@ -455,7 +455,7 @@ void CheckButtonsTest::longCheck() {
   TButton* pressed = execute ? form->Button4 : form->Button3;
   pressed->setFocus();
   const QList<QWidget*> controls = inputControls(form);
-  QCOMPARE(controls.size(), 18);  // 7 buttons, 8 radio buttons, a check box, 2 edit boxes
+  QCOMPARE(controls.size(), 19);  // 7 buttons, 8 radio buttons, 2 check boxes, 2 edit boxes
   const QStringList enabled = enabledOf(controls);
   QCOMPARE(enabled.size(), controls.size());
 

@@ -151,6 +151,7 @@ void WindowTest::controls_data() {
   row("Label4", "TLabel", {32, 520, 0, 20}, "");
   row("RadioGroup3", "TRadioGroup", {696, 184, 153, 153}, "DELIMITER: COMMA ,, SEMICOLON ;, TAB, BAR |");
   row("CheckBox1", "TCheckBox", {704, 352, 129, 33}, "HEADER");
+  row("CheckBox2", "TCheckBox", {704, 392, 145, 33}, "DECIMAL ,");
 }
 
 void WindowTest::controls() {
@@ -235,13 +236,13 @@ void WindowTest::tabOrder() {
   form->show();
   QVERIFY(QTest::qWaitForWindowActive(form));
   QStringList visited{focused()};
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < 14; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << focused();
   }
   QCOMPARE(visited, QStringList({"Button1", "Button2", "Button4", "Edit1", "Edit2", "RadioGroup1", "RadioGroup2",
                                  "Button5", "Button6", "Button3", "Button7", "RadioGroup3", "CheckBox1",
-                                 "Button1"}));
+                                 "CheckBox2", "Button1"}));
 }
 
 void WindowTest::focusOnExitAtStart() {
@@ -309,6 +310,9 @@ void WindowTest::inputPathAndReadingOptions() {
   const engine::Description d = form->CheckDescription();
   QCOMPARE(d.delimiter, ';');
   QVERIFY(d.header);
+  QCOMPARE(d.numbers, engine::kPointDecimal);
+  form->CheckBox2->SetChecked(true);
+  QCOMPARE(form->CheckDescription().numbers, engine::kCommaDecimal);
   form->RadioGroup3->SetItemIndex(0);
   form->SetInputPath("data.csv.tab");
   QCOMPARE(form->CheckDescription().delimiter, '\t');
