@@ -48,8 +48,17 @@ std::string numberhint(const engine::Description& d, const char* text) {
   const std::string quoted = d.delimiter == ',' ? " --quoted-numbers" : "";
   const std::string comma = "--decimal-comma" + quoted, groups = "--thousands=," + quoted;
   if (rest[0] == '.') return comma;  // points that group thousands: 1.234.567
-  if (rest.find('.') != std::string_view::npos) return groups;
-  if (rest.size() == 4 && digit(rest[2]) && digit(rest[3])) return comma + " or " + groups;
+  // Commas before groups of three digits, then nothing or decimals: thousands.
+  std::size_t at = 0;
+  int threes = 0;
+  while (at + 4 <= rest.size() && rest[at] == ',' && digit(rest[at + 1]) && digit(rest[at + 2]) && digit(rest[at + 3]) &&
+         (at + 4 == rest.size() || !digit(rest[at + 4]))) {
+    at += 4;
+    ++threes;
+  }
+  const bool decimals = at + 1 < rest.size() && rest[at] == '.' && digit(rest[at + 1]);
+  if (threes > 0 && (decimals || (threes > 1 && at == rest.size()))) return groups;
+  if (threes == 1 && at == rest.size()) return comma + " or " + groups;  // 1,234: either
   return comma;
 }
 

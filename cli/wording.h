@@ -32,11 +32,13 @@ inline const char* plural(long long n, const char* one, const char* many) { retu
 
 // The options that would read the NUMERIC key text `text`, which goes on
 // after its number under the number format of `d`, as one number: with the
-// default format and the rest a comma or point then a digit, "--decimal-comma"
-// ("10,50", "1.234,56", "1.234.567"), "--thousands=," ("1,234.56"), or, for
-// a comma then three digits and no more ("1,234"), "--decimal-comma or
-// --thousands=,"; each with " --quoted-numbers" when the comma is the
-// delimiter.  Empty for any other text or format.
+// default format and the rest a comma or point then a digit: "--thousands=,"
+// when commas stand before groups of three digits followed by decimals or
+// by another such group ("1,234.56", "12,345,678"); "--decimal-comma or
+// --thousands=," for one comma and three digits alone ("1,234"); else
+// "--decimal-comma" ("10,50", "1.234,56", "1.234.567"); each with
+// " --quoted-numbers" when the comma is the delimiter.  Empty for any other
+// text or format.
 std::string numberhint(const engine::Description& d, const char* text);
 
 // The warnings that the surprises `s` of a check by `d` give, in the
