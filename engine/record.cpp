@@ -19,7 +19,7 @@ bool makeplan(const Description& d, KeyPlan& plan) {
     return false;
   plan.delimiter = d.delimiter;
   plan.numbers = d.numbers;
-  plan.shapes = d.numbers.decimal == '.' ? 0xFFFF : 0;
+  plan.unshaped = d.numbers.decimal == '.' ? 0 : 0x100;
   plan.unique = d.unique;
   plan.nkeys = nkeys;
   plan.need = nkeys;

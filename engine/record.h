@@ -64,9 +64,10 @@ struct KeyPlan {
   char delimiter = SEQ_DELIMITER;  // the field separator outside quotes
   bool unique = false;             // a record equal to its base in every key is a fault
   NumberFormat numbers;            // how NUMERIC keys write their numbers
-  // Masks keyshape(): all ones when the decimal mark is the point, else 0,
-  // every NUMERIC text then read as a number.
-  std::uint16_t shapes = 0xFFFF;
+  // Or'ed into the length that keyshape() is given: 0 when the decimal mark
+  // is the point, else a length that no shape has, every NUMERIC text then
+  // read as a number.
+  unsigned unshaped = 0;
   int nkeys = 0;
   int field[SEQ_MAX_KEYS] = {};    // the 0-based field of key k
   bool numeric[SEQ_MAX_KEYS] = {};
@@ -151,7 +152,7 @@ template <int kKeys = 0>
       if ((out.flags & cutbit(first)) != 0) out.flags |= cutbit(k);
     }
     if (plan.numeric[k]) {
-      const std::uint16_t shape = keyshape(out.text[k], out.len[k]) & plan.shapes;
+      const std::uint16_t shape = keyshape(out.text[k], out.len[k] | plan.unshaped);
       out.shape[k] = shape;
       out.flags |= unsigned{shape == 0} << k;
     }
