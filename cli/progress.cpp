@@ -116,8 +116,13 @@ void ProgressLine::tick() {
   std::string line = text(w.file, p.bytes.load(std::memory_order_relaxed), p.size.load(std::memory_order_relaxed),
                           p.compressed.load(std::memory_order_relaxed), p.records.load(std::memory_order_relaxed),
                           seconds);
-  // One column short of the width: a line that fills it wraps on some terminals.
-  line.resize(std::min(line.size(), static_cast<std::size_t>(std::max(width_ - 1, 1))));
+  // One column short of the width, as a line that fills it wraps on some
+  // terminals; cut after a whole part where one fits.
+  const auto most = static_cast<std::size_t>(std::max(width_ - 1, 1));
+  if (line.size() > most) {
+    const std::size_t part = line.rfind(", ", most);
+    line.resize(part != std::string::npos && part > 0 ? part : most);
+  }
   std::fprintf(err_, "\r%s\033[K", line.c_str());
   std::fflush(err_);
   drawn_ = true;

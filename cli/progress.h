@@ -51,7 +51,8 @@ class ProgressLine {
   // under way: "FILE: 1.2 GiB of 4.0 GiB, 12345678 records, 85 MiB/s, 0:41
   // left" (of a size known at the start; "of 4.0 GiB compressed" when the
   // bytes are compressed data's; no size and no time left for a stream),
-  // cut to the width.  Else clears the line, if drawn.
+  // cut to the width after its last part that fits (or within the file's
+  // name).  Else clears the line, if drawn.
   void tick();
 
   // The text of the line for a check of `file` that has read `bytes` of

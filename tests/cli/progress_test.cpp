@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compressed.h"
 #include "progress.h"
 #include "tempfiles.h"
 
@@ -68,7 +69,7 @@ TEST(Line, DrawnAfterASecondClearedAroundPrintingAndAtTheEnd) {
     EXPECT_EQ(written(err), "") << "nothing in the first second";
     now += 1500ms;
     line.tick();
-    const std::string drawn = "\rdata.csv: 4 B of 4 B, 2 recor\033[K";  // cut to 29 columns
+    const std::string drawn = "\rdata.csv: 4 B of 4 B\033[K";  // cut to 29 columns, after a whole part
     EXPECT_EQ(written(err), drawn);
     { const auto held = line.hold(); }
     EXPECT_EQ(written(err), drawn + "\r\033[K") << "cleared before anything is printed";
@@ -81,6 +82,15 @@ TEST(Line, DrawnAfterASecondClearedAroundPrintingAndAtTheEnd) {
   }
   EXPECT_TRUE(written(err).ends_with(std::string("\033[K\r\033[K"))) << "cleared when it goes";
   std::fclose(err);
+}
+
+TEST(Line, TellsCompressedBytesFromTheChecksProgress) {
+  const std::string file = testing_support::writefile("progress.csv.gz", testing_support::compressed(input::Kind::Gzip, "a\n"));
+  engine::Checker checker;
+  ASSERT_EQ(checker.run(file.c_str(), SEQ_START, engine::Description().key(0)).code, SEQ_COMPLETED);
+  EXPECT_TRUE(checker.progress().compressed.load());
+  checker.reset();
+  EXPECT_FALSE(checker.progress().compressed.load());
 }
 
 }  // namespace
