@@ -19,6 +19,7 @@
 #include "fastpath.h"
 #include "reader.h"
 #include "record.h"
+#include "seqcheck.h"
 
 namespace engine {
 

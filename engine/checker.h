@@ -3,7 +3,6 @@
 // independent; seqcheck() is the program's single one.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -12,8 +11,9 @@
 #include "description.h"
 #include "disk.h"
 #include "fault.h"
+#include "progress.h"
 #include "seam.h"
-#include "seqcheck.h"
+#include "vocabulary.h"
 #include "simd.h"
 #include "source.h"
 #include "surprises.h"
@@ -25,15 +25,6 @@ namespace engine {
 enum class Path {
   Fast,   // block reads, keys cut straight from the block
   Plain,  // byte-wise reads into a line buffer, delspace and splitcsv
-};
-
-// How far the check under way has come, published while it runs so that
-// another thread may read it.  Updated every few thousand records and
-// whenever a call returns, not for each record.
-struct Progress {
-  std::atomic<long long> records{0};           // records read since the start, every part of a split check
-  std::atomic<unsigned long long> bytes{0};    // bytes of the file read since the start (raw bytes of a source)
-  std::atomic<unsigned long long> size{0};     // the file's size at the start; 0 when unknown or a stream
 };
 
 // How a fast Checker cuts what is left of a big file into parts, checked at

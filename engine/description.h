@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "seqcheck.h"
+#include "vocabulary.h"
 
 namespace engine {
 

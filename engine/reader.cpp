@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fastpath.h"
+#include "marklines.h"
 
 namespace engine {
 
@@ -76,7 +76,7 @@ BlockReader::BlockReader(std::size_t block, Simd simd)
       bufsize_((2 * block_ + 63) / 64 * 64),
       buf_(static_cast<char*>(::operator new[](bufsize_ + kRecordSlack, std::align_val_t{64}))),
       lfbits_(new std::uint64_t[bufsize_ / 64 + 3]()),
-      marklines_(fastpath(simd).marklines) {
+      marklines_(marklines(simd)) {
   std::memset(buf_.get(), 0, bufsize_ + kRecordSlack);
 }
 

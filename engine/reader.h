@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "marklines.h"
 #include "simd.h"
 #include "source.h"
 
@@ -221,8 +222,8 @@ class BlockReader {
   // Bit i of lfbits_[w] is set when buf_[64 w + i] is a line feed.  Exact
   // for the bytes in use; the bits past them may hold anything.
   std::unique_ptr<std::uint64_t[]> lfbits_;
-  // The pass that marks lfbits_ (FastPath::marklines).
-  std::size_t (*marklines_)(const char* buf, std::uint64_t* lfbits, std::size_t w, std::size_t end, bool check);
+  // The pass that marks lfbits_ (marklines.h).
+  MarkLines marklines_;
 
   int fd_ = -1;
   const input::RawRead* read_ = nullptr;

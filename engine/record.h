@@ -15,7 +15,7 @@
 #include "numconv.h"
 #include "reader.h"
 #include "seam.h"
-#include "seqcheck.h"
+#include "vocabulary.h"
 #include "simd.h"
 #include "surprises.h"
 

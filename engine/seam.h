@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "description.h"
-#include "seqcheck.h"
+#include "vocabulary.h"
 
 namespace engine {
 

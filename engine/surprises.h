@@ -5,7 +5,7 @@
 // keys were all cut, and text after a 0x1A that ended the input.
 #pragma once
 
-#include "seqcheck.h"
+#include "vocabulary.h"
 
 namespace engine {
 

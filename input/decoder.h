@@ -7,8 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
-#include "source.h"
+#include "rawread.h"
 
 namespace input {
 
@@ -121,9 +122,5 @@ std::unique_ptr<Decoder> gzipdecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> zstddecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> bzip2decoder(std::unique_ptr<RawInput> in);
-
-// A source that decodes through `dec`, taken from it, on a thread of its
-// own; nullptr, `dec` left as it was, when no thread can be started.
-std::unique_ptr<Source> threadedsource(Kind kind, unsigned long long rawsize, std::unique_ptr<Decoder>& dec);
 
 }  // namespace input

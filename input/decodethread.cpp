@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "decoder.h"
+#include "decodethread.h"
 
 namespace input {
 

@@ -7,9 +7,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "rawread.h"
 
 namespace input {
 
@@ -28,18 +29,6 @@ const char* kindname(Kind kind);
 
 // The formats that open() decodes, for --version: "gzip, zstd, xz, bzip2".
 const char* formats();
-
-// How a source takes raw bytes from its descriptor: the bytes read into
-// `into` (at most n) from the file's byte `offset` on (a stream ignores the
-// offset and gives its next bytes), 0 at the end, -errno when reading failed.
-// The engine's readers take their bytes through the same type.
-using RawRead = std::function<long(int fd, void* into, std::size_t n, unsigned long long offset)>;
-
-// pread(2), retried when a signal interrupts it: the raw read of a regular file.
-long readat(int fd, void* into, std::size_t n, unsigned long long offset);
-// read(2), retried when a signal interrupts it; `offset` is not used: the
-// raw read of a stream.
-long readon(int fd, void* into, std::size_t n, unsigned long long offset);
 
 // Opens `path` for reading if it names a regular file, a FIFO or a
 // character device (links followed).  Returns the descriptor, or -errno:
