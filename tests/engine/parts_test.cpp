@@ -494,12 +494,24 @@ TEST_P(Stoppings, AnswerACancelOnceAndEndTheCheck) {
   engine::Checker checker(s.path, 4096, engine::Simd::Avx2, s.split);
   std::atomic<int> reads{0};
   std::atomic<bool> armed{true};
+  // Reads begun once cancel() has returned: every thread of the check stops
+  // at its next block, so each begins at most the one it was about to.
+  std::atomic<bool> cancelled{false};
+  std::atomic<int> readsafter{0};
   checker.setread([&](int fd, void* into, std::size_t n, unsigned long long offset) {
+    if (cancelled) ++readsafter;
     const bool mine = s.onpart ? offset > bytes.size() / 2 : offset < bytes.size() / 4;
-    if (mine && ++reads == 5 && armed.exchange(false)) std::thread([&] { checker.cancel(); }).join();
+    if (mine && ++reads == 5 && armed.exchange(false))
+      std::thread([&] {
+        checker.cancel();
+        cancelled = true;
+      }).join();
     return input::readat(fd, into, n, offset);
   });
   const SeqResult r = checker.run(file.c_str(), SEQ_START, t);
+  const int threads = s.split.part == 0 ? 1 : s.split.most;
+  EXPECT_LE(readsafter, threads);
+  cancelled = false;
   EXPECT_EQ(r.code, SEQ_CANCELLED);
   EXPECT_LT(r.records, 100000);
   EXPECT_EQ(r.position, 0);
