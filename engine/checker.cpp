@@ -12,6 +12,7 @@
 #include "comparison.h"
 #include "fastpath.h"
 #include "parts.h"
+#include "pass.h"
 #include "reader.h"
 #include "record.h"
 #include "seqcheck.h"
@@ -20,21 +21,19 @@ namespace engine {
 
 // One check as a pipeline of owned parts: the input, the parts of a split
 // check under way, and the comparison state of the record loop, with the
-// caller's reader between them.  Every buffer is allocated with the
-// Checker: fixed sizes, but for the plain path's line, which grows to the
-// longest line read, and the readers of the parts of a split check,
-// allocated at the first split into that many.
+// caller's reader between them (or a Pass in place of the fast path).
+// Every buffer is allocated with the Checker, fixed sizes, but for the
+// readers of the parts of a split check, allocated at the first split into
+// that many.
 struct Checker::State {
-  State(Path p, std::size_t blocksize, Simd simd, Split split)
-      : path(p),
+  State(std::size_t blocksize, Simd simd, Split split, std::unique_ptr<Pass> other)
+      : pass(std::move(other)),
         fast(fastpath(simd)),
-        block(p == Path::Fast ? std::make_unique<BlockReader>(blocksize, simd) : nullptr),
-        parts(fast, simd, blocksize, std::move(split), cancel) {
-    line.reserve(4096);
-  }
+        block(pass ? nullptr : std::make_unique<BlockReader>(blocksize, simd)),
+        parts(fast, simd, blocksize, pass ? Split{.part = 0} : std::move(split), cancel) {}
   ~State() { close(); }
 
-  const Path path;
+  const std::unique_ptr<Pass> pass;  // reads in place of the fast path, when given
   const FastPath& fast;  // fast path: its code for the processor
   // Declared before the parts, whose threads read through them: the parts
   // go first.
@@ -47,11 +46,6 @@ struct Checker::State {
   int readerr = 0;         // why the last call answered SEQ_READ_ERROR (reader.h)
   std::string readwhy;     // the same in words
   std::stop_token stop;    // the call under way's, from `cancel`
-  // The plain path: byte-wise reads into a line that grows to the longest,
-  // split into fields.
-  ByteReader bytes;
-  std::string line;
-  char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
 
   SeqResult run(CheckInput::Where in, int mode, const Description& d);
   SeqResult check(CheckInput::Where in, int mode, const Description& d, const KeyPlan& plan);
@@ -60,7 +54,7 @@ struct Checker::State {
   LoopStop fastpass(const Description& d, const KeyPlan& plan, bool header);
   bool fastrun(const KeyPlan& plan, bool& header, long long stopat, LoopStop& got);
   bool takepart(const KeyPlan& plan, LoopStop& got);
-  LoopStop plainpass(const KeyPlan& plan, bool header);
+  LoopStop passrun(const KeyPlan& plan, bool header);
   LoopStop atend(LoopStop got);
 
   // Ends the input: the parts under way are stopped and joined first.
@@ -75,7 +69,7 @@ struct Checker::State {
     if (block) block->setlimit(kNoLimit);
   }
   // Publishes how far the check has come; cheap enough for once per block.
-  void publish() { cmp.publish(input.consumed(path == Path::Fast ? block->consumed() : bytes.consumed())); }
+  void publish() { cmp.publish(input.consumed(pass ? pass->consumed() : block->consumed())); }
   // The answer to a cancel(), taken back so that the next call runs.
   SeqResult cancelled(long long records) {
     cancel.answered();
@@ -83,8 +77,10 @@ struct Checker::State {
   }
 };
 
-Checker::Checker(Path path, std::size_t block, Simd simd, Split split)
-    : st_(std::make_unique<State>(path, block, simd, std::move(split))) {}
+Checker::Checker(std::size_t block, Simd simd, Split split) : Checker(block, simd, std::move(split), nullptr) {}
+
+Checker::Checker(std::size_t block, Simd simd, Split split, std::unique_ptr<Pass> pass)
+    : st_(std::make_unique<State>(block, simd, std::move(split), std::move(pass))) {}
 
 Checker::~Checker() = default;
 
@@ -169,7 +165,7 @@ SeqResult Checker::State::check(CheckInput::Where in, int mode, const Descriptio
     readerr = kShorter;
     cmp.unknownlast();
   } else {
-    got = path == Path::Fast ? fastpass(d, plan, header) : plainpass(plan, header);
+    got = pass ? passrun(plan, header) : fastpass(d, plan, header);
   }
   got = atend(got);
   publish();  // before closing: a source's raw bytes are counted by the source
@@ -186,12 +182,11 @@ SeqResult Checker::State::check(CheckInput::Where in, int mode, const Descriptio
 bool Checker::State::start(CheckInput::Where in) {
   close();
   completed = false;
-  std::memset(fields, 0, sizeof fields);
   cmp.clear();
   parts.begin();
   if (!input.open(in)) return false;
-  if (path == Path::Fast) input.attach(*block, input.from());
-  else input.attach(bytes, input.from());
+  if (pass) pass->attach(input, input.from());
+  else input.attach(*block, input.from());
   cmp.start(input.shownsize());
   publish();
   return true;
@@ -211,8 +206,8 @@ bool Checker::State::readagain() {
   dropparts();
   if (change == CheckInput::Change::Cut) return false;
   cmp.setsize(input.size());
-  if (path == Path::Fast) input.attach(*block, input.linestart(block->offset()));
-  else input.attach(bytes, input.linestart(bytes.offset()));
+  if (pass) pass->attach(input, input.linestart(pass->offset()));
+  else input.attach(*block, input.linestart(block->offset()));
   return true;
 }
 
@@ -272,9 +267,9 @@ bool Checker::State::takepart(const KeyPlan& plan, LoopStop& got) {
   return answered;
 }
 
-LoopStop Checker::State::plainpass(const KeyPlan& plan, bool header) {
-  const LoopStop got = cmp.plain(bytes, line, fields, plan, header, input.source(), stop);
-  if (got.code == SEQ_READ_ERROR) readerr = bytes.error();
+LoopStop Checker::State::passrun(const KeyPlan& plan, bool header) {
+  const LoopStop got = pass->run(cmp, plan, header, input, stop);
+  if (got.code == SEQ_READ_ERROR) readerr = pass->error();
   return got;
 }
 
@@ -291,10 +286,10 @@ LoopStop Checker::State::atend(LoopStop got) {
     cmp.unknownlast();
   }
   bool marktext = false;
-  const bool atmark = got.code == SEQ_COMPLETED && (path == Path::Fast ? block->atmark() : bytes.atmark());
+  const bool atmark = got.code == SEQ_COMPLETED && (pass ? pass->atmark() : block->atmark());
   if (atmark)
-    marktext = path == Path::Fast ? input.textafter(block->aftermark(), block->consumed())
-                                  : input.textafter(bytes.aftermark(), bytes.consumed());
+    marktext = pass ? input.textafter(pass->aftermark(), pass->consumed())
+                    : input.textafter(block->aftermark(), block->consumed());
   if (got.code == SEQ_COMPLETED)
     if (const int err = input.drain(atmark ? &marktext : nullptr); err != 0) {
       got = {SEQ_READ_ERROR, 0};

@@ -19,20 +19,14 @@
 
 namespace engine {
 
-// The two ways a Checker can read and cut records.  Both give the same answers;
-// the plain path is the reference that the fast one is held to.
-enum class Path {
-  Fast,   // block reads, keys cut straight from the block
-  Plain,  // byte-wise reads into a line buffer, delspace and splitcsv
-};
+class Pass;  // pass.h
 
 class Checker {
  public:
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
 
   // Allocates every buffer of the check; nothing more is allocated per call
-  // or per record, but for the plain path's line, which grows to the
-  // longest line, and the readers of the parts, allocated at the first
+  // or per record, but for the readers of the parts, allocated at the first
   // split into that many.  `block` is the size of one read on the fast
   // path, clamped to 1..kDefaultBlock (tests use tiny blocks to hit every
   // boundary); `simd` the fast path's instruction set, taken only if the
@@ -73,8 +67,13 @@ class Checker {
   //   - An exception thrown on a part's thread (by the read function)
   //     reaches the caller of the run() whose one pass would have met it,
   //     as one from the first part does.
-  explicit Checker(Path path = Path::Fast, std::size_t block = kDefaultBlock, Simd simd = bestsimd(),
-                   Split split = {});
+  //
+  // `pass`, when not null, reads, cuts and compares the records in place of
+  // the fast path (pass.h), with no split and `block` and `simd` unused:
+  // the way the tests hold the fast path to their plain reference.  The
+  // answers are the same either way.
+  explicit Checker(std::size_t block = kDefaultBlock, Simd simd = bestsimd(), Split split = {});
+  Checker(std::size_t block, Simd simd, Split split, std::unique_ptr<Pass> pass);
   ~Checker();
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
@@ -173,8 +172,8 @@ class Checker {
   // way, to stop; callable from any thread, at any time, and never waits.
   // That call answers 7 SEQ_CANCELLED, records = the records counted when it
   // stopped (0 for a call that had not begun), position = 0: it stops at its
-  // next read of a block (the fast path, its parts' threads too) or at its
-  // next record (the plain path), so within a block's reading and cutting
+  // next read of a block (its parts' threads too; a Pass at its next
+  // record), so within a block's reading and cutting
   // time; a read blocked on a stream that sends nothing is waited for.  The
   // check is ended, as after a read error: no fault, no read error, the
   // surprises as after a read error, the parts' threads stopped and joined;
@@ -189,7 +188,7 @@ class Checker {
   const Progress& progress() const;
 
   // What the last call compared where it stopped (fault.h), copied once
-  // per fault, the same on both paths and whether or not the check was
+  // per fault, the same with a Pass and whether or not the check was
   // split:
   //   SEQ_ORDER, SEQ_DUPLICATE  the keys of the base and of the record at
   //                fault, every key, as compared;
@@ -201,18 +200,18 @@ class Checker {
 
   // The surprises (surprises.h) of the records that the check has read
   // since its start, numbered as `records` is, whichever calls read them
-  // and whatever the path: a start clears them, each call adds those of the
+  // and with a Pass too: a start clears them, each call adds those of the
   // records it read, reset() clears them.  After SEQ_COMPLETED and every
-  // fault they cover exactly the records counted so far, the same on both
-  // paths; after SEQ_READ_ERROR, or a call that threw, they cover some of
+  // fault they cover exactly the records counted so far, the same with a
+  // Pass; after SEQ_READ_ERROR, or a call that threw, they cover some of
   // the records read; SEQ_BAD_KEYS, and a continue that answers
   // SEQ_OPEN_ERROR, leave them as they were.
   const Surprises& surprises() const;
 
   // The keys of the first and of the last record whose keys the check has
   // cut since its start (a record neither the header line nor short), as
-  // cut, with their record numbers; null when there is none.  The same on
-  // both paths, whether or not the check was split.  A start clears both;
+  // cut, with their record numbers; null when there is none.  The same
+  // with a Pass, whether or not the check was split.  A start clears both;
   // each call adds the records it cut:
   //   firstkeys()  kept from the first such record on; so a header line
   //                and short records before it are passed over (a file of

@@ -39,7 +39,7 @@ class CheckInput {
   void close();
   bool isopen() const { return fd_ >= 0; }
 
-  // Starts `reader` (a BlockReader or a ByteReader) on the text at `from`:
+  // Starts `reader` (a BlockReader, or a Pass's reader) on the text at `from`:
   // a plain regular file's byte `from`, or a source's next text.
   template <class Reader>
   void attach(Reader& reader, unsigned long long from) const {

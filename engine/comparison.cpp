@@ -83,52 +83,26 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, LoopStop& stop, bool& 
   return true;
 }
 
-LoopStop Comparison::plain(ByteReader& bytes, std::string& line, char (*fields)[SEQ_FIELD_SIZE],
-                           const KeyPlan& plan, bool header, const input::Source* source, std::stop_token stop) {
-  const long long cutafter = records_ + (header ? 1 : 0);
-  LoopStop got{SEQ_COMPLETED, 0};
-  for (;;) {
-    const Read r = bytes.next(line);
-    if (r != Read::Record) {
-      got = {r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
-      break;
-    }
-    if (stop.stop_requested()) {  // the record just read is not counted
-      got = {kLoopPaused, 0};
-      break;
-    }
-    ++records_;
-    if ((records_ & 0xFFF) == 0) publish(source != nullptr ? source->rawconsumed() : bytes.consumed());
-    if (header) {
-      header = false;
-      continue;
-    }
-    const bool zero = zeroended(line.data(), line.size(), plan);
-    const int n = cutkeysplain(line.data(), fields, plan, *cur_);
-    if (n >= plan.need) {
-      if (zero) cur_->flags |= kZeroEnded;
-      looksurprises(plan, *prev_, *cur_, first_, records_, surprises_);
-      if (!hasfirst_) {
-        keepkeys(*cur_, plan.nkeys, records_, firstkeys_);
-        hasfirst_ = true;
-      }
-    }
-    int position = 0;
-    if (const Step s = step(plan, n, prev_, cur_, first_, &position); s != Step::Next) {
-      if (s == Step::Short) {
-        fault_.fields.count = n;
-        for (int i = 0; i < n; ++i) {
-          fault_.fields.len[i] = static_cast<unsigned char>(std::strlen(fields[i]));
-          std::memcpy(fault_.fields.text[i], fields[i], fault_.fields.len[i] + 1u);
-        }
-      }
-      keepfault(static_cast<int>(s), plan, *prev_, *cur_, fault_.fields);
-      got = {static_cast<int>(s), position};
-      break;
+Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const char (*fields)[SEQ_FIELD_SIZE],
+                         int& position) {
+  if (n >= plan.need) {
+    if (zero) cur_->flags |= kZeroEnded;
+    looksurprises(plan, *prev_, *cur_, first_, records_, surprises_);
+    if (!hasfirst_) {
+      keepkeys(*cur_, plan.nkeys, records_, firstkeys_);
+      hasfirst_ = true;
     }
   }
-  notekeys(got.code, plan.nkeys, cutafter, first_, *prev_, *cur_);
-  return got;
+  const Step s = step(plan, n, prev_, cur_, first_, &position);
+  if (s == Step::Short) {
+    fault_.fields.count = n;
+    for (int i = 0; i < n; ++i) {
+      fault_.fields.len[i] = static_cast<unsigned char>(std::strlen(fields[i]));
+      std::memcpy(fault_.fields.text[i], fields[i], fault_.fields.len[i] + 1u);
+    }
+  }
+  if (s != Step::Next) keepfault(static_cast<int>(s), plan, *prev_, *cur_, fault_.fields);
+  return s;
 }
 
 void Comparison::notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base,

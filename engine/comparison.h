@@ -6,7 +6,6 @@
 #pragma once
 
 #include <span>
-#include <string>
 #include <stop_token>
 
 #include "fastpath.h"
@@ -60,12 +59,19 @@ class Comparison {
   // have met it.
   bool join(const KeyPlan& plan, const Part& part, LoopStop& stop, bool& rewind);
 
-  // The plain path's record loop: the fast one's contract (fastpath.h), a
-  // byte at a time from `bytes`, each record split into `line` and
-  // `fields`.  `header`: the next record is the file's header line, only
-  // counted.  `source` as for fast().
-  LoopStop plain(ByteReader& bytes, std::string& line, char (*fields)[SEQ_FIELD_SIZE], const KeyPlan& plan,
-                 bool header, const input::Source* source, std::stop_token stop);
+  // One record at a time, for a Pass (pass.h).  A record read: counted.
+  void count() { ++records_; }
+  // Where the keys of the record being compared are cut.
+  KeySet& cur() { return *cur_; }
+  // The record counted last, its keys cut into cur() with `n` fields
+  // (`zero`: its text ended at a zero byte before its keys were all cut):
+  // its surprises tallied, its keys kept when it is the first cut, and it
+  // compared with the base.  At a fault, fault() keeps what was compared,
+  // the record's fields from `fields` when it is short.
+  Step compare(const KeyPlan& plan, int n, bool zero, const char (*fields)[SEQ_FIELD_SIZE], int& position);
+  // A run of records that counted `cutafter` before it (and a header
+  // line) has stopped with `code`: notekeys() for the base and the record.
+  void endrun(int code, int nkeys, long long cutafter) { notekeys(code, nkeys, cutafter, first_, *prev_, *cur_); }
 
   // Keeps the keys of the last record cut by a run of records that has
   // just stopped with `code`, `records()` records in, having cut none up to

@@ -1,6 +1,7 @@
 // The fast path's code for each instruction set it is built for, and the
 // record loop that a Checker runs on it.  Everything here gives the same
-// answers as the plain path; only the speed differs.
+// answers as the plain path (the tests' reference, tests/support/plainpath.h);
+// only the speed differs.
 #pragma once
 
 #include <cstddef>

@@ -9,7 +9,6 @@
 
 #include "bytes16.h"
 #include "numconv.h"
-#include "seqcheck.h"
 
 namespace engine {
 
@@ -174,50 +173,6 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
   PartCutter cut(plan, out);
   cut.feed(rec, len);
   return cut.finish();
-}
-
-namespace {
-
-// The length of field `field` of the delspaced `line` as splitfields() cuts
-// it, before it keeps 99 bytes.
-std::size_t fieldlength(const char* line, int field, char delimiter) {
-  int i = 0;
-  std::size_t j = 0;
-  bool quoted = false;
-  for (const char* p = line; *p != '\0'; ++p) {
-    if (*p == delimiter && !quoted) {
-      if (i++ == field) break;
-    } else if (*p == '"') {
-      quoted = !quoted;
-    } else if (*p != '\n' && i == field) {
-      ++j;
-    }
-  }
-  return j;
-}
-
-}  // namespace
-
-int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out) {
-  delspace(line);
-  const int n = splitfields(SEQ_MAX_FIELDS, line, fields, plan.delimiter);
-  if (n < plan.need) return n;
-  unsigned flags = 0;
-  for (int k = 0; k < plan.nkeys; ++k) {
-    const char* f = fields[plan.field[k]];
-    const std::size_t flen = std::strlen(f);
-    std::memcpy(out.text[k], f, flen + 1);
-    out.len[k] = static_cast<unsigned char>(flen);
-    out.shape[k] = 0;
-    if (flen == SEQ_FIELD_SIZE - 1 && fieldlength(line, plan.field[k], plan.delimiter) > flen) flags |= cutbit(k);
-    if (plan.numeric[k]) {
-      out.num[k] = keynum(out.text[k]);
-      flags |= unshapedbit(k);
-    }
-  }
-  out.numbered = ~0u;
-  out.flags = flags;
-  return n;
 }
 
 void FieldCutter::endfield() {

@@ -243,13 +243,6 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
 // cuts them (FieldCutter): out.count is its number of fields.
 void cutshort(const KeyPlan& plan, const char* rec, std::size_t len, FieldSet& out);
 
-// Plain path: `line` (a whole record with no carriage return,
-// zero-terminated, changed in place) through delspace and splitcsv into
-// `fields`, then the key values copied out and every NUMERIC key's number
-// read by keynum(), with no shape (every NUMERIC key unshaped).  Same
-// contract as cutkeys.
-int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out);
-
 // How a record's key values stand against the base's.
 // In order of the base's key against the record's, times the key's order.
 enum class Verdict { InOrder, Equal, OutOfOrder };
