@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "seqcheck.h"
+#include "stepper.h"
 
 namespace plainpath {
 
@@ -57,17 +58,13 @@ namespace {
 // The length of field `field` of the delspaced `line` as engine::splitfields() cuts
 // it, before it keeps 99 bytes.
 std::size_t fieldlength(const char* line, int field, char delimiter) {
+  engine::Stepper step(delimiter, false);
   int i = 0;
   std::size_t j = 0;
-  bool quoted = false;
-  for (const char* p = line; *p != '\0'; ++p) {
-    if (*p == delimiter && !quoted) {
-      if (i++ == field) break;
-    } else if (*p == '"') {
-      quoted = !quoted;
-    } else if (*p != '\n' && i == field) {
-      ++j;
-    }
+  for (const char* p = line;; ++p) {
+    const engine::Stepper::Byte b = step(*p);
+    if (b == engine::Stepper::Byte::End || (b == engine::Stepper::Byte::Separator && i++ == field)) break;
+    if (b == engine::Stepper::Byte::Text && i == field) ++j;
   }
   return j;
 }
