@@ -74,6 +74,16 @@ bool makeplan(const Description& d, KeyPlan& plan) {
   return true;
 }
 
+void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to) {
+  to.record = record;
+  to.nkeys = nkeys;
+  for (int k = 0; k < nkeys; ++k) {
+    to.len[k] = from.len[k];
+    std::memcpy(to.text[k], from.text[k], from.len[k]);
+    to.text[k][from.len[k]] = '\0';
+  }
+}
+
 PartCutter::PartCutter(const KeyPlan& plan, KeySet& out) : plan_(plan), out_(out), step_(plan.delimiter, true) {
   if (plan.nkeys == 0) state_ = State::Cut;  // nothing to cut, nothing a record must have
   out.flags = 0;

@@ -14,7 +14,7 @@
 #include "fault.h"
 #include "numconv.h"
 #include "reader.h"
-#include "seam.h"
+#include "recordkeys.h"
 #include "vocabulary.h"
 #include "simd.h"
 #include "stepper.h"
