@@ -31,10 +31,9 @@ bool CheckInput::open(Where where) {
   fd_ = owns_ ? openregular(where.path) : where.fd;
   if (fd_ < 0) return false;
   const unsigned long long atstart = filesize(fd_);  // before any byte is read
-  // Decoded in the readers' own reads: timed over the whole check, a
-  // decoding thread was slower for gzip and zstd alike (bench/compare), its
-  // blocks being copied once more and changing cores.
-  std::unique_ptr<input::Source> src = input::open(fd_, given_, {.thread = false});
+  // Decoded in the readers' own reads (a decoding thread was timed over the
+  // whole check and did not pay: README, Speed).
+  std::unique_ptr<input::Source> src = input::open(fd_, given_);
   kind_ = src->kind();
   // A byte-order mark at the start is passed over: the readers of a file
   // start past it, a source's hand on what follows it.

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <string_view>
 
 namespace input {
@@ -26,14 +25,6 @@ void RawInput::setread(RawRead read) {
 long RawInput::refill() {
   assert(pos_ == end_);
   if (ended_) return 0;
-  if (wakefd_ >= 0 && !regular_) {
-    // A stream may keep the reader waiting for as long as its writer likes:
-    // wait on the stop signal too, so that stopping never hangs.
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakefd_, POLLIN, 0}};
-    while (::poll(fds, 2, -1) < 0)
-      if (errno != EINTR) return -errno;
-    if (fds[1].revents != 0) return kStopped;
-  }
   long got;
   {
     const std::lock_guard lock(readlock_);
@@ -66,10 +57,6 @@ long Decoder::decode(char* out, std::size_t cap) {
     std::size_t done = 0;
     const long r = run(to, kChunk, done);
     assert(r <= 0 && done <= kChunk && (r < 0 || done == kChunk || ended_));
-    if (r == RawInput::kStopped) {
-      failed_ = r;
-      return r;  // stopped: nothing more goes out
-    }
     if (direct) {
       given += done;
     } else {
@@ -87,7 +74,7 @@ long Decoder::fill() {
   const long got = in_->refill();
   if (got == 0) eof_ = true;
   if (got >= 0) return 0;
-  if (got != RawInput::kStopped) reason_ = std::strerror(static_cast<int>(-got));
+  reason_ = std::strerror(static_cast<int>(-got));
   return got;
 }
 

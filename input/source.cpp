@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "decoder.h"
-#include "decodethread.h"
 
 namespace input {
 
@@ -159,7 +158,7 @@ class InlineSource final : public Source {
 
 }  // namespace
 
-std::unique_ptr<Source> open(int fd, RawRead read, Options options) {
+std::unique_ptr<Source> open(int fd, RawRead read) {
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   const unsigned long long size = regular && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
@@ -195,8 +194,6 @@ std::unique_ptr<Source> open(int fd, RawRead read, Options options) {
     case Kind::Xz: dec = xzdecoder(std::move(raw)); break;
     default: dec = bzip2decoder(std::move(raw)); break;
   }
-  if (options.thread)
-    if (auto threaded = threadedsource(kind, size, dec)) return threaded;
   return std::make_unique<InlineSource>(kind, size, std::move(dec));
 }
 

@@ -77,8 +77,7 @@ class Source {
   unsigned long long rawsize() const { return rawsize_; }
 
   // Takes raw bytes through `read` from the next raw read on (an empty
-  // function: the default for the kind of descriptor).  Waits for a raw read
-  // under way on the decoding thread, which then reads through `read` too.
+  // function: the default for the kind of descriptor).
   virtual void setread(RawRead read) = 0;
 
  protected:
@@ -88,12 +87,6 @@ class Source {
  private:
   const Kind kind_;
   const unsigned long long rawsize_;
-};
-
-struct Options {
-  // Compressed data is decoded on a thread of its own, a few blocks ahead of
-  // the reader; false decodes in the reader's own read() calls.
-  bool thread = true;
 };
 
 // Opens the input behind `fd`, a regular file (at its first byte, whatever
@@ -109,6 +102,6 @@ struct Options {
 // and its first read() gives the failure.  A Regular source reads through
 // readat-shaped offsets; a caller with a faster way to read a plain regular
 // file of its own may use that instead, at offset 0, and drop the source.
-std::unique_ptr<Source> open(int fd, RawRead read = {}, Options options = {});
+std::unique_ptr<Source> open(int fd, RawRead read = {});
 
 }  // namespace input
