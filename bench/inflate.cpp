@@ -3,7 +3,7 @@
 // reader would take its bytes, then prints the bytes, the lines, the seconds
 // and the text's MB/s on standard error.
 //
-//   inflate [--inline] [--no-lines] FILE|-   decode on a thread of its own (default) or inline
+//   inflate [--no-lines] FILE|-              decode in the reader's own reads, as the check does
 //   inflate --zlib FILE                      gzip through zlib's inflate, for comparison
 //
 // Exits 2 with the reason when reading or decoding fails.
@@ -67,17 +67,16 @@ bool zlibread(int, Tally&, bool) { return false; }  // built without zlib
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool threaded = true, countlines = true, zlib = false;
+  bool countlines = true, zlib = false;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     const std::string opt = argv[i];
-    if (opt == "--inline") threaded = false;
-    else if (opt == "--no-lines") countlines = false;
+    if (opt == "--no-lines") countlines = false;
     else if (opt == "--zlib") zlib = true;
     else break;
   }
   if (i + 1 != argc) {
-    std::fprintf(stderr, "usage: inflate [--inline] [--no-lines] [--zlib] FILE|-\n");
+    std::fprintf(stderr, "usage: inflate [--no-lines] [--zlib] FILE|-\n");
     return 2;
   }
   const std::string path = argv[i];
@@ -95,7 +94,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   } else {
-    const auto src = input::open(fd, {}, input::Options{.thread = threaded});
+    const auto src = input::open(fd);
     kind = input::kindname(src->kind());
     std::vector<char> buf(256 * 1024);
     long got;

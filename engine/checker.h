@@ -3,64 +3,30 @@
 // independent; seqcheck() is the program's single one.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "description.h"
-#include "disk.h"
 #include "fault.h"
+#include "progress.h"
 #include "seam.h"
-#include "seqcheck.h"
+#include "vocabulary.h"
 #include "simd.h"
+#include "splitting.h"
 #include "source.h"
 #include "surprises.h"
 
 namespace engine {
 
-// The two ways a Checker can read and cut records.  Both give the same answers;
-// the plain path is the reference that the fast one is held to.
-enum class Path {
-  Fast,   // block reads, keys cut straight from the block
-  Plain,  // byte-wise reads into a line buffer, delspace and splitcsv
-};
-
-// How far the check under way has come, published while it runs so that
-// another thread may read it.  Updated every few thousand records and
-// whenever a call returns, not for each record.
-struct Progress {
-  std::atomic<long long> records{0};           // records read since the start, every part of a split check
-  std::atomic<unsigned long long> bytes{0};    // bytes of the file read since the start (raw bytes of a source)
-  std::atomic<unsigned long long> size{0};     // the file's size at the start; 0 when unknown or a stream
-  std::atomic<bool> compressed{false};         // bytes and size are of compressed data (format() is neither
-                                               // Regular nor Stream), set by a start as it opens its input
-};
-
-// How a fast Checker cuts what is left of a big file into parts, checked at
-// once, each but the first on a thread of its own.
-struct Split {
-  static constexpr unsigned long long kDefaultPart = 2 * 1024 * 1024;
-  static constexpr int kMaxParts = 64;  // parts at most, whatever the processors
-  // The fewest bytes of a part: a call with fewer than twice this many
-  // bytes of the file left reads them in one pass.  0 never splits.
-  unsigned long long part = kDefaultPart;
-  // Parts at most: 0 for as many as the processors this process may run on
-  // (its CPU affinity, usablecpus()); never more than kMaxParts.
-  int most = 0;
-  // True when bytes [from, to) of the open file are best read as one
-  // stream (disk.h's onestream(), a spinning disk); then no split.
-  std::function<bool(int fd, unsigned long long from, unsigned long long to)> onestream = engine::onestream;
-};
+class Pass;  // pass.h
 
 class Checker {
  public:
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
 
   // Allocates every buffer of the check; nothing more is allocated per call
-  // or per record, but for the plain path's line, which grows to the
-  // longest line, and the readers of the parts, allocated at the first
+  // or per record, but for the readers of the parts, allocated at the first
   // split into that many.  `block` is the size of one read on the fast
   // path, clamped to 1..kDefaultBlock (tests use tiny blocks to hit every
   // boundary); `simd` the fast path's instruction set, taken only if the
@@ -101,8 +67,13 @@ class Checker {
   //   - An exception thrown on a part's thread (by the read function)
   //     reaches the caller of the run() whose one pass would have met it,
   //     as one from the first part does.
-  explicit Checker(Path path = Path::Fast, std::size_t block = kDefaultBlock, Simd simd = bestsimd(),
-                   Split split = {});
+  //
+  // `pass`, when not null, reads, cuts and compares the records in place of
+  // the fast path (pass.h), with no split and `block` and `simd` unused:
+  // the way the tests hold the fast path to their plain reference.  The
+  // answers are the same either way.
+  explicit Checker(std::size_t block = kDefaultBlock, Simd simd = bestsimd(), Split split = {});
+  Checker(std::size_t block, Simd simd, Split split, std::unique_ptr<Pass> pass);
   ~Checker();
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
@@ -201,8 +172,8 @@ class Checker {
   // way, to stop; callable from any thread, at any time, and never waits.
   // That call answers 7 SEQ_CANCELLED, records = the records counted when it
   // stopped (0 for a call that had not begun), position = 0: it stops at its
-  // next read of a block (the fast path, its parts' threads too) or at its
-  // next record (the plain path), so within a block's reading and cutting
+  // next read of a block (its parts' threads too; a Pass at its next
+  // record), so within a block's reading and cutting
   // time; a read blocked on a stream that sends nothing is waited for.  The
   // check is ended, as after a read error: no fault, no read error, the
   // surprises as after a read error, the parts' threads stopped and joined;
@@ -217,7 +188,7 @@ class Checker {
   const Progress& progress() const;
 
   // What the last call compared where it stopped (fault.h), copied once
-  // per fault, the same on both paths and whether or not the check was
+  // per fault, the same with a Pass and whether or not the check was
   // split:
   //   SEQ_ORDER, SEQ_DUPLICATE  the keys of the base and of the record at
   //                fault, every key, as compared;
@@ -229,18 +200,18 @@ class Checker {
 
   // The surprises (surprises.h) of the records that the check has read
   // since its start, numbered as `records` is, whichever calls read them
-  // and whatever the path: a start clears them, each call adds those of the
+  // and with a Pass too: a start clears them, each call adds those of the
   // records it read, reset() clears them.  After SEQ_COMPLETED and every
-  // fault they cover exactly the records counted so far, the same on both
-  // paths; after SEQ_READ_ERROR, or a call that threw, they cover some of
+  // fault they cover exactly the records counted so far, the same with a
+  // Pass; after SEQ_READ_ERROR, or a call that threw, they cover some of
   // the records read; SEQ_BAD_KEYS, and a continue that answers
   // SEQ_OPEN_ERROR, leave them as they were.
   const Surprises& surprises() const;
 
   // The keys of the first and of the last record whose keys the check has
   // cut since its start (a record neither the header line nor short), as
-  // cut, with their record numbers; null when there is none.  The same on
-  // both paths, whether or not the check was split.  A start clears both;
+  // cut, with their record numbers; null when there is none.  The same
+  // with a Pass, whether or not the check was split.  A start clears both;
   // each call adds the records it cut:
   //   firstkeys()  kept from the first such record on; so a header line
   //                and short records before it are passed over (a file of

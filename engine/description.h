@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "numconv.h"
-#include "seqcheck.h"
+#include "vocabulary.h"
 
 namespace engine {
 

@@ -161,6 +161,8 @@ const FastPath& fastpath(Simd simd) {
   return base;
 }
 
+MarkLines marklines(Simd simd) { return fastpath(simd).marklines; }
+
 int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out, Simd simd) {
   return fastpath(simd).cutkeys(rec, len, plan, out);
 }

@@ -1,6 +1,7 @@
 // The fast path's code for each instruction set it is built for, and the
 // record loop that a Checker runs on it.  Everything here gives the same
-// answers as the plain path; only the speed differs.
+// answers as the plain path (the tests' reference, tests/support/plainpath.h);
+// only the speed differs.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,8 @@
 #include <span>
 #include <stop_token>
 
-#include "checker.h"
+#include "marklines.h"
+#include "progress.h"
 #include "reader.h"
 #include "record.h"
 
@@ -73,11 +75,8 @@ inline void publish(const RecordLoop& loop, long long records) {
 
 // The fast path built for one instruction set.
 struct FastPath {
-  // Marks the line feeds of buf[64 w, end) in lfbits, 64 bytes to a word,
-  // while they stand in groups of 64 bytes without 0x1A (with `check`
-  // false it does not look for 0x1A).  Returns the first group with one,
-  // or the number of groups.  The last group may be partly in use.
-  std::size_t (*marklines)(const char* buf, std::uint64_t* lfbits, std::size_t w, std::size_t end, bool check);
+  // marklines() (marklines.h).
+  MarkLines marklines;
   // cutkeys() (record.h).
   int (*cutkeys)(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out);
   // Reads, cuts and compares records until one is short or out of order,

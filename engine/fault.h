@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "seqcheck.h"
+#include "vocabulary.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fastpath.h"
+#include "marklines.h"
 
 namespace engine {
 
@@ -54,20 +54,11 @@ std::string readreason(int error) {
   return std::strerror(error);
 }
 
-namespace {
-
-// The error of a read that found the end of a file at `offset`, which was
-// `size` bytes long when the check started: 0 when that is its end, or
-// kShorter when it was cut under the check.
-int atend(int fd, unsigned long long size, unsigned long long offset) {
+int endreason(int fd, unsigned long long size, unsigned long long offset) {
   return size > 0 && shrunk(fd, std::max(size, offset)) ? kShorter : 0;
 }
 
-// The error number of a failed read's answer `got` (below zero): -got for a
-// system error number, EIO for anything else.
-int errorof(long got) { return got >= -4095 ? static_cast<int>(-got) : EIO; }
-
-}  // namespace
+int failreason(long got) { return got >= -4095 ? static_cast<int>(-got) : EIO; }
 
 void BlockReader::FreeAligned::operator()(char* p) const { ::operator delete[](p, std::align_val_t{64}); }
 
@@ -76,7 +67,7 @@ BlockReader::BlockReader(std::size_t block, Simd simd)
       bufsize_((2 * block_ + 63) / 64 * 64),
       buf_(static_cast<char*>(::operator new[](bufsize_ + kRecordSlack, std::align_val_t{64}))),
       lfbits_(new std::uint64_t[bufsize_ / 64 + 3]()),
-      marklines_(fastpath(simd).marklines) {
+      marklines_(marklines(simd)) {
   std::memset(buf_.get(), 0, bufsize_ + kRecordSlack);
 }
 
@@ -187,7 +178,7 @@ Read BlockReader::refill() {
   } else {
     got = (*read_)(fd_, buf + carry, room < block_ ? static_cast<std::size_t>(room) : block_, offset_);
     if (got < 0) {
-      error_ = errorof(got);
+      error_ = failreason(got);
       return Read::Error;
     }
   }
@@ -195,7 +186,7 @@ Read BlockReader::refill() {
     // A file cut shorter than it was at the start, than where reading has
     // come, or than the limit, was never read to its end.
     if (!atlimit_) {
-      error_ = limit_ != kNoLimit ? kShorter : atend(fd_, size_, offset_);
+      error_ = limit_ != kNoLimit ? kShorter : endreason(fd_, size_, offset_);
       if (error_ != 0) return Read::Error;
     }
     final_ = true;
@@ -214,52 +205,6 @@ Read BlockReader::refill() {
   mark_ = true;
   marklines_(buf, lfbits_.get(), w, end_, false);
   return Read::Record;
-}
-
-void ByteReader::attach(int fd, const input::RawRead& read, unsigned long long size, unsigned long long from) {
-  fd_ = fd;
-  read_ = &read;
-  size_ = size;
-  error_ = 0;
-  pos_ = have_ = 0;
-  final_ = false;
-  mark_ = false;
-  consumed_ = from;
-}
-
-int ByteReader::getbyte() {
-  if (pos_ == have_) {
-    const long got = (*read_)(fd_, buf_, sizeof buf_, consumed_);
-    if (got < 0) {
-      error_ = errorof(got);
-      return -2;
-    }
-    if (got == 0) {
-      error_ = atend(fd_, size_, consumed_);
-      return error_ != 0 ? -2 : -1;
-    }
-    consumed_ += static_cast<unsigned long long>(got);
-    pos_ = 0;
-    have_ = static_cast<std::size_t>(got);
-  }
-  return buf_[pos_++];
-}
-
-Read ByteReader::next(std::string& line) {
-  line.clear();
-  while (!final_) {
-    const int c = getbyte();
-    if (c == -2) return Read::Error;
-    if (c == -1 || c == 0x1A) {
-      final_ = true;
-      mark_ = c == 0x1A;
-      break;
-    }
-    if (c == '\r') continue;
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return line.empty() ? Read::End : Read::Record;
 }
 
 }  // namespace engine

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "marklines.h"
 #include "simd.h"
 #include "source.h"
 
@@ -73,6 +74,14 @@ FileStamp stampof(int fd);
 // Why reading failed: a system error number (errno, above zero), or
 // kShorter.
 constexpr int kShorter = -1;  // the file became shorter than it was at the start
+// The error of a read that found the end of a file at `offset`, which was
+// `size` bytes long when the check started: 0 when that is its end, or
+// kShorter when it was cut under the check.
+int endreason(int fd, unsigned long long size, unsigned long long offset);
+// The error number of a failed raw read's answer `got` (below zero): -got
+// for a system error number, EIO for anything else.
+int failreason(long got);
+
 // The reason for a read failure `error` in words: the system's message for
 // an error number, "the file is shorter than at the start" for kShorter.
 std::string readreason(int error);
@@ -221,8 +230,8 @@ class BlockReader {
   // Bit i of lfbits_[w] is set when buf_[64 w + i] is a line feed.  Exact
   // for the bytes in use; the bits past them may hold anything.
   std::unique_ptr<std::uint64_t[]> lfbits_;
-  // The pass that marks lfbits_ (FastPath::marklines).
-  std::size_t (*marklines_)(const char* buf, std::uint64_t* lfbits, std::size_t w, std::size_t end, bool check);
+  // The pass that marks lfbits_ (marklines.h).
+  MarkLines marklines_;
 
   int fd_ = -1;
   const input::RawRead* read_ = nullptr;
@@ -237,45 +246,6 @@ class BlockReader {
   unsigned long long offset_ = 0;  // the file offset of the next read
   unsigned long long base_ = 0;    // the file offset of buf_[0]
   unsigned long long limit_ = kNoLimit;
-};
-
-// The plain reader: byte by byte into a line buffer that grows to hold the
-// longest line, the rules above spelt out one byte at a time.  It is the
-// reference that the fast reader is tested against.
-class ByteReader {
- public:
-  // Starts reading `fd` through `read`, which must outlive the reading, at
-  // the file's byte `from`, which must start a line; the errors and `size`
-  // as for BlockReader::attach.
-  void attach(int fd, const input::RawRead& read, unsigned long long size, unsigned long long from = 0);
-  void attach(int fd, const input::RawRead&& read, unsigned long long size,
-              unsigned long long from = 0) = delete;  // a temporary would not
-  // Reads the next record, whole, into `line`: line.size() is its length,
-  // line.c_str() the record zero-terminated.  Record, End or Error, never Part.
-  Read next(std::string& line);
-  // The file offset up to which the file has been read.
-  unsigned long long consumed() const { return consumed_; }
-  // The file offset of the first byte not yet handed out.
-  unsigned long long offset() const { return consumed_ - (have_ - pos_); }
-  // Why the last Error came: a system error number, or kShorter.
-  int error() const { return error_; }
-  // As BlockReader's.
-  bool atmark() const { return mark_; }
-  std::string_view aftermark() const {
-    return {reinterpret_cast<const char*>(buf_) + pos_, mark_ ? have_ - pos_ : 0};
-  }
-
- private:
-  int getbyte();  // next raw byte, -1 at end, -2 on error
-  int fd_ = -1;
-  const input::RawRead* read_ = nullptr;
-  unsigned long long size_ = 0;  // the file's size when the check started; 0: unknown
-  int error_ = 0;
-  unsigned char buf_[4096];
-  std::size_t pos_ = 0, have_ = 0;
-  bool final_ = false;
-  bool mark_ = false;
-  unsigned long long consumed_ = 0;
 };
 
 }  // namespace engine

@@ -9,7 +9,6 @@
 
 #include "bytes16.h"
 #include "numconv.h"
-#include "seqcheck.h"
 
 namespace engine {
 
@@ -78,7 +77,17 @@ bool makeplan(const Description& d, KeyPlan& plan) {
   return true;
 }
 
-PartCutter::PartCutter(const KeyPlan& plan, KeySet& out) : plan_(plan), out_(out) {
+void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to) {
+  to.record = record;
+  to.nkeys = nkeys;
+  for (int k = 0; k < nkeys; ++k) {
+    to.len[k] = from.len[k];
+    std::memcpy(to.text[k], from.text[k], from.len[k]);
+    to.text[k][from.len[k]] = '\0';
+  }
+}
+
+PartCutter::PartCutter(const KeyPlan& plan, KeySet& out) : plan_(plan), out_(out), step_(plan.delimiter, true) {
   if (plan.nkeys == 0) state_ = State::Cut;  // nothing to cut, nothing a record must have
   out.flags = 0;
 }
@@ -89,7 +98,7 @@ void PartCutter::feed(const char* p, std::size_t len) {
   // The state in locals for the loop: stores into the key slots might
   // otherwise make the compiler reload it at every step.
   int field = field_, j = j_;
-  bool quoted = quoted_;
+  Stepper step = step_;
   const char delimiter = plan_.delimiter;
   int k = plan_.want[field];
   char* dst = k >= 0 ? out_.text[k] : nullptr;  // where field's text goes, if it is a key
@@ -117,13 +126,14 @@ void PartCutter::feed(const char* p, std::size_t len) {
     p += run;
     if (stop == 0) continue;
     if (p == end) break;  // the part is used up; the record goes on in the next
-    if (*p == '\0') {      // the record's text ends here
+    const char b = *p++;
+    const Stepper::Byte what = step(b);
+    if (what == Stepper::Byte::End) {  // the record's text ends here
       state_ = State::Ended;
       zero_ = true;
       break;
     }
-    const char b = *p++;
-    if (b == delimiter && !quoted) {
+    if (what == Stepper::Byte::Separator) {
       if (dst != nullptr) { dst[j] = '\0'; out_.len[k] = static_cast<unsigned char>(j); }
       if (++field == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
         state_ = State::Ended;
@@ -139,17 +149,15 @@ void PartCutter::feed(const char* p, std::size_t len) {
       k = plan_.want[field];
       dst = k >= 0 ? out_.text[k] : nullptr;
       j = 0;
-    } else if (b == '"') {
-      quoted = !quoted;
-    } else if (b == delimiter && dst != nullptr) {  // a quoted delimiter is text
-      if (j < SEQ_FIELD_SIZE - 1) dst[j++] = b;
+    } else if (what == Stepper::Byte::Text && dst != nullptr) {  // a quoted delimiter is text
+      if (j < Stepper::kKept) dst[j++] = b;
       else out_.flags |= cutbit(k);
     }
-    // blanks, carriage returns and line feeds are dropped
+    // quotes (having toggled quoting), blanks, carriage returns and line feeds are dropped
   }
   field_ = field;
   j_ = j;
-  quoted_ = quoted;
+  step_ = step;
 }
 
 int PartCutter::finish() {
@@ -179,50 +187,6 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
   return cut.finish();
 }
 
-namespace {
-
-// The length of field `field` of the delspaced `line` as splitfields() cuts
-// it, before it keeps 99 bytes.
-std::size_t fieldlength(const char* line, int field, char delimiter) {
-  int i = 0;
-  std::size_t j = 0;
-  bool quoted = false;
-  for (const char* p = line; *p != '\0'; ++p) {
-    if (*p == delimiter && !quoted) {
-      if (i++ == field) break;
-    } else if (*p == '"') {
-      quoted = !quoted;
-    } else if (*p != '\n' && i == field) {
-      ++j;
-    }
-  }
-  return j;
-}
-
-}  // namespace
-
-int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out) {
-  delspace(line);
-  const int n = splitfields(SEQ_MAX_FIELDS, line, fields, plan.delimiter);
-  if (n < plan.need) return n;
-  unsigned flags = 0;
-  for (int k = 0; k < plan.nkeys; ++k) {
-    const char* f = fields[plan.field[k]];
-    const std::size_t flen = std::strlen(f);
-    std::memcpy(out.text[k], f, flen + 1);
-    out.len[k] = static_cast<unsigned char>(flen);
-    out.shape[k] = 0;
-    if (flen == SEQ_FIELD_SIZE - 1 && fieldlength(line, plan.field[k], plan.delimiter) > flen) flags |= cutbit(k);
-    if (plan.numeric[k]) {
-      out.num[k] = keynum(out.text[k], plan.numbers);
-      flags |= unshapedbit(k);
-    }
-  }
-  out.numbered = ~0u;
-  out.flags = flags;
-  return n;
-}
-
 void FieldCutter::endfield() {
   out_->text[field_][j_] = '\0';
   out_->len[field_] = static_cast<unsigned char>(j_);
@@ -244,23 +208,26 @@ void FieldCutter::feed(const char* p, std::size_t len) {
       while (end - p >= 16 && nothing(p)) p += 16;
       if (p == end) break;
     }
-    const char b = *p;
-    if (b == '\0') {  // the record's text ends here
-      endfield();
-      done_ = true;
-    } else if (b == delimiter_ && !quoted_) {
-      endfield();
-      j_ = 0;
-      if (++field_ == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
+    switch (step_(*p)) {
+      case Stepper::Byte::End:  // the record's text ends here
+        endfield();
         done_ = true;
-      } else if (field_ + 1 >= need_) {  // not short
-        out_->count = field_ + 1;
-        done_ = true;
-      }
-    } else if (b == '"') {
-      quoted_ = !quoted_;
-    } else if (b != ' ' && b != '\r' && b != '\n' && j_ < SEQ_FIELD_SIZE - 1) {
-      out_->text[field_][j_++] = b;
+        break;
+      case Stepper::Byte::Separator:
+        endfield();
+        j_ = 0;
+        if (++field_ == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
+          done_ = true;
+        } else if (field_ + 1 >= need_) {  // not short
+          out_->count = field_ + 1;
+          done_ = true;
+        }
+        break;
+      case Stepper::Byte::Text:
+        if (j_ < Stepper::kKept) out_->text[field_][j_++] = *p;
+        break;
+      case Stepper::Byte::Dropped:
+        break;
     }
   }
 }
@@ -281,11 +248,9 @@ bool zeroended(const char* rec, std::size_t len, const KeyPlan& plan) {
   const void* zero = std::memchr(rec, '\0', len);
   if (zero == nullptr) return false;
   int separators = 0;
-  bool quoted = false;
-  for (const char* p = rec; p != zero && separators < plan.separators; ++p) {
-    if (*p == '"') quoted = !quoted;
-    else if (*p == plan.delimiter && !quoted) ++separators;
-  }
+  Stepper step(plan.delimiter, true);
+  for (const char* p = rec; p != zero && separators < plan.separators; ++p)
+    if (step(*p) == Stepper::Byte::Separator) ++separators;
   return separators < plan.separators;
 }
 

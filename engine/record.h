@@ -14,9 +14,10 @@
 #include "fault.h"
 #include "numconv.h"
 #include "reader.h"
-#include "seam.h"
-#include "seqcheck.h"
+#include "recordkeys.h"
+#include "vocabulary.h"
 #include "simd.h"
+#include "stepper.h"
 #include "surprises.h"
 
 namespace engine {
@@ -163,9 +164,10 @@ template <int kKeys = 0>
 // text, with blanks, quotes and carriage returns dropped: the key is cut.
 // Stops at the 100th.
 inline bool cuttext(const char* from, std::size_t n) {
+  Stepper step = Stepper::infield();
   int kept = 0;
   for (std::size_t i = 0; i < n; ++i)
-    if (from[i] != ' ' && from[i] != '"' && from[i] != '\r' && ++kept > SEQ_FIELD_SIZE - 1) return true;
+    if (step(from[i]) == Stepper::Byte::Text && ++kept > Stepper::kKept) return true;
   return false;
 }
 
@@ -188,7 +190,8 @@ int cutkeys(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& out, 
 // short record or a record in parts.
 class FieldCutter {
  public:
-  FieldCutter(char delimiter, int need, FieldSet* out) : out_(out), delimiter_(delimiter), need_(need) {
+  FieldCutter(char delimiter, int need, FieldSet* out)
+      : out_(out), delimiter_(delimiter), need_(need), step_(delimiter, true) {
     if (out == nullptr || need <= 1) {  // every record has a field: none is short
       if (out != nullptr) out->count = 1;
       done_ = true;
@@ -205,8 +208,8 @@ class FieldCutter {
   FieldSet* out_;
   const char delimiter_;
   const int need_;
+  Stepper step_;         // where the record stands by the reading rules
   bool done_ = false;    // the count is known: the rest changes nothing
-  bool quoted_ = false;
   int field_ = 0;
   int j_ = 0;
 };
@@ -235,7 +238,7 @@ class PartCutter {
   KeySet& out_;
   State state_ = State::Cutting;
   int field_ = 0;        // the field being read
-  bool quoted_ = false;  // a quote is open
+  Stepper step_;         // where the record stands by the reading rules: a quote open
   int j_ = 0;            // bytes of the field's text written, when it is a key field
   int n_ = 0;            // the answer, once state_ is Cut
   bool zero_ = false;    // a zero byte ended the text while cutting
@@ -248,13 +251,6 @@ int cutgeneral(const char* rec, std::size_t len, const KeyPlan& plan, KeySet& ou
 // The fields of the short record rec[0, len) into `out`, as the plain path
 // cuts them (FieldCutter): out.count is its number of fields.
 void cutshort(const KeyPlan& plan, const char* rec, std::size_t len, FieldSet& out);
-
-// Plain path: `line` (a whole record with no carriage return,
-// zero-terminated, changed in place) through delspace and splitcsv into
-// `fields`, then the key values copied out and every NUMERIC key's number
-// read by keynum(), with no shape (every NUMERIC key unshaped).  Same
-// contract as cutkeys.
-int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const KeyPlan& plan, KeySet& out);
 
 // How a record's key values stand against the base's.
 // In order of the base's key against the record's, times the key's order.

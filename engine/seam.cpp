@@ -36,14 +36,4 @@ SeqResult compareseam(const Description& d, const RecordKeys& before, const Reco
   return {static_cast<int>(s), 0, s == Step::Next ? 0 : position};
 }
 
-void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to) {
-  to.record = record;
-  to.nkeys = nkeys;
-  for (int k = 0; k < nkeys; ++k) {
-    to.len[k] = from.len[k];
-    std::memcpy(to.text[k], from.text[k], from.len[k]);
-    to.text[k][from.len[k]] = '\0';
-  }
-}
-
 }  // namespace engine

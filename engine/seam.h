@@ -4,51 +4,11 @@
 // before it, when several files make one sequence).
 #pragma once
 
-#include <cstring>
-#include <span>
-#include <string_view>
-
 #include "description.h"
-#include "seqcheck.h"
+#include "recordkeys.h"
+#include "vocabulary.h"
 
 namespace engine {
-
-// The keys of one record as the check cut them: blanks, quotes and carriage
-// returns dropped, each kept to its first SEQ_FIELD_SIZE - 1 bytes.  Plain
-// data, copied as it is.
-struct RecordKeys {
-  long long record = 0;  // its record number, counted as the check counts them; 0 when made from texts
-  int nkeys = 0;         // 0..SEQ_MAX_KEYS
-  unsigned char len[SEQ_MAX_KEYS] = {};
-  char text[SEQ_MAX_KEYS][SEQ_FIELD_SIZE] = {};
-
-  std::string_view key(int k) const { return {text[k], len[k]}; }
-
-  // Keys from plain texts (keys that came from elsewhere, another process
-  // say): the first SEQ_MAX_KEYS of `texts`, each kept to its first
-  // SEQ_FIELD_SIZE - 1 bytes, as a check keeps a key.  Nothing is dropped
-  // from them: they are taken as already cut.
-  static RecordKeys of(std::span<const std::string_view> texts, long long record = 0) {
-    RecordKeys r;
-    r.record = record;
-    for (const std::string_view t : texts) {
-      if (r.nkeys == SEQ_MAX_KEYS) break;
-      const std::size_t n = t.size() < SEQ_FIELD_SIZE - 1 ? t.size() : SEQ_FIELD_SIZE - 1;
-      if (n > 0) std::memcpy(r.text[r.nkeys], t.data(), n);
-      r.text[r.nkeys][n] = '\0';
-      r.len[r.nkeys++] = static_cast<unsigned char>(n);
-    }
-    return r;
-  }
-
-  // Equal when they hold the same keys; the record number plays no part.
-  friend bool operator==(const RecordKeys& a, const RecordKeys& b) {
-    if (a.nkeys != b.nkeys) return false;
-    for (int k = 0; k < a.nkeys; ++k)
-      if (a.key(k) != b.key(k)) return false;
-    return true;
-  }
-};
 
 // Whether `after` stands in order right after `before`, both cut by the keys
 // of `d`, by the rules of a check by `d`: key by key in priority order,

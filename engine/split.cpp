@@ -2,6 +2,7 @@
 
 #include "record.h"
 #include "seqcheck.h"
+#include "stepper.h"
 
 char* delspace(char* line) {
   char* out = line;
@@ -15,26 +16,28 @@ int splitcsv(int maxfields, const char* line, char fields[][100]) {
   return engine::splitfields(maxfields, line, fields, SEQ_DELIMITER);
 }
 
-// One pass, one state bit.  Quotes toggle wherever they stand and vanish;
-// delimiters split only outside quotes; line feeds vanish; there is no escape.
+// One pass through the reading rules (stepper.h), on a line that keeps
+// its blanks and carriage returns.
 int engine::splitfields(int maxfields, const char* line, char fields[][SEQ_FIELD_SIZE], char delimiter) {
   if (maxfields < 1) return 0;
-  int i = 0;          // field being filled
-  int j = 0;          // write position in it
-  bool quoted = false;
+  Stepper step(delimiter, false);
+  int i = 0;  // field being filled
+  int j = 0;  // write position in it
   for (const char* p = line;; ++p) {
-    const char b = *p;
-    if (b == '\0' || (b == delimiter && !quoted)) {  // end of field i
-      fields[i][j] = '\0';
-      if (b == '\0') return i + 1;
-      j = 0;
-      if (++i == maxfields) return i;           // rest of the line ignored
-    } else if (b == '\n') {
-      // dropped
-    } else if (b == '"') {
-      quoted = !quoted;                         // toggles, never stored
-    } else if (j < 99) {
-      fields[i][j++] = b;                       // bytes past 99 are dropped
+    switch (step(*p)) {
+      case Stepper::Byte::Text:
+        if (j < Stepper::kKept) fields[i][j++] = *p;  // bytes past 99 are dropped
+        break;
+      case Stepper::Byte::Dropped:
+        break;
+      case Stepper::Byte::Separator:
+        fields[i][j] = '\0';
+        j = 0;
+        if (++i == maxfields) return i;  // rest of the line ignored
+        break;
+      case Stepper::Byte::End:
+        fields[i][j] = '\0';
+        return i + 1;
     }
   }
 }

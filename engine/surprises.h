@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "seqcheck.h"
+#include "vocabulary.h"
 
 namespace engine {
 

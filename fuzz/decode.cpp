@@ -1,13 +1,13 @@
 // Hostile bytes through the input library: a format's magic, or none, in
-// front of the fuzzer's bytes, read to the end on the decoding thread and
-// inline, in reads of a size from the input.
+// front of the fuzzer's bytes, read to the end twice: in reads of a size
+// from the input, and in reads of another size.
 // Input: a byte whose low three bits choose the magic put first (none,
 // gzip, zstd, a zstd skippable frame, xz, bzip2 with a block's magic) and
 // whose next two the read size; then the bytes.
 // Invariants: no crash and no hang; no read gives more than it was asked;
-// an end, clean or failed, is the same on the next call; the thread and
-// inline decoding end alike, for the same reason, and with the same text
-// when the end is clean; and gzip data that zlib rejects never ends
+// an end, clean or failed, is the same on the next call; the two readings
+// end alike, for the same reason, and with the same text when the end is
+// clean; and gzip data that zlib rejects never ends
 // cleanly, nor does it give other text than zlib's.
 #include <cerrno>
 #include <cstdint>
@@ -34,8 +34,8 @@ struct Outcome {
   std::string reason;
 };
 
-Outcome readall(int fd, bool thread, std::size_t piece) {
-  const auto src = input::open(fd, {}, {.thread = thread});
+Outcome readall(int fd, std::size_t piece) {
+  const auto src = input::open(fd);
   Outcome out;
   std::vector<char> buf(piece);
   long n;
@@ -71,22 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bytes.insert(bytes.end(), in.rest(), in.rest() + in.left());
   file.set(bytes.data(), bytes.size());
 
-  const Outcome threaded = readall(file.fd(), true, piece);
-  const Outcome inlined = readall(file.fd(), false, piece == 1 ? 7 : 1);
-  if (threaded.capped || inlined.capped) return 0;
-  require(threaded.end == inlined.end, "the thread and inline decoding end alike");
-  require(threaded.reason == inlined.reason, "and for the same reason");
+  const Outcome first = readall(file.fd(), piece);
+  const Outcome second = readall(file.fd(), piece == 1 ? 7 : 1);
+  if (first.capped || second.capped) return 0;
+  require(first.end == second.end, "reads of any size end alike");
+  require(first.reason == second.reason, "and for the same reason");
   // Before a failure, corrupt data may decode to more or less wrong text,
   // depending on how much was asked for at a time.
-  if (threaded.end == 0) require(threaded.text == inlined.text, "and give the same text");
+  if (first.end == 0) require(first.text == second.text, "and give the same text");
 
   if (bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b) {
     std::string text;
     const bool accepted = fuzz::zlibgzip(bytes.data(), bytes.size(), text, kTextMax);
     if (text.size() >= kTextMax) return 0;
-    if (threaded.end == 0) {
+    if (first.end == 0) {
       require(accepted, "gzip data that zlib rejects never ends cleanly");
-      require(text == threaded.text, "gzip decodes to zlib's text");
+      require(text == first.text, "gzip decodes to zlib's text");
     }
   }
   return 0;

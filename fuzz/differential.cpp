@@ -16,9 +16,10 @@
 
 #include "checker.h"
 #include "input.h"
+#include "plainpath.h"
 #include "reader.h"
 
-using engine::Path;
+using testing_support::Path;
 
 namespace {
 
@@ -48,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // making their buffers anew for each input would cost more than the check,
   // and each input's start must forget the last input's check anyway.
   struct Fast {
-    engine::Checker wide, narrow;
+    testing_support::Checker wide, narrow;
     Fast(std::size_t b, int parts)
         : wide(Path::Fast, b, engine::Simd::Avx2, {.part = 1, .most = parts, .onestream = {}}),
           narrow(Path::Fast, b, engine::Simd::Sse2, {.part = 0}) {}
   };
   static std::map<std::pair<std::size_t, int>, std::unique_ptr<Fast>> kept;
-  static engine::Checker plain(Path::Plain);
+  static testing_support::Checker plain(Path::Plain);
   std::unique_ptr<Fast>& made = kept[{fastblock, parts}];
   if (!made) made = std::make_unique<Fast>(fastblock, parts);
   engine::Checker &wide = made->wide, &narrow = made->narrow;

@@ -7,8 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
-#include "source.h"
+#include "rawread.h"
 
 namespace input {
 
@@ -37,10 +38,8 @@ class RawInput {
   // Reads more raw bytes once those at hand are all taken.  Outcomes:
   //   > 0   that many bytes more at hand;
   //   0     the raw input is at its end (and nothing is at hand);
-  //   < 0   -errno of the raw read that failed;
-  //   kStopped  stop() was called while waiting for a stream.
+  //   < 0   -errno of the raw read that failed.
   long refill();
-  static constexpr long kStopped = -100000;
 
   // Raw bytes read so far; may be asked from any thread.
   unsigned long long consumed() const { return consumed_.load(std::memory_order_relaxed); }
@@ -48,15 +47,11 @@ class RawInput {
   // See Source::setread.
   void setread(RawRead read);
 
-  // Lets refill() wait for a stream's bytes on `wakefd` too: when it becomes
-  // readable, refill() gives kStopped.  Set before the first refill().
-  void wakeon(int wakefd) { wakefd_ = wakefd; }
 
  private:
   const int fd_;
   const bool regular_;
   const bool ended_;
-  int wakefd_ = -1;
   std::mutex readlock_;  // held for each raw read and while read_ is replaced
   RawRead read_;
   std::unique_ptr<unsigned char[]> buf_;
@@ -72,8 +67,8 @@ class Decoder {
   virtual ~Decoder() = default;
 
   // Decoded text into out[0, cap), cap >= 1: fills it whole unless the data
-  // ends first.  Outcomes as Source::read, the failure's text in reason();
-  // RawInput::kStopped when the raw input was stopped.  Text decoded before
+  // ends first.  Outcomes as Source::read, the failure's text in reason().
+  // Text decoded before
   // a failure is handed out first, the failure on the next call.  May throw
   // std::bad_alloc.
   //
@@ -95,7 +90,7 @@ class Decoder {
  protected:
   // Decodes into out[done, cap), moving `done` on.  Returns 0 when out is
   // full, or at the clean end of the data after setting ended_; < 0 on a
-  // failure, with reason_ set (not for kStopped).
+  // failure, with reason_ set.
   virtual long run(char* out, std::size_t cap, std::size_t& done) = 0;
 
   // Makes sure raw bytes are at hand unless the raw input is at its end
@@ -121,9 +116,5 @@ std::unique_ptr<Decoder> gzipdecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> zstddecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> bzip2decoder(std::unique_ptr<RawInput> in);
-
-// A source that decodes through `dec`, taken from it, on a thread of its
-// own; nullptr, `dec` left as it was, when no thread can be started.
-std::unique_ptr<Source> threadedsource(Kind kind, unsigned long long rawsize, std::unique_ptr<Decoder>& dec);
 
 }  // namespace input

@@ -61,93 +61,6 @@ int openpath(const char* path) {
   return -err;
 }
 
-RawInput::RawInput(int fd, RawRead read, bool regular, std::string_view head, bool ended)
-    : fd_(fd), regular_(regular), ended_(ended), read_(std::move(read)), buf_(new unsigned char[kBufSize]) {
-  assert(head.size() <= kBufSize);
-  std::memcpy(buf_.get(), head.data(), head.size());
-  end_ = head.size();
-  offset_ = head.size();
-  consumed_.store(head.size(), std::memory_order_relaxed);
-}
-
-void RawInput::setread(RawRead read) {
-  const std::lock_guard lock(readlock_);
-  read_ = read ? std::move(read) : regular_ ? RawRead(readat) : RawRead(readon);
-}
-
-long RawInput::refill() {
-  assert(pos_ == end_);
-  if (ended_) return 0;
-  if (wakefd_ >= 0 && !regular_) {
-    // A stream may keep the reader waiting for as long as its writer likes:
-    // wait on the stop signal too, so that stopping never hangs.
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakefd_, POLLIN, 0}};
-    while (::poll(fds, 2, -1) < 0)
-      if (errno != EINTR) return -errno;
-    if (fds[1].revents != 0) return kStopped;
-  }
-  long got;
-  {
-    const std::lock_guard lock(readlock_);
-    got = read_(fd_, buf_.get(), kBufSize, offset_);
-  }
-  if (got <= 0) return got < 0 ? got : 0;
-  assert(static_cast<std::size_t>(got) <= kBufSize);
-  pos_ = 0;
-  end_ = static_cast<std::size_t>(got);
-  offset_ += static_cast<unsigned long long>(got);
-  consumed_.store(offset_, std::memory_order_relaxed);
-  return got;
-}
-
-long Decoder::decode(char* out, std::size_t cap) {
-  assert(cap >= 1);
-  std::size_t given = 0;
-  while (given < cap) {
-    if (stageat_ < stagelen_) {
-      const std::size_t n = std::min(cap - given, stagelen_ - stageat_);
-      std::memcpy(out + given, stage_.get() + stageat_, n);
-      stageat_ += n;
-      given += n;
-      continue;
-    }
-    if (failed_ < 0 || ended_) break;
-    const bool direct = cap - given >= kChunk;
-    if (!direct && !stage_) stage_ = std::make_unique<char[]>(kChunk);
-    char* const to = direct ? out + given : stage_.get();
-    std::size_t done = 0;
-    const long r = run(to, kChunk, done);
-    assert(r <= 0 && done <= kChunk && (r < 0 || done == kChunk || ended_));
-    if (r == RawInput::kStopped) {
-      failed_ = r;
-      return r;  // stopped: nothing more goes out
-    }
-    if (direct) {
-      given += done;
-    } else {
-      stageat_ = 0;
-      stagelen_ = done;
-    }
-    if (r < 0) failed_ = r;  // the text decoded before the failure goes out first
-  }
-  if (given > 0) return static_cast<long>(given);
-  return failed_ < 0 ? failed_ : 0;
-}
-
-long Decoder::fill() {
-  if (in_->avail() > 0 || eof_) return 0;
-  const long got = in_->refill();
-  if (got == 0) eof_ = true;
-  if (got >= 0) return 0;
-  if (got != RawInput::kStopped) reason_ = std::strerror(static_cast<int>(-got));
-  return got;
-}
-
-long Decoder::badmsg(std::string text) {
-  reason_ = std::move(text);
-  return -EBADMSG;
-}
-
 namespace {
 
 // The most bytes that tell a format: bzip2's "BZh", a level and a magic of six.
@@ -245,7 +158,7 @@ class InlineSource final : public Source {
 
 }  // namespace
 
-std::unique_ptr<Source> open(int fd, RawRead read, Options options) {
+std::unique_ptr<Source> open(int fd, RawRead read) {
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   const unsigned long long size = regular && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
@@ -281,8 +194,6 @@ std::unique_ptr<Source> open(int fd, RawRead read, Options options) {
     case Kind::Xz: dec = xzdecoder(std::move(raw)); break;
     default: dec = bzip2decoder(std::move(raw)); break;
   }
-  if (options.thread)
-    if (auto threaded = threadedsource(kind, size, dec)) return threaded;
   return std::make_unique<InlineSource>(kind, size, std::move(dec));
 }
 

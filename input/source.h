@@ -7,9 +7,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "rawread.h"
 
 namespace input {
 
@@ -28,18 +29,6 @@ const char* kindname(Kind kind);
 
 // The formats that open() decodes, for --version: "gzip, zstd, xz, bzip2".
 const char* formats();
-
-// How a source takes raw bytes from its descriptor: the bytes read into
-// `into` (at most n) from the file's byte `offset` on (a stream ignores the
-// offset and gives its next bytes), 0 at the end, -errno when reading failed.
-// The engine's readers take their bytes through the same type.
-using RawRead = std::function<long(int fd, void* into, std::size_t n, unsigned long long offset)>;
-
-// pread(2), retried when a signal interrupts it: the raw read of a regular file.
-long readat(int fd, void* into, std::size_t n, unsigned long long offset);
-// read(2), retried when a signal interrupts it; `offset` is not used: the
-// raw read of a stream.
-long readon(int fd, void* into, std::size_t n, unsigned long long offset);
 
 // Opens `path` for reading if it names a regular file, a FIFO or a
 // character device (links followed).  Returns the descriptor, or -errno:
@@ -88,8 +77,7 @@ class Source {
   unsigned long long rawsize() const { return rawsize_; }
 
   // Takes raw bytes through `read` from the next raw read on (an empty
-  // function: the default for the kind of descriptor).  Waits for a raw read
-  // under way on the decoding thread, which then reads through `read` too.
+  // function: the default for the kind of descriptor).
   virtual void setread(RawRead read) = 0;
 
  protected:
@@ -99,12 +87,6 @@ class Source {
  private:
   const Kind kind_;
   const unsigned long long rawsize_;
-};
-
-struct Options {
-  // Compressed data is decoded on a thread of its own, a few blocks ahead of
-  // the reader; false decodes in the reader's own read() calls.
-  bool thread = true;
 };
 
 // Opens the input behind `fd`, a regular file (at its first byte, whatever
@@ -120,6 +102,6 @@ struct Options {
 // and its first read() gives the failure.  A Regular source reads through
 // readat-shaped offsets; a caller with a faster way to read a plain regular
 // file of its own may use that instead, at offset 0, and drop the source.
-std::unique_ptr<Source> open(int fd, RawRead read = {}, Options options = {});
+std::unique_ptr<Source> open(int fd, RawRead read = {});
 
 }  // namespace input

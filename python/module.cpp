@@ -63,7 +63,7 @@ std::vector<std::string> headernames(int fd, char delimiter) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     throw py::value_error("keys by column name need a file or bytes, not a stream");
-  const std::unique_ptr<input::Source> source = input::open(fd, {}, {.thread = false});
+  const std::unique_ptr<input::Source> source = input::open(fd);
   std::string line;
   char block[4096];
   for (long got; line.find('\n') == std::string::npos && line.size() < (1u << 20) &&

@@ -707,7 +707,7 @@ TEST(Command, StopsAtTheFirstFaultLineThatCannotBeWritten) {
   options.description.key(0);
   options.all = true;
   options.files = {file};
-  engine::Checker checker(engine::Path::Fast, engine::Checker::kDefaultBlock, engine::bestsimd(), {.part = 0});
+  engine::Checker checker(engine::Checker::kDefaultBlock, engine::bestsimd(), {.part = 0});
   unsigned long long readto = 0;
   checker.setread([&](int fd, void* into, std::size_t n, unsigned long long at) {
     readto = std::max(readto, at + n);
@@ -733,7 +733,7 @@ TEST(Command, EndsEachFilesThreadsBeforeClosingIt) {
   options.description.key(0);
   for (const char* name : {"parts1.csv", "parts2.csv", "parts3.csv", "parts4.csv"})
     options.files.push_back(testing_support::writefile(name, bytes));
-  engine::Checker checker(engine::Path::Fast, 4096, engine::bestsimd(), {.part = 4096, .most = 4, .onestream = {}});
+  engine::Checker checker(4096, engine::bestsimd(), {.part = 4096, .most = 4, .onestream = {}});
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   EXPECT_EQ(cli::check(options, checker, out, err), cli::EXIT_FAULT);
@@ -754,7 +754,7 @@ TEST(Command, ReadErrorSaysWhy) {
   cli::Options options;
   options.description.key(0);
   options.files = {file};
-  engine::Checker checker(engine::Path::Fast, 2);
+  engine::Checker checker(2);
   checker.setread([](int fd, void* into, std::size_t n, unsigned long long at) -> long {
     return at >= 4 ? -EIO : input::readat(fd, into, std::min<std::size_t>(n, 4 - at), at);
   });

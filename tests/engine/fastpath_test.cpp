@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "numconv.h"
+#include "plainpath.h"
 #include "record.h"
 
 namespace {
@@ -97,7 +98,7 @@ Plain plaincut(const engine::KeyPlan& plan, const std::string& rec) {
   std::string line = rec;
   std::erase(line, '\r');  // as the byte reader drops them
   static char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
-  p.n = engine::cutkeysplain(line.data(), fields, plan, p.keys);
+  p.n = plainpath::cutkeysplain(line.data(), fields, plan, p.keys);
   if (p.n < plan.need) p.fields.assign(fields, fields + p.n);
   return p;
 }

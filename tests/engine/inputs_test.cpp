@@ -17,6 +17,7 @@
 #include "checker.h"
 #include "compressed.h"
 #include "keytables.h"
+#include "plainpath.h"
 #include "seqcheck.h"
 #include "source.h"
 #include "tempfiles.h"
@@ -164,7 +165,7 @@ struct Row {
   Kind kind;
   const TextCase* text;
   Way way;
-  engine::Path path;
+  testing_support::Path path;
   int parts;  // 0: as a program splits, only big files; else every call, into that many
 };
 
@@ -175,11 +176,11 @@ class Inputs : public testing::TestWithParam<Row> {
 
 TEST_P(Inputs, AnswerAsThePlainTextInARegularFile) {
   const Row& r = GetParam();
-  engine::Checker checker(r.path, engine::Checker::kDefaultBlock, engine::bestsimd(),
+  testing_support::Checker checker(r.path, engine::Checker::kDefaultBlock, engine::bestsimd(),
                           r.parts == 0 ? engine::Split{} : engine::Split{.part = 1, .most = r.parts, .onestream = {}});
   const Answers got = checkway(checker, r.way, r.text->bytes(r.kind));
   if (r.text->failure == nullptr) {
-    engine::Checker reference(r.path);
+    testing_support::Checker reference(r.path);
     const Answers want = checkpath(reference, writefile("reference", r.text->text));
     EXPECT_EQ(got.calls, want.calls);
     EXPECT_EQ(got.readerror, want.readerror);
@@ -200,12 +201,12 @@ std::vector<Row> rows() {
     for (const TextCase& t : kTexts) {
       if (k == Kind::Regular && t.failure != nullptr) continue;  // plain text has no checksum
       for (const Way w : {Way::Path, Way::Descriptor, Way::Pipe, Way::Fifo}) {
-        rows.push_back({k, &t, w, engine::Path::Fast, 0});
-        rows.push_back({k, &t, w, engine::Path::Plain, 0});
+        rows.push_back({k, &t, w, testing_support::Path::Fast, 0});
+        rows.push_back({k, &t, w, testing_support::Path::Plain, 0});
       }
       // Splitting on: a plain file cut into three parts, anything else read once.
-      rows.push_back({k, &t, Way::Descriptor, engine::Path::Fast, 3});
-      rows.push_back({k, &t, Way::Pipe, engine::Path::Fast, 3});
+      rows.push_back({k, &t, Way::Descriptor, testing_support::Path::Fast, 3});
+      rows.push_back({k, &t, Way::Pipe, testing_support::Path::Fast, 3});
     }
   return rows;
 }
@@ -213,7 +214,7 @@ std::vector<Row> rows() {
 INSTANTIATE_TEST_SUITE_P(EachWayIn, Inputs, testing::ValuesIn(rows()), [](const auto& row) {
   const Row& r = row.param;
   return std::string(r.kind == Kind::Regular ? "plain" : input::kindname(r.kind)) + "_" + r.text->name + "_" +
-         wayname(r.way) + (r.path == engine::Path::Plain ? "_PlainPath" : "") + (r.parts != 0 ? "_Parts" : "");
+         wayname(r.way) + (r.path == testing_support::Path::Plain ? "_PlainPath" : "") + (r.parts != 0 ? "_Parts" : "");
 });
 
 TEST(InputsState, TheWindowsPathsOpenOnlyRegularFilesCompressedOrNot) {
@@ -250,11 +251,11 @@ TEST(InputsState, ProgressCountsCompressedBytesAgainstTheFilesSizeAndAStreamHasN
 
 TEST(InputsState, SetReadReachesTheRawReadsOfCompressedData) {
   const Kind kinds[] = {Kind::Gzip, Kind::Zstd, Kind::Xz, Kind::Bzip2};
-  for (const engine::Path path : {engine::Path::Fast, engine::Path::Plain})
+  for (const testing_support::Path path : {testing_support::Path::Fast, testing_support::Path::Plain})
     for (const Kind k : kinds) {
       const std::string bytes = compressed(k, bigtext() + inorder(12000, 12000));
       const unsigned long long good = bytes.size() / 2;
-      engine::Checker checker(path);
+      testing_support::Checker checker(path);
       checker.setread([good](int fd, void* into, std::size_t n, unsigned long long at) -> long {
         if (at >= good) return -EIO;
         return input::readat(fd, into, std::min<unsigned long long>(n, good - at), at);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,9 @@ TEST_P(NumberFormats, ReadAs) {
   EXPECT_EQ(keynum(c.text, c.format), c.value);
   EXPECT_STREQ(engine::numberend(c.text, c.format), c.rest);
   EXPECT_EQ(engine::hasnumber(c.text, c.format), c.number);
-  EXPECT_EQ(engine::morethannumber(c.text, c.format), c.number && *c.rest != '\0');
+  // White space after a number is no more text: only what follows it is.
+  EXPECT_EQ(engine::morethannumber(c.text, c.format),
+            c.number && std::string_view(c.rest).find_first_not_of(" \t\n\v\f\r") != std::string_view::npos);
 }
 
 constexpr engine::NumberFormat kPoint = engine::kPointDecimal, kComma = engine::kCommaDecimal;

@@ -27,6 +27,7 @@
 #include "checker.h"
 #include "disk.h"
 #include "keytables.h"
+#include "plainpath.h"
 #include "reader.h"
 #include "seqcheck.h"
 #include "tempfiles.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-using engine::Path;
+using testing_support::Path;
 using testing_support::CHAR1;
 using testing_support::describe;
 
@@ -100,7 +101,7 @@ TEST_P(Cuttings, AnswerAsOnePassWhereverTheFaultStands) {
   const engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}}),
                                       describe({CHAR1, {2, true, false}}, {.header = true, .unique = true})};
   const Cutting c = GetParam();
-  engine::Checker plain(Path::Plain), fast(Path::Fast, c.block, engine::Simd::Avx2, parts(c.parts));
+  testing_support::Checker plain(Path::Plain), fast(Path::Fast, c.block, engine::Simd::Avx2, parts(c.parts));
   for (const Change& change : kChanges) {
     for (int at = 0; at < kRecords; ++at) {
       for (int pad : {0, 1, 2, 3, 5, 8, 13, 21}) {
@@ -129,11 +130,11 @@ TEST(Parts, KeepEachPartsAnswerWhileTheCheckStopsBeforeIt) {
   for (int i = 0; i < 4000; ++i) bytes += std::to_string(10000 + i) + (i % 500 == 7 ? "\n0\n" : "\n");
   const std::string file = testing_support::writefile("parts-many", bytes);
   const engine::Description t = describe({CHAR1});
-  engine::Checker plain(Path::Plain);
+  testing_support::Checker plain(Path::Plain);
   const std::vector<std::string> want = wholecheck(plain, file, t);
   ASSERT_EQ(want.size(), 10u);
   for (int n : {2, 4, 7}) {
-    engine::Checker cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(n));
+    testing_support::Checker cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(n));
     EXPECT_EQ(wholecheck(cut, file, t), want) << n << " parts";
   }
 }
@@ -145,7 +146,7 @@ TEST(Parts, AreStoppedByAStartAResetAndTheEnd) {
   for (int i = 0; i < 200000; ++i) bytes += std::to_string(1000000 + i) + "\n";
   const std::string file = testing_support::writefile("parts-stop", bytes);
   const engine::Description t = describe({CHAR1});
-  engine::Checker cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(4));
+  testing_support::Checker cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(4));
   EXPECT_EQ(cut.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
   EXPECT_EQ(cut.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_ORDER, 2, 1}));
   cut.reset();
@@ -254,7 +255,7 @@ std::vector<SeqResult> freshanswers(const SeqResult& start, const std::string& a
   }
   const std::string file = testing_support::writefile("between-fresh", after.substr(from));
   const engine::Description t = describe({CHAR1});
-  engine::Checker fresh(Path::Plain);
+  testing_support::Checker fresh(Path::Plain);
   std::vector<SeqResult> out{start};
   for (int mode = SEQ_START; out.size() == 1 || isfault(out.back()); mode = SEQ_CONTINUE) {
     SeqResult r = fresh.run(file.c_str(), mode, t);
@@ -265,13 +266,13 @@ std::vector<SeqResult> freshanswers(const SeqResult& start, const std::string& a
 }
 
 TEST(Parts, AnswerFromTheFileAsItIsWhateverChangesBetweenCalls) {
-  engine::Checker reference(Path::Plain);
+  testing_support::Checker reference(Path::Plain);
   for (const Between& b : kBetween) {
     const std::string file = testing_support::writefile("between-start", b.bytes);
     const SeqResult start = reference.run(file.c_str(), SEQ_START, describe({CHAR1}));
     ASSERT_TRUE(isfault(start)) << b.name;
     for (int way = 0; way < 5; ++way) {
-      engine::Checker plain(Path::Plain), fast(Path::Fast), tiny(Path::Fast, 3),
+      testing_support::Checker plain(Path::Plain), fast(Path::Fast), tiny(Path::Fast, 3),
           two(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(2)),
           five(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(5));
       engine::Checker* const checkers[] = {&plain, &fast, &tiny, &two, &five};
@@ -316,7 +317,7 @@ TEST(Parts, PassOnWhatTheReadingThrowsToTheCallThatGetsThere) {
   const std::string file = testing_support::writefile("parts-throw", bytes);
   for (unsigned long long at : {100ull, 300000ull, 600000ull, 790000ull})
     for (int n : {2, 3, 6}) {
-      engine::Checker onepass(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, kOnePass),
+      testing_support::Checker onepass(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, kOnePass),
           cut(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(n));
       EXPECT_EQ(throwingcheck(cut, file, at), throwingcheck(onepass, file, at))
           << "throwing at byte " << at << ", " << n << " parts";
@@ -357,7 +358,7 @@ TEST(Parts, ReadAsOneStreamWhereSeveralWouldSlowTheReading) {
       askedto = to;
       return one;
     };
-    engine::Checker checker(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, split);
+    testing_support::Checker checker(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, split);
     Reads reads;
     checker.setread(reads.function());
     EXPECT_EQ(checker.run(file.c_str(), SEQ_START, t), (SeqResult{SEQ_COMPLETED, 200000, 0}));
@@ -386,7 +387,7 @@ TEST(Parts, AsManyAsTheProcessorsTheProcessMayUse) {
     }
   ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
   const int narrowed = engine::usablecpus();
-  engine::Checker checker(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2,
+  testing_support::Checker checker(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2,
                           {.part = 64 * 1024, .onestream = {}});
   Reads reads;
   checker.setread(reads.function());
@@ -491,15 +492,27 @@ TEST_P(Stoppings, AnswerACancelOnceAndEndTheCheck) {
   for (int i = 0; i < 100000; ++i) bytes += std::to_string(1000000 + i) + "\n";
   const std::string file = testing_support::writefile("cancel", bytes);
   const engine::Description t = describe({CHAR1});
-  engine::Checker checker(s.path, 4096, engine::Simd::Avx2, s.split);
+  testing_support::Checker checker(s.path, 4096, engine::Simd::Avx2, s.split);
   std::atomic<int> reads{0};
   std::atomic<bool> armed{true};
+  // Reads begun once cancel() has returned: every thread of the check stops
+  // at its next block, so each begins at most the one it was about to.
+  std::atomic<bool> cancelled{false};
+  std::atomic<int> readsafter{0};
   checker.setread([&](int fd, void* into, std::size_t n, unsigned long long offset) {
+    if (cancelled) ++readsafter;
     const bool mine = s.onpart ? offset > bytes.size() / 2 : offset < bytes.size() / 4;
-    if (mine && ++reads == 5 && armed.exchange(false)) std::thread([&] { checker.cancel(); }).join();
+    if (mine && ++reads == 5 && armed.exchange(false))
+      std::thread([&] {
+        checker.cancel();
+        cancelled = true;
+      }).join();
     return input::readat(fd, into, n, offset);
   });
   const SeqResult r = checker.run(file.c_str(), SEQ_START, t);
+  const int threads = s.split.part == 0 ? 1 : s.split.most;
+  EXPECT_LE(readsafter, threads);
+  cancelled = false;
   EXPECT_EQ(r.code, SEQ_CANCELLED);
   EXPECT_LT(r.records, 100000);
   EXPECT_EQ(r.position, 0);
@@ -530,7 +543,7 @@ TEST(Parts, AreTriedOncePerPartOfBytesWhereFaultsStandClose) {
                         ++asked;
                         return true;
                       }};
-  engine::Checker checker(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, split);
+  testing_support::Checker checker(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, split);
   SeqResult r = checker.run(file.c_str(), SEQ_START, describe({CHAR1}));
   long long faults = 0;
   for (; r.code == SEQ_ORDER; r = checker.run(file.c_str(), SEQ_CONTINUE, describe({CHAR1}))) ++faults;

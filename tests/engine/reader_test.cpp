@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plainpath.h"
 #include "reader.h"
 #include "tempfiles.h"
 
@@ -66,7 +67,7 @@ Records readall(const std::string& path, std::size_t block) {
   EXPECT_GE(fd, 0);
   Records out;
   if (block == 0) {
-    engine::ByteReader r;
+    plainpath::ByteReader r;
     r.attach(fd, read, engine::filesize(fd));
     std::string line;
     Read got;

@@ -9,6 +9,7 @@
 
 #include "checker.h"
 #include "keytables.h"
+#include "plainpath.h"
 #include "seam.h"
 #include "seqcheck.h"
 #include "tempfiles.h"
@@ -17,7 +18,7 @@
 namespace {
 
 using engine::Description;
-using engine::Path;
+using testing_support::Path;
 using engine::RecordKeys;
 using testing_support::CHAR1;
 using testing_support::describe;
@@ -92,7 +93,7 @@ TEST_P(Edges, AreTheFirstAndLastRecordsCut) {
   const auto& [c, way] = GetParam();
   engine::Split split;
   if (way.parts > 0) split = {.part = 1, .most = way.parts, .onestream = {}};
-  engine::Checker checker(way.path, way.block, engine::bestsimd(), split);
+  testing_support::Checker checker(way.path, way.block, engine::bestsimd(), split);
   const std::string file = testing_support::writefile(std::string("edge-") + c.name, c.bytes);
   for (std::size_t i = 0; i < c.told.size(); ++i) {
     const SeqResult r = checker.run(file.c_str(), i == 0 ? SEQ_START : SEQ_CONTINUE, c.d);
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A read error leaves no record known to be the last, and the first as it was.
 TEST(Edges, NoLastRecordAfterAReadError) {
   for (const Path path : {Path::Plain, Path::Fast}) {
-    engine::Checker checker(path, 4, engine::bestsimd(), {.part = 0});
+    testing_support::Checker checker(path, 4, engine::bestsimd(), {.part = 0});
     const std::string file = testing_support::writefile("edge-readerror", "a,1\nb,2\nc,3\nd,4\n");
     checker.setread([](int fd, void* into, std::size_t n, unsigned long long at) -> long {
       if (at >= 8) return -EIO;

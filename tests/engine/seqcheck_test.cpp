@@ -12,6 +12,7 @@
 
 #include "checker.h"
 #include "keytables.h"
+#include "plainpath.h"
 #include "reader.h"
 #include "seqcheck.h"
 #include "tempfiles.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-using engine::Path;
+using testing_support::Path;
 using testing_support::CHAR1;
 using testing_support::NUM1;
 using testing_support::NUM1DESC;
@@ -58,7 +59,7 @@ const Way kFast{Path::Fast}, kFastSse2{Path::Fast, engine::Checker::kDefaultBloc
 // A fresh check state on one path, as a program just started has.
 struct Engine {
   explicit Engine(const Way& way) : checker(way.path, way.block, way.simd, way.split()) {}
-  engine::Checker checker;
+  testing_support::Checker checker;
   Answer call(const std::string& file, int mode, const engine::Description& d) {
     return checker.run(file.c_str(), mode, d);
   }

@@ -1,8 +1,8 @@
 // The input library: every format decodes to the text it was made from, in
 // one member or several, and a stream that is cut short, corrupt or hostile
 // is a failure, never a clean end; the format is told by the first bytes
-// alone; pipes and FIFOs are read as streams; a raw read that fails keeps
-// its reason; and a source closed early never hangs.
+// alone; pipes and FIFOs are read as streams; and a raw read that fails
+// keeps its reason.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -56,8 +56,8 @@ struct Got {
   std::string reason;
 };
 
-Got readall(int fd, input::Options options = {}, input::RawRead read = {}, std::size_t piece = 6151) {
-  const auto src = input::open(fd, std::move(read), options);
+Got readall(int fd, input::RawRead read = {}, std::size_t piece = 6151) {
+  const auto src = input::open(fd, std::move(read));
   Got got{src->kind(), {}, 0, {}};
   std::vector<char> buf(piece);
   long n;
@@ -69,9 +69,9 @@ Got readall(int fd, input::Options options = {}, input::RawRead read = {}, std::
   return got;
 }
 
-Got readfile(const std::string& bytes, input::Options options = {}, const char* name = "input") {
+Got readfile(const std::string& bytes, const char* name = "input") {
   const int fd = ::open(writefile(name, bytes).c_str(), O_RDONLY);
-  Got got = readall(fd, options);
+  Got got = readall(fd);
   ::close(fd);
   return got;
 }
@@ -125,10 +125,10 @@ TEST(Decode, ZeroBytesAfterTheLastGzipMemberAreSkipped) {
   const std::string text = bigtext();
   const std::string gz = compressed(Kind::Gzip, text);
   for (const std::size_t zeros : {std::size_t{1}, std::size_t{512}, std::size_t{300000}}) {
-    const Got padded = readfile(gz + std::string(zeros, '\0'), {.thread = false});
+    const Got padded = readfile(gz + std::string(zeros, '\0'));
     EXPECT_EQ(padded.end, 0) << zeros << " zero bytes: " << padded.reason;
     EXPECT_TRUE(padded.text == text) << zeros << " zero bytes";
-    const Got more = readfile(gz + std::string(zeros, '\0') + compressed(Kind::Gzip, "a\n"), {.thread = false});
+    const Got more = readfile(gz + std::string(zeros, '\0') + compressed(Kind::Gzip, "a\n"));
     EXPECT_EQ(more.reason, "corrupt gzip data (bytes after the last member are not gzip)") << zeros << " zero bytes";
   }
 }
@@ -136,14 +136,13 @@ TEST(Decode, ZeroBytesAfterTheLastGzipMemberAreSkipped) {
 struct DecodeRow {
   Kind kind;
   const DecodeCase* c;
-  bool thread;
 };
 
 class Decode : public testing::TestWithParam<DecodeRow> {};
 
 TEST_P(Decode, GivesTheTextOrAFailureNamingTheFormat) {
-  const auto [kind, c, thread] = GetParam();
-  const Got got = readfile(c->bytes(kind), {.thread = thread});
+  const auto [kind, c] = GetParam();
+  const Got got = readfile(c->bytes(kind));
   EXPECT_EQ(got.kind, kind);
   if (c->failure == nullptr) {
     EXPECT_EQ(got.end, 0) << got.reason;
@@ -159,12 +158,12 @@ TEST_P(Decode, GivesTheTextOrAFailureNamingTheFormat) {
 // However much each read asks for, the same text comes, and the same end:
 // readers of different block sizes see the same records before a failure.
 TEST_P(Decode, GivesTheSameTextWhateverEachReadAsksFor) {
-  const auto [kind, c, thread] = GetParam();
+  const auto [kind, c] = GetParam();
   const std::string bytes = c->bytes(kind);
   const int fd = ::open(writefile("pieces", bytes).c_str(), O_RDONLY);
-  const Got want = readall(fd, {.thread = thread});
+  const Got want = readall(fd);
   for (const std::size_t piece : {std::size_t{3}, std::size_t{4096}, std::size_t{100000}, std::size_t{256 * 1024}}) {
-    const Got got = readall(fd, {.thread = thread}, {}, piece);
+    const Got got = readall(fd, {}, piece);
     EXPECT_TRUE(got.text == want.text) << "reads of " << piece << " bytes: " << got.text.size() << " bytes of text, "
                                        << want.text.size() << " in reads of 6151";
     EXPECT_EQ(got.end, want.end) << "reads of " << piece << " bytes";
@@ -176,14 +175,14 @@ TEST_P(Decode, GivesTheSameTextWhateverEachReadAsksFor) {
 // written in pieces or all at once from a file, the same text comes, and
 // the same end: what a check counts before a failure depends on the data
 // alone.
-void expectsametexthowevertheyarrive(const std::string& bytes, bool thread, const std::string& what) {
+void expectsametexthowevertheyarrive(const std::string& bytes, const std::string& what) {
   const int fd = ::open(writefile("arriving", bytes).c_str(), O_RDONLY);
-  const Got want = readall(fd, {.thread = thread});
+  const Got want = readall(fd);
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
     const auto inpieces = [piece](int f, void* into, std::size_t n, unsigned long long offset) {
       return input::readat(f, into, std::min(n, piece), offset);
     };
-    const Got got = readall(fd, {.thread = thread}, inpieces);
+    const Got got = readall(fd, inpieces);
     EXPECT_TRUE(got.text == want.text) << what << ", raw bytes in pieces of " << piece << ": " << got.text.size()
                                        << " bytes of text, " << want.text.size() << " from the whole file";
     EXPECT_EQ(got.end, want.end) << what << ", raw bytes in pieces of " << piece;
@@ -193,8 +192,8 @@ void expectsametexthowevertheyarrive(const std::string& bytes, bool thread, cons
 }
 
 TEST_P(Decode, GivesTheSameTextHoweverTheBytesArrive) {
-  const auto [kind, c, thread] = GetParam();
-  expectsametexthowevertheyarrive(c->bytes(kind), thread, c->name);
+  const auto [kind, c] = GetParam();
+  expectsametexthowevertheyarrive(c->bytes(kind), c->name);
 }
 
 // The same for data corrupt at many places in each format.
@@ -204,7 +203,7 @@ TEST(Decode, CorruptDataGivesTheSameTextHoweverTheBytesArrive) {
     for (int at = 1; at < 8; ++at) {
       std::string bytes = good;
       bytes[bytes.size() * static_cast<std::size_t>(at) / 8] ^= 0x21;
-      expectsametexthowevertheyarrive(bytes, false, std::string(input::kindname(kind)) + " flipped at " +
+      expectsametexthowevertheyarrive(bytes, std::string(input::kindname(kind)) + " flipped at " +
                                                         std::to_string(at) + "/8");
     }
   }
@@ -213,14 +212,12 @@ TEST(Decode, CorruptDataGivesTheSameTextHoweverTheBytesArrive) {
 std::vector<DecodeRow> decoderows() {
   std::vector<DecodeRow> rows;
   for (const Kind k : kFormats)
-    for (const DecodeCase& c : kDecodeCases)
-      for (const bool thread : {true, false}) rows.push_back({k, &c, thread});
+    for (const DecodeCase& c : kDecodeCases) rows.push_back({k, &c});
   return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFormat, Decode, testing::ValuesIn(decoderows()), [](const auto& row) {
-  return std::string(input::kindname(row.param.kind)) + "_" + row.param.c->name +
-         (row.param.thread ? "_Thread" : "_Inline");
+  return std::string(input::kindname(row.param.kind)) + "_" + row.param.c->name;
 });
 
 // A zstd frame of raw blocks that declares a window of 2^log bytes.
@@ -248,14 +245,12 @@ std::string xzhugedictionary(const std::string& text) {
 
 TEST(Decode, AskingForMoreMemoryThanAllowedIsRefusedSayingSo) {
   EXPECT_EQ(readfile(zstdframe(27, "a,1\n")).text, "a,1\n") << "128 MiB is allowed";
-  for (const bool thread : {true, false}) {
-    const Got zstd = readfile(zstdframe(28, "a,1\n"), {.thread = thread});
-    EXPECT_EQ(zstd.end, -EBADMSG);
-    EXPECT_EQ(zstd.reason, "zstd frame needs a window larger than 128 MiB");
-    const Got xz = readfile(xzhugedictionary("a,1\n"), {.thread = thread});
-    EXPECT_EQ(xz.end, -EBADMSG);
-    EXPECT_EQ(xz.reason, "xz data needs a dictionary larger than 128 MiB");
-  }
+  const Got zstd = readfile(zstdframe(28, "a,1\n"));
+  EXPECT_EQ(zstd.end, -EBADMSG);
+  EXPECT_EQ(zstd.reason, "zstd frame needs a window larger than 128 MiB");
+  const Got xz = readfile(xzhugedictionary("a,1\n"));
+  EXPECT_EQ(xz.end, -EBADMSG);
+  EXPECT_EQ(xz.reason, "xz data needs a dictionary larger than 128 MiB");
 }
 
 // What the first bytes of a file say, whatever its name.
@@ -290,7 +285,7 @@ TEST(Sniff, TheFirstBytesTellTheFormatNeverTheName) {
       {"an empty bzip2 stream is bzip2", "e", compressed(Kind::Bzip2, ""), Kind::Bzip2, ""},
   };
   for (const SniffCase& c : cases) {
-    const Got got = readfile(c.bytes, {}, c.filename);
+    const Got got = readfile(c.bytes, c.filename);
     EXPECT_EQ(got.kind, c.kind) << c.name;
     EXPECT_EQ(got.text, c.text) << c.name;
     EXPECT_EQ(got.end, 0) << c.name << ": " << got.reason;
@@ -351,7 +346,7 @@ TEST(Streams, OneEndOfInputEndsATerminalsInput) {
       std::memcpy(into, give.data(), k);
       return static_cast<long>(k);
     };
-    const Got got = readall(p[0], {.thread = false}, terminal);
+    const Got got = readall(p[0], terminal);
     ::close(p[0]);
     ::close(p[1]);
     EXPECT_EQ(got.kind, want.kind);
@@ -385,69 +380,41 @@ TEST(RawRead, AFailureKeepsTheSystemsReasonAfterTheTextBeforeIt) {
       if (at >= good) return -EIO;
       return input::readat(fd, into, std::min<unsigned long long>(n, good - at), at);
     };
-    for (const bool thread : {true, false}) {
-      const int fd = ::open(writefile("failing", bytes).c_str(), O_RDONLY);
-      const Got got = readall(fd, {.thread = thread}, failing);
-      ::close(fd);
-      EXPECT_EQ(got.end, -EIO) << input::kindname(got.kind);
-      EXPECT_EQ(got.reason, std::strerror(EIO));
-      // A bzip2 block of 900 kB holds all of this text: none of it comes before the failure.
-      EXPECT_TRUE(got.kind == Kind::Bzip2 || !got.text.empty()) << input::kindname(got.kind);
-      EXPECT_TRUE(bigtext().starts_with(got.text));
-    }
+    const int fd = ::open(writefile("failing", bytes).c_str(), O_RDONLY);
+    const Got got = readall(fd, failing);
+    ::close(fd);
+    EXPECT_EQ(got.end, -EIO) << input::kindname(got.kind);
+    EXPECT_EQ(got.reason, std::strerror(EIO));
+    // A bzip2 block of 900 kB holds all of this text: none of it comes before the failure.
+    EXPECT_TRUE(got.kind == Kind::Bzip2 || !got.text.empty()) << input::kindname(got.kind);
+    EXPECT_TRUE(bigtext().starts_with(got.text));
   }
   // The first bytes cannot be read: plain text that fails on its first read.
   const int fd = ::open(writefile("unreadable", "a\n").c_str(), O_RDONLY);
-  const Got got = readall(fd, {}, [](int, void*, std::size_t, unsigned long long) -> long { return -EACCES; });
+  const Got got = readall(fd, [](int, void*, std::size_t, unsigned long long) -> long { return -EACCES; });
   ::close(fd);
   EXPECT_EQ(got.kind, Kind::Regular);
   EXPECT_EQ(got.end, -EACCES);
 }
 
 TEST(RawRead, SetReadTakesEffectFromTheNextRawReadAndAThrowIsAFailure) {
-  // Text of several times the decoding thread's lead, so that raw reads
-  // are still to come after the first read.
+  // Text of several raw buffers, so that raw reads are still to come after
+  // the first read.
   std::string text;
   for (int i = 0; i < 8; ++i) text += bigtext();
   const std::string bytes = compressed(Kind::Gzip, text);
   const int fd = ::open(writefile("switch", bytes).c_str(), O_RDONLY);
-  for (const bool thread : {true, false}) {
-    const auto src = input::open(fd, {}, {.thread = thread});
-    char buf[4096];
-    ASSERT_GT(src->read(buf, sizeof buf), 0);
-    EXPECT_GT(src->rawconsumed(), 0u);
-    EXPECT_EQ(src->rawsize(), bytes.size());
-    src->setread([](int, void*, std::size_t, unsigned long long) -> long { throw std::runtime_error("boom"); });
-    long n;
-    while ((n = src->read(buf, sizeof buf)) > 0) {}
-    EXPECT_EQ(n, -EIO);
-    EXPECT_EQ(src->reason(), "boom");
-  }
+  const auto src = input::open(fd);
+  char buf[4096];
+  ASSERT_GT(src->read(buf, sizeof buf), 0);
+  EXPECT_GT(src->rawconsumed(), 0u);
+  EXPECT_EQ(src->rawsize(), bytes.size());
+  src->setread([](int, void*, std::size_t, unsigned long long) -> long { throw std::runtime_error("boom"); });
+  long n;
+  while ((n = src->read(buf, sizeof buf)) > 0) {}
+  EXPECT_EQ(n, -EIO);
+  EXPECT_EQ(src->reason(), "boom");
   ::close(fd);
-}
-
-TEST(Stop, ClosingASourceEarlyNeverWaits) {
-  // Its thread blocked on a full ring of decoded blocks.
-  const int fd = ::open(writefile("early", compressed(Kind::Zstd, bigtext())).c_str(), O_RDONLY);
-  {
-    const auto src = input::open(fd);
-    char c;
-    EXPECT_EQ(src->read(&c, 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::close(fd);
-  // Its thread waiting for a stream whose writer neither writes nor closes.
-  int p[2];
-  ASSERT_EQ(::pipe(p), 0);
-  const std::string head = compressed(Kind::Gzip, bigtext()).substr(0, 4096);
-  ASSERT_EQ(::write(p[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
-  {
-    const auto src = input::open(p[0]);
-    EXPECT_EQ(src->kind(), Kind::Gzip);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::close(p[0]);
-  ::close(p[1]);
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "comparison.h"
+
+#include <cassert>
+#include <cstring>
+#include <utility>
+
+namespace engine {
+
+void Comparison::clear() {
+  surprises_ = {};
+  hasfirst_ = haslast_ = false;
+}
+
+void Comparison::start(unsigned long long size, bool compressed) {
+  records_ = 0;
+  first_ = true;
+  progress_.records.store(0, std::memory_order_relaxed);
+  progress_.bytes.store(0, std::memory_order_relaxed);
+  progress_.size.store(size, std::memory_order_relaxed);
+  progress_.compressed.store(compressed, std::memory_order_relaxed);
+}
+
+LoopStop Comparison::fast(const FastPath& fast, BlockReader& block, const KeyPlan& plan, bool& header,
+                          long long stopat, std::span<const Further> further, const input::Source* source,
+                          std::stop_token stop) {
+  RecordLoop loop{block, plan, prev_, cur_, records_, first_, progress_};
+  loop.source = source;
+  loop.shortfields = &fault_.fields;
+  loop.header = header;
+  loop.further = further;
+  loop.stopat = stopat;
+  loop.cancel = std::move(stop);
+  const long long cutafter = records_ + (header ? 1 : 0);
+  const LoopStop got = fast.check(loop);
+  prev_ = loop.prev;
+  cur_ = loop.cur;
+  records_ = loop.records;
+  first_ = loop.first;
+  header = loop.header;
+  surprises_.merge(loop.surprises, 0);  // numbered from the start already
+  notekeys(got.code, plan.nkeys, cutafter, first_, *prev_, *cur_);
+  if (got.code != kLoopPaused && !(got.code == SEQ_COMPLETED && block.atlimit()))
+    keepfault(got.code, plan, *prev_, *cur_, fault_.fields);
+  return got;
+}
+
+bool Comparison::join(const KeyPlan& plan, const Part& p, LoopStop& stop, bool& rewind) {
+  rewind = false;
+  if (p.hasfirst && !first_) {
+    // Its first record against our last, as one pass would have compared them.
+    KeySet first = p.firstkeys;
+    KeySet* base = prev_;
+    KeySet* rec = &first;
+    bool nobase = false;
+    int position = 0;
+    // Its first record's numbers are among its own surprises.
+    tallycutequal(plan, *base, *rec, records_ + 1, surprises_);
+    if (const Step st = step(plan, plan.need, base, rec, nobase, &position); st != Step::Next) {
+      // Out of order or a duplicate: one pass goes on right after that record.
+      tallynumbers(plan, p.firstkeys, records_ + 1, surprises_);
+      keepfault(static_cast<int>(st), plan, *prev_, p.firstkeys, fault_.fields);
+      ++records_;
+      notekeys(static_cast<int>(st), plan.nkeys, records_ - 1, false, *prev_, p.firstkeys);
+      stop = {static_cast<int>(st), position};
+      rewind = true;
+      return true;
+    }
+  }
+  if (p.failure) std::rethrow_exception(p.failure);
+  assert(p.stop.code != kLoopPaused);
+  surprises_.merge(p.surprises, records_);
+  keepfault(p.stop.code, plan, *p.atbase, *p.atrec, p.shortfields);
+  records_ += p.records;
+  notekeys(p.stop.code, plan.nkeys, records_ - p.records, p.records == 0, *p.atbase, *p.atrec);
+  if (p.stop.code == SEQ_COMPLETED && p.block->atlimit()) {
+    // Through to the next part with no fault: its last record is the base.
+    if (p.records > 0) {
+      *prev_ = *p.atbase;
+      first_ = false;
+    }
+    return false;
+  }
+  stop = p.stop;
+  return true;
+}
+
+Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const char (*fields)[SEQ_FIELD_SIZE],
+                         int& position) {
+  if (n >= plan.need) {
+    if (zero) cur_->flags |= kZeroEnded;
+    looksurprises(plan, *prev_, *cur_, first_, records_, surprises_);
+    if (!hasfirst_) {
+      keepkeys(*cur_, plan.nkeys, records_, firstkeys_);
+      hasfirst_ = true;
+    }
+  }
+  const Step s = step(plan, n, prev_, cur_, first_, &position);
+  if (s == Step::Short) {
+    fault_.fields.count = n;
+    for (int i = 0; i < n; ++i) {
+      fault_.fields.len[i] = static_cast<unsigned char>(std::strlen(fields[i]));
+      std::memcpy(fault_.fields.text[i], fields[i], fault_.fields.len[i] + 1u);
+    }
+  }
+  if (s != Step::Next) keepfault(static_cast<int>(s), plan, *prev_, *cur_, fault_.fields);
+  return s;
+}
+
+void Comparison::notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base,
+                          const KeySet& rec) {
+  switch (code) {
+    case SEQ_ORDER:
+    case SEQ_DUPLICATE:
+      keepkeys(rec, nkeys, records_, lastkeys_);
+      haslast_ = true;
+      break;
+    case SEQ_SHORT:
+      if (records_ - 1 > cutafter) {
+        keepkeys(base, nkeys, records_ - 1, lastkeys_);
+        haslast_ = true;
+      }
+      break;
+    case SEQ_READ_ERROR:
+      haslast_ = false;
+      break;
+    default:  // the end of the run, or a pause
+      if (!first) {
+        keepkeys(base, nkeys, records_, lastkeys_);
+        haslast_ = true;
+      }
+      break;
+  }
+  if (!hasfirst_ && haslast_) {
+    firstkeys_ = lastkeys_;
+    hasfirst_ = true;
+  }
+}
+
+void Comparison::keepfault(int code, const KeyPlan& plan, const KeySet& base, const KeySet& rec,
+                           const FieldSet& shortrec) {
+  const int nfields = shortrec.count;  // before the clear: `shortrec` may be fault_.fields
+  fault_.clear();
+  if (code == SEQ_ORDER || code == SEQ_DUPLICATE) {
+    fault_.code = code;
+    fault_.nkeys = plan.nkeys;
+    for (int k = 0; k < plan.nkeys; ++k) {
+      fault_.baselen[k] = base.len[k];
+      fault_.keylen[k] = rec.len[k];
+      std::memcpy(fault_.base[k], base.text[k], base.len[k] + 1u);
+      std::memcpy(fault_.keys[k], rec.text[k], rec.len[k] + 1u);
+    }
+  } else if (code == SEQ_SHORT) {
+    fault_.code = code;
+    if (&shortrec != &fault_.fields) fault_.fields = shortrec;
+    fault_.fields.count = nfields;
+  }
+}
+
+}  // namespace engine

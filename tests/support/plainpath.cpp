@@ -1,0 +1,156 @@
+#include "plainpath.h"
+
+#include <cstring>
+
+#include "seqcheck.h"
+#include "stepper.h"
+
+namespace plainpath {
+
+void ByteReader::attach(int fd, const input::RawRead& read, unsigned long long size, unsigned long long from) {
+  fd_ = fd;
+  read_ = &read;
+  size_ = size;
+  error_ = 0;
+  pos_ = have_ = 0;
+  final_ = false;
+  mark_ = false;
+  consumed_ = from;
+}
+
+int ByteReader::getbyte() {
+  if (pos_ == have_) {
+    const long got = (*read_)(fd_, buf_, sizeof buf_, consumed_);
+    if (got < 0) {
+      error_ = engine::failreason(got);
+      return -2;
+    }
+    if (got == 0) {
+      error_ = engine::endreason(fd_, size_, consumed_);
+      return error_ != 0 ? -2 : -1;
+    }
+    consumed_ += static_cast<unsigned long long>(got);
+    pos_ = 0;
+    have_ = static_cast<std::size_t>(got);
+  }
+  return buf_[pos_++];
+}
+
+engine::Read ByteReader::next(std::string& line) {
+  line.clear();
+  while (!final_) {
+    const int c = getbyte();
+    if (c == -2) return engine::Read::Error;
+    if (c == -1 || c == 0x1A) {
+      final_ = true;
+      mark_ = c == 0x1A;
+      break;
+    }
+    if (c == '\r') continue;
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return line.empty() ? engine::Read::End : engine::Read::Record;
+}
+
+namespace {
+
+// The length of field `field` of the delspaced `line` as engine::splitfields() cuts
+// it, before it keeps 99 bytes.
+std::size_t fieldlength(const char* line, int field, char delimiter) {
+  engine::Stepper step(delimiter, false);
+  int i = 0;
+  std::size_t j = 0;
+  for (const char* p = line;; ++p) {
+    const engine::Stepper::Byte b = step(*p);
+    if (b == engine::Stepper::Byte::End || (b == engine::Stepper::Byte::Separator && i++ == field)) break;
+    if (b == engine::Stepper::Byte::Text && i == field) ++j;
+  }
+  return j;
+}
+
+}  // namespace
+
+int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const engine::KeyPlan& plan, engine::KeySet& out) {
+  delspace(line);
+  const int n = engine::splitfields(SEQ_MAX_FIELDS, line, fields, plan.delimiter);
+  if (n < plan.need) return n;
+  unsigned flags = 0;
+  for (int k = 0; k < plan.nkeys; ++k) {
+    const char* f = fields[plan.field[k]];
+    const std::size_t flen = std::strlen(f);
+    std::memcpy(out.text[k], f, flen + 1);
+    out.len[k] = static_cast<unsigned char>(flen);
+    out.shape[k] = 0;
+    if (flen == SEQ_FIELD_SIZE - 1 && fieldlength(line, plan.field[k], plan.delimiter) > flen) flags |= engine::cutbit(k);
+    if (plan.numeric[k]) {
+      out.num[k] = engine::keynum(out.text[k], plan.numbers);
+      flags |= engine::unshapedbit(k);
+    }
+  }
+  out.numbered = ~0u;
+  out.flags = flags;
+  return n;
+}
+
+namespace {
+
+class PlainPass final : public engine::Pass {
+ public:
+  PlainPass() { line_.reserve(4096); }
+  void attach(const engine::CheckInput& in, unsigned long long from) override {
+    std::memset(fields_, 0, sizeof fields_);
+    in.attach(bytes_, from);
+  }
+  engine::LoopStop run(engine::Comparison& cmp, const engine::KeyPlan& plan, bool header,
+                       const engine::CheckInput& in, std::stop_token stop) override;
+  unsigned long long offset() const override { return bytes_.offset(); }
+  unsigned long long consumed() const override { return bytes_.consumed(); }
+  int error() const override { return bytes_.error(); }
+  bool atmark() const override { return bytes_.atmark(); }
+  std::string_view aftermark() const override { return bytes_.aftermark(); }
+
+ private:
+  ByteReader bytes_;
+  std::string line_;  // the record being split; grows to the longest
+  char fields_[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
+};
+
+// A record at a time: read, counted, cut, compared.
+engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& plan, bool header,
+                                const engine::CheckInput& in, std::stop_token stop) {
+  const long long cutafter = cmp.records() + (header ? 1 : 0);
+  engine::LoopStop got{SEQ_COMPLETED, 0};
+  for (;;) {
+    const engine::Read r = bytes_.next(line_);
+    if (r != engine::Read::Record) {
+      got = {r == engine::Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
+      break;
+    }
+    if (stop.stop_requested()) {  // the record just read is not counted
+      got = {engine::kLoopPaused, 0};
+      break;
+    }
+    cmp.count();
+    if ((cmp.records() & 0xFFF) == 0) cmp.publish(in.consumed(bytes_.consumed()));
+    if (header) {
+      header = false;
+      continue;
+    }
+    const bool zero = engine::zeroended(line_.data(), line_.size(), plan);
+    const int n = cutkeysplain(line_.data(), fields_, plan, cmp.cur());
+    int position = 0;
+    if (const engine::Step s = cmp.compare(plan, n, zero, fields_, position); s != engine::Step::Next) {
+      got = {static_cast<int>(s), position};
+      break;
+    }
+  }
+  cmp.endrun(got.code, plan.nkeys, cutafter);
+  return got;
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Pass> pass() { return std::make_unique<PlainPass>(); }
+
+}  // namespace plainpath
