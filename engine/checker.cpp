@@ -799,17 +799,4 @@ void Checker::State::keepfault(int code, const KeyPlan& plan, const KeySet& base
   }
 }
 
-Checker& programchecker() {
-  static Checker checker;
-  return checker;
-}
-
 }  // namespace engine
-
-int seqcheck(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
-             const int order[], long long* records, int* position) {
-  const SeqResult r = engine::programchecker().run(path, mode, engine::keytable(nkeys, keyptr, attr, order));
-  if (records != nullptr) *records = r.records;
-  if (position != nullptr) *position = r.position;
-  return r.code;
-}

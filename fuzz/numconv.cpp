@@ -120,7 +120,8 @@ Verdict expected(const Decimal& a, const Decimal& b, int order) {
 // when alike, numbers read only when asked for).
 Verdict engineverdict(const std::string& a, const std::string& b, int order, bool fast) {
   engine::KeyPlan plan;
-  require(engine::makeplan(engine::Description().key(0, 1, order), plan), "one NUMERIC key is a usable table");
+  const engine::Order o = order > 0 ? engine::Order::Ascending : engine::Order::Descending;
+  require(engine::makeplan(engine::Description().key(0, engine::Attr::Numeric, o), plan), "one NUMERIC key is a usable table");
   static engine::KeySet base, current;
   for (auto [keys, text] : {std::pair{&base, &a}, std::pair{&current, &b}}) {
     if (fast) {
