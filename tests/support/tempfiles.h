@@ -1,6 +1,9 @@
 // Fixture files for tests: written under a fresh directory, removed at exit.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,5 +33,35 @@ inline std::string writefile(const std::string& name, std::string_view bytes) {
   std::fclose(f);
   return path;
 }
+
+// A file in memory (memfd), for a test that checks many small texts one
+// after another: the check opens it as /proc/self/fd/N, a regular file like
+// any other, and each set() replaces its bytes with no disk behind them (a
+// file rewritten in place on disk makes each rewrite wait for the last).
+class MemFile {
+ public:
+  MemFile() : fd_(::memfd_create("quernlow-test", MFD_CLOEXEC)) {
+    if (fd_ < 0) std::abort();
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemFile() { ::close(fd_); }
+  MemFile(const MemFile&) = delete;
+  MemFile& operator=(const MemFile&) = delete;
+
+  // Makes `bytes` the whole file; returns its path.
+  const std::string& set(std::string_view bytes) {
+    if (::ftruncate(fd_, 0) != 0) std::abort();
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (put <= 0) std::abort();
+      done += static_cast<std::size_t>(put);
+    }
+    return path_;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
 
 }  // namespace testing_support
