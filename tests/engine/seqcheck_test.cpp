@@ -256,6 +256,7 @@ TEST_P(LongLines, AreOneRecordEach) {
   const auto& [c, way] = GetParam();
   Engine e{way};
   const std::string file = testing_support::writefile(std::string("long-") + c.name, c.bytes);
+  e.checker.setread(testing_support::memoryread(c.bytes));  // blocks of a byte with no system call each
   for (std::size_t i = 0; i < c.answers.size(); ++i)
     EXPECT_EQ(e.call(file, i == 0 ? START : CONTINUE, c.keys), c.answers[i]) << "call " << i + 1;
 }

@@ -180,13 +180,11 @@ void expectsametexthowevertheyarrive(const std::string& bytes, bool thread, cons
   const int fd = ::open(writefile("arriving", bytes).c_str(), O_RDONLY);
   const Got want = readall(fd, {.thread = thread});
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
-    // The file's bytes from memory, as pread would give them: a read of a
-    // byte at a time costs no system call each.
-    const auto inpieces = [piece, &bytes](int, void* into, std::size_t n, unsigned long long offset) -> long {
-      if (offset >= bytes.size()) return 0;
-      const std::size_t k = std::min({n, piece, bytes.size() - static_cast<std::size_t>(offset)});
-      std::memcpy(into, bytes.data() + offset, k);
-      return static_cast<long>(k);
+    // The file's bytes from memory: a read of a byte at a time costs no
+    // system call each.
+    const auto inpieces = [piece, read = testing_support::memoryread(bytes)](int f, void* into, std::size_t n,
+                                                                             unsigned long long offset) {
+      return read(f, into, std::min(n, piece), offset);
     };
     const Got got = readall(fd, {.thread = thread}, inpieces);
     EXPECT_TRUE(got.text == want.text) << what << ", raw bytes in pieces of " << piece << ": " << got.text.size()

@@ -4,8 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,19 @@ inline std::string writefile(const std::string& name, std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   return path;
+}
+
+// A read function (input::RawRead, Checker::setread) that gives the bytes
+// of `bytes` as pread(2) gives a file's: at most n from `offset` on, 0 past
+// the end.  For a test that reads a file a byte or a few at a time, which
+// would otherwise cost a system call each; `bytes` must outlive it.
+inline auto memoryread(const std::string& bytes) {
+  return [&bytes](int, void* into, std::size_t n, unsigned long long offset) -> long {
+    if (offset >= bytes.size()) return 0;
+    const std::size_t k = std::min(n, bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(into, bytes.data() + offset, k);
+    return static_cast<long>(k);
+  };
 }
 
 // A file in memory (memfd), for a test that checks many small texts one
