@@ -22,14 +22,6 @@ std::string joined(const std::vector<std::string>& texts) {
 // forge or garble the line.
 std::string named(std::string_view file) { return shown(file); }
 
-// The key of `d` that a short record of `fields` fields lacks first, or -1
-// when it has every key's field but fewer fields than keys.
-int lackingkey(const engine::Description& d, int fields) {
-  for (int i = 0; i < d.nkeys; ++i)
-    if (d.keys[i].field >= fields) return i;
-  return -1;
-}
-
 // The compressed format whose names end as `file` does, when the bytes
 // were `format`, another; Regular when the name and the bytes agree.
 std::pair<const char*, input::Kind> misnaming(std::string_view file, input::Kind format) {

@@ -295,8 +295,7 @@ class Check {
     } else {
       for (int i = 0; i < f.fields.count; ++i) c.fields.emplace_back(f.fields[i]);
       // The first key whose field the record lacks, as the command names it.
-      for (int k = 0; k < d_.nkeys && c.key == 0; ++k)
-        if (d_.keys[k].field >= r.position) c.key = k + 1;
+      c.key = cli::lackingkey(d_, r.position) + 1;  // 0: none
     }
     return c;
   }
