@@ -223,7 +223,7 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
             std::to_string(SEQ_MAX_FIELDS);
     return false;
   }
-  k.field = k.name.empty() ? static_cast<int>(field) : 0;
+  k.key.field = k.name.empty() ? static_cast<int>(field) - 1 : 0;
 
   // The parts after the position: an attribute, an order, or an attribute then an order.
   std::string_view rest = pos.size() < text.size() ? text.substr(pos.size() + 1) : std::string_view{};
@@ -235,10 +235,10 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
     rest = any ? rest.substr(colon + 1) : std::string_view{};
     const char c = letter(part);
     if (attrallowed && (c == 'c' || c == 'n')) {
-      k.numeric = c == 'n';
+      k.key.attr = c == 'n' ? engine::Attr::Numeric : engine::Attr::Character;
       attrallowed = false;
     } else if (c == 'a' || c == 'd') {
-      k.descending = c == 'd';
+      k.key.order = c == 'd' ? engine::Order::Descending : engine::Order::Ascending;
       if (any) {
         error = "invalid key " + quoted(text) + ": nothing may follow the order; a key is POS[:c|n][:a|d]";
         return false;
@@ -279,7 +279,7 @@ Parsed parseargs(int argc, char* argv[]) {
         if (!parsekey(optarg, key, why)) return refuse(why, true);
         if (p.options.description.nkeys == SEQ_MAX_KEYS)
           return refuse("too many keys: at most " + std::to_string(SEQ_MAX_KEYS), true);
-        p.options.description.key(key.field > 0 ? key.field - 1 : 0, key.numeric ? 1 : 0, key.descending ? -1 : 1);
+        p.options.description.key(key.key.field, key.key.attr, key.key.order);
         p.options.names.push_back(key.name);
         lastkey = key;
         break;
@@ -301,11 +301,12 @@ Parsed parseargs(int argc, char* argv[]) {
       case 'r': {
         // sort's way of making the keys numeric or reversed.
         Key k = lastkey;
-        if (c == 'r') k.descending = true;
-        else k.numeric = true;
-        const std::string pos = k.name.empty() ? std::to_string(k.field) : k.name;
+        if (c == 'r') k.key.order = engine::Order::Descending;
+        else k.key.attr = engine::Attr::Numeric;
+        const std::string pos = k.name.empty() ? std::to_string(k.key.field + 1) : k.name;
         return refuse("invalid option -- " + quoted(std::string(1, static_cast<char>(c))) + ": a key says it, as -k" +
-                          pos + (k.numeric ? ":n" : "") + (k.descending ? ":d" : ""),
+                          pos + (k.key.attr == engine::Attr::Numeric ? ":n" : "") +
+                          (k.key.order == engine::Order::Descending ? ":d" : ""),
                       true);
       }
       case OPT_MAXFAULTS:

@@ -13,10 +13,11 @@ namespace cli {
 // One key as the user writes it: POS[:c|n][:a|d], or NAME[:c|n][:a|d]
 // with --header.
 struct Key {
-  int field = 1;            // 1-based field position, 1..SEQ_MAX_FIELDS; 0 when named
-  std::string name;         // the header field's text, blanks removed, when named
-  bool numeric = false;     // n: NUMERIC; c (the default): CHARACTER
-  bool descending = false;  // d: descending; a (the default): ascending
+  // The key as the check takes it: its 0-based field (0 when named, until a
+  // header gives the position), n NUMERIC or c CHARACTER (the default), d
+  // descending or a ascending (the default).
+  engine::Description::Key key;
+  std::string name;  // the header field's text, blanks removed, when named
 };
 
 // What a valid command line asks to check.
@@ -72,7 +73,7 @@ struct Parsed {
 //   true   `key` holds it.  The letters may be in either case; `3:d` (order
 //          without attribute) is accepted, as nothing else can be meant.
 //          A first part made only of digits is a position; any other, but
-//          for the forms below, is a name (key.field 0, key.name the text
+//          for the forms below, is a name (key.key.field 0, key.name the text
 //          with its blanks removed); parseargs() allows one only with --header.
 //   false  `key` is unchanged, `error` says what is wrong and what is
 //          allowed: a position that is not a decimal number from 1 to

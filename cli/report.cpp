@@ -22,14 +22,6 @@ std::string joined(const std::vector<std::string>& texts) {
 // forge or garble the line.
 std::string named(std::string_view file) { return shown(file); }
 
-// The key of `d` that a short record of `fields` fields lacks first, or -1
-// when it has every key's field but fewer fields than keys.
-int lackingkey(const engine::Description& d, int fields) {
-  for (int i = 0; i < d.nkeys; ++i)
-    if (d.keys[i].field >= fields) return i;
-  return -1;
-}
-
 // The compressed format whose names end as `file` does, when the bytes
 // were `format`, another; Regular when the name and the bytes agree.
 std::pair<const char*, input::Kind> misnaming(std::string_view file, input::Kind format) {
@@ -51,8 +43,8 @@ class TextWriter final : public Writer {
     if (f.code == SEQ_ORDER) {
       const engine::Description::Key& k = d.keys[f.position - 1];
       std::fprintf(out_, "%s:%lld: out of order at key %d (field %d, %s, %s): %s after %s%s\n", name.c_str(),
-                   f.record, f.position, k.field + 1, k.attr == 1 ? "NUMERIC" : "CHARACTER",
-                   k.order < 0 ? "descending" : "ascending", shown(f.keys[f.position - 1]).c_str(),
+                   f.record, f.position, k.field + 1, k.attr == engine::Attr::Numeric ? "NUMERIC" : "CHARACTER",
+                   k.order == engine::Order::Descending ? "descending" : "ascending", shown(f.keys[f.position - 1]).c_str(),
                    shown(f.base[f.position - 1]).c_str(), after.c_str());
       return;
     }
@@ -292,8 +284,8 @@ class JsonWriter final : public Writer {
     appendnumber(out, k + 1);
     out += ",\"field\":";
     appendnumber(out, key.field + 1);
-    out += key.attr == 1 ? ",\"attribute\":\"numeric\"" : ",\"attribute\":\"character\"";
-    out += key.order < 0 ? ",\"order\":\"descending\"" : ",\"order\":\"ascending\"";
+    out += key.attr == engine::Attr::Numeric ? ",\"attribute\":\"numeric\"" : ",\"attribute\":\"character\"";
+    out += key.order == engine::Order::Descending ? ",\"order\":\"descending\"" : ",\"order\":\"ascending\"";
   }
   void warn(const std::string& name, const engine::Description& d, const engine::Surprises& s) {
     if (options_.quiet || !s.any()) return;

@@ -27,6 +27,14 @@ std::string shown(std::string_view text);
 // wrote meanwhile.
 std::string whyunreadable(const char* path);
 
+// The key of `d` (0-based) that a short record of `fields` fields lacks
+// first, or -1 when it has every key's field but fewer fields than keys.
+inline int lackingkey(const engine::Description& d, int fields) {
+  for (int k = 0; k < d.nkeys; ++k)
+    if (d.keys[k].field >= fields) return k;
+  return -1;
+}
+
 // `one` for 1, else `many`: "1 record", "2 records".
 inline const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
 

@@ -301,17 +301,4 @@ LoopStop Checker::State::atend(LoopStop got) {
   return got;
 }
 
-Checker& programchecker() {
-  static Checker checker;
-  return checker;
-}
-
 }  // namespace engine
-
-int seqcheck(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
-             const int order[], long long* records, int* position) {
-  const SeqResult r = engine::programchecker().run(path, mode, engine::keytable(nkeys, keyptr, attr, order));
-  if (records != nullptr) *records = r.records;
-  if (position != nullptr) *position = r.position;
-  return r.code;
-}

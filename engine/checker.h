@@ -1,6 +1,7 @@
 // One check as an object: everything a check keeps between its calls, and
 // every buffer it reads and cuts with.  Two Checkers in one process are fully
-// independent; seqcheck() is the program's single one.
+// independent; each user owns the one it checks with (seqcheck() keeps its
+// own).
 #pragma once
 
 #include <cstddef>
@@ -149,7 +150,8 @@ class Checker {
   std::string readerror() const;
 
   // Reads through `read` in place of pread(2) from now on, in the check
-  // under way too: a way for tests to make reading fail at a chosen place.
+  // under way too: a seam for tests, to feed a check or make reading fail
+  // at a chosen place.  A check is stopped with cancel(), not through here.
   // It answers as input::RawRead does: bytes, 0 at the end, or -errno.  It
   // takes the raw bytes of a source as well (a compressed file's compressed
   // bytes, a stream's bytes with the offset of no use), from the first
@@ -235,8 +237,5 @@ class Checker {
   struct State;
   std::unique_ptr<State> st_;
 };
-
-// The Checker behind seqcheck(): the program's single check state.
-Checker& programchecker();
 
 }  // namespace engine

@@ -26,14 +26,21 @@ constexpr const char* whynotdelimiter(char c) {
 constexpr bool usabledelimiter(char c) { return whynotdelimiter(c) == nullptr; }
 static_assert(usabledelimiter(SEQ_DELIMITER) && usabledelimiter('\t') && usabledelimiter(';') && !usabledelimiter('"'));
 
+// How a key's texts compare: byte by byte, or as the decimal numbers they
+// read as (numconv.h).
+enum class Attr { Character, Numeric };
+// Which way a key runs: a record stands in order after its base when its key
+// is greater or equal (Ascending), or less or equal (Descending).
+enum class Order { Ascending, Descending };
+
 struct Description {
-  // One key.  Plain ints, so that a table the check refuses can be written
-  // down too: field 0..SEQ_MAX_FIELDS-1 (0-based), attr 0 CHARACTER or
-  // 1 NUMERIC, order 1 ascending or -1 descending.
+  // One key: field 0..SEQ_MAX_FIELDS-1 (0-based), its attribute and order.
+  // A field outside that range, or an attribute or order that is none of
+  // the enumerators, makes a table that the check refuses.
   struct Key {
     int field = 0;
-    int attr = 0;
-    int order = 1;
+    Attr attr = Attr::Character;
+    Order order = Order::Ascending;
     friend bool operator==(const Key&, const Key&) = default;
   };
 
@@ -50,7 +57,7 @@ struct Description {
   NumberFormat numbers = kPointDecimal;
 
   // Appends a key (nothing once there are SEQ_MAX_KEYS); returns *this.
-  Description& key(int field, int attr = 0, int order = 1) {
+  Description& key(int field, Attr attr = Attr::Character, Order order = Order::Ascending) {
     if (nkeys >= 0 && nkeys < SEQ_MAX_KEYS) keys[nkeys++] = Key{field, attr, order};
     return *this;
   }
@@ -64,17 +71,26 @@ struct Description {
   }
 };
 
-// The Description of a key table in seqcheck()'s terms: comma-separated, no
-// header, not unique.  A table that cannot be copied (nkeys outside
-// 0..SEQ_MAX_KEYS, or a null array behind a key) gives one that the check
-// refuses: nkeys kept as given, or -1.
+// The Description of a key table in seqcheck()'s terms, the one place where
+// its ints become the enums: attr 0 CHARACTER or 1 NUMERIC, order 1
+// ascending or -1 descending; comma-separated, no header, not unique.  A
+// table that cannot be copied (nkeys outside 0..SEQ_MAX_KEYS, a null array
+// behind a key, or an attr or order other than those) gives one that the
+// check refuses: nkeys kept as given when out of range, else -1.  Fields are
+// copied as they are: the check refuses one outside 0..SEQ_MAX_FIELDS-1.
 inline Description keytable(int nkeys, const int keyptr[], const int attr[], const int order[]) {
   Description d;
   if (nkeys < 0 || nkeys > SEQ_MAX_KEYS || (nkeys > 0 && (keyptr == nullptr || attr == nullptr || order == nullptr))) {
     d.nkeys = nkeys < 0 || nkeys > SEQ_MAX_KEYS ? nkeys : -1;
     return d;
   }
-  for (int k = 0; k < nkeys; ++k) d.key(keyptr[k], attr[k], order[k]);
+  for (int k = 0; k < nkeys; ++k) {
+    if ((attr[k] != 0 && attr[k] != 1) || (order[k] != 1 && order[k] != -1)) {
+      d.nkeys = -1;
+      return d;
+    }
+    d.key(keyptr[k], attr[k] == 1 ? Attr::Numeric : Attr::Character, order[k] == -1 ? Order::Descending : Order::Ascending);
+  }
   return d;
 }
 

@@ -28,10 +28,12 @@ bool makeplan(const Description& d, KeyPlan& plan) {
     const Description::Key& key = d.keys[k];
     const int f = key.field;
     if (f < 0 || f >= SEQ_MAX_FIELDS) return false;
-    if ((key.attr != 0 && key.attr != 1) || (key.order != 1 && key.order != -1)) return false;
+    if ((key.attr != Attr::Character && key.attr != Attr::Numeric) ||
+        (key.order != Order::Ascending && key.order != Order::Descending))
+      return false;
     plan.field[k] = f;
-    plan.numeric[k] = key.attr > 0;
-    plan.order[k] = key.order;
+    plan.numeric[k] = key.attr == Attr::Numeric;
+    plan.order[k] = key.order == Order::Descending ? -1 : 1;
     plan.same[k] = plan.want[f];
     if (plan.want[f] < 0) plan.want[f] = k;
     if (f > plan.last) plan.last = f;

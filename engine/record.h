@@ -71,8 +71,8 @@ struct KeyPlan {
   unsigned unshaped = 0;
   int nkeys = 0;
   int field[SEQ_MAX_KEYS] = {};    // the 0-based field of key k
-  bool numeric[SEQ_MAX_KEYS] = {};
-  int order[SEQ_MAX_KEYS] = {};
+  bool numeric[SEQ_MAX_KEYS] = {};  // key k is Attr::Numeric
+  int order[SEQ_MAX_KEYS] = {};    // key k's Order as the sign a comparison is multiplied by: 1 or -1
   int want[SEQ_MAX_FIELDS];        // first key on field i, or -1
   int same[SEQ_MAX_KEYS];          // an earlier key on the same field, or -1
   int need = 0;                // fields a record must have: max(nkeys, last key field + 1)

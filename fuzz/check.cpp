@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdint>
 
-#include "checker.h"
 #include "input.h"
 #include "seqcheck.h"
 #include "source.h"
@@ -19,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = in.byte();
   const fuzz::KeyTable keys(in);
   file.set(in.rest(), in.left());
-  engine::programchecker().reset();  // each input is a check in a program just started
+  // Each input is a check in a program just started: a start that opens
+  // nothing leaves no check open.
+  seqcheck("", SEQ_START, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
   const long long total = fuzz::countrecords(in.rest(), in.left());
   // Bytes that begin like compressed data are decoded: the records are
   // those of the text they decode to, and data the decoder rejects is a

@@ -141,8 +141,9 @@ Verdict expected(const Decimal& a, const Decimal& b, int order) {
 // when alike, numbers read only when asked for).
 Verdict engineverdict(const std::string& a, const std::string& b, int order, bool fast, engine::NumberFormat f) {
   engine::KeyPlan plan;
+  const engine::Order o = order > 0 ? engine::Order::Ascending : engine::Order::Descending;
   engine::Description d;
-  d.key(0, 1, order).numbers = f;
+  d.key(0, engine::Attr::Numeric, o).numbers = f;
   require(engine::makeplan(d, plan), "one NUMERIC key is a usable table");
   static engine::KeySet base, current;
   for (auto [keys, text] : {std::pair{&base, &a}, std::pair{&current, &b}}) {

@@ -1,9 +1,12 @@
-// The key commands ENTER, ADD Key and DEL Key as plain logic over the key
-// table.  The window converts its edit texts to integers, calls one of these,
-// and shows what the returned KeyView asks for.
+// The key commands ENTER, ADD Key and DEL Key as plain logic over a key
+// table.  The window converts its edit texts to integers and its radio
+// buttons to the key's Attr and Order, calls one of these on its table, and
+// shows what the returned KeyView asks for.
 #pragma once
 
 #include <string>
+
+#include "keytable.h"
 
 // What the window must change after a key command.  Fields left at their
 // defaults ask for nothing.
@@ -16,10 +19,9 @@ struct KeyView {
   std::string edit1text;     // new text of the key-number box when not empty
 };
 
-// ENTER: defines key `keyno` (1-based; clamped into the defined keys, key 1
-// when below 1 or when no key is defined) at field `position` (1-based) with
-// attribute item `attritem` (0 CHARACTER, else NUMERIC) and order item
-// `orderitem` (0 ASCENDING, else DECENDING), and shows it in its label.
+// ENTER: defines key `keyno` of `t` (1-based; clamped into the defined keys,
+// key 1 when below 1 or when no key is defined) at field `position`
+// (1-based) with `attribute` and `direction`, and shows it in its label.
 // Outcomes:
 //   - keyno names the last key: the key-number box becomes editable, whatever
 //     follows;
@@ -32,14 +34,14 @@ struct KeyView {
 // Whether keyno names the last key is judged on the count before ENTER (with
 // no key defined, keyno 0 names it).  keyidx becomes the clamped slot in
 // every case.
-KeyView enterkey(int keyno, int position, int attritem, int orderitem);
+KeyView enterkey(KeyTable& t, int keyno, int position, engine::Attr attribute, engine::Order direction);
 
 // ADD Key: with fewer than ten keys, adds a key behind the last one, which
 // keeps the values its slot held; the key-number box shows its number and
 // becomes read-only.  With ten keys: "No more than 10 keys", nothing changes.
-KeyView addkey();
+KeyView addkey(KeyTable& t);
 
 // DEL Key: deletes the last key when `keyno` names it, emptying its label.
 // Any other number, and any number when no key is defined, changes nothing
 // but keyidx (set to keyno - 1 while keys are defined) and shows nothing.
-KeyView delkey(int keyno);
+KeyView delkey(KeyTable& t, int keyno);

@@ -2,26 +2,26 @@
 
 #include <cstdio>
 
-int keyctr = 0;
-int keyidx = 0;
-int keyptr[SEQ_MAX_KEYS];
-int attr[SEQ_MAX_KEYS];
-int order[SEQ_MAX_KEYS];
-
-void keyinit() {
+void KeyTable::keyinit() {
   keyctr = 1;
   keyidx = 0;
   for (int k = 0; k < SEQ_MAX_KEYS; ++k) {
     keyptr[k] = 0;
-    attr[k] = 0;
-    order[k] = 1;
+    attr[k] = engine::Attr::Character;
+    order[k] = engine::Order::Ascending;
   }
 }
 
-std::string keylabel(int slot) {
+std::string KeyTable::keylabel(int slot) const {
   char text[64];
   std::snprintf(text, sizeof text, "Key%d=%d %s %s", slot + 1, keyptr[slot] + 1,
-                attr[slot] == 0 ? "CHARACTER" : "NUMERIC  ",
-                order[slot] == 1 ? "ASCENDING" : "DECENDING");
+                attr[slot] == engine::Attr::Character ? "CHARACTER" : "NUMERIC  ",
+                order[slot] == engine::Order::Ascending ? "ASCENDING" : "DECENDING");
   return text;
+}
+
+engine::Description KeyTable::description() const {
+  engine::Description d;
+  for (int k = 0; k < keyctr; ++k) d.key(keyptr[k], attr[k], order[k]);
+  return d;
 }

@@ -113,7 +113,7 @@ engine::Description describe(const std::vector<std::string>& keys, const std::st
     cli::Key key;
     if (!cli::parsekey(text, key, why)) throw py::value_error(why);
     if (d.nkeys == SEQ_MAX_KEYS) throw py::value_error("too many keys: at most " + std::to_string(SEQ_MAX_KEYS));
-    d.key(key.field - 1, key.numeric ? 1 : 0, key.descending ? -1 : 1);
+    d.key(key.key.field, key.key.attr, key.key.order);
   }
   if (d.nkeys == 0) d.key(0);
   d.header = header;
@@ -238,8 +238,8 @@ class Check {
   std::vector<std::string> keys() const {
     std::vector<std::string> texts;
     for (int k = 0; k < d_.nkeys; ++k)
-      texts.push_back(std::to_string(d_.keys[k].field + 1) + (d_.keys[k].attr == 1 ? ":n" : ":c") +
-                      (d_.keys[k].order < 0 ? ":d" : ":a"));
+      texts.push_back(std::to_string(d_.keys[k].field + 1) + (d_.keys[k].attr == engine::Attr::Numeric ? ":n" : ":c") +
+                      (d_.keys[k].order == engine::Order::Descending ? ":d" : ":a"));
     return texts;
   }
   // The keys of the first and of the last record whose keys were cut, as
@@ -255,8 +255,8 @@ class Check {
       const engine::Description::Key& k = d_.keys[f.key - 1];
       key = py::int_(f.key);
       field = py::int_(k.field + 1);
-      attribute = py::str(k.attr == 1 ? "numeric" : "character");
-      order = py::str(k.order < 0 ? "descending" : "ascending");
+      attribute = py::str(k.attr == engine::Attr::Numeric ? "numeric" : "character");
+      order = py::str(k.order == engine::Order::Descending ? "descending" : "ascending");
     }
     const bool compared = f.code != SEQ_SHORT;
     return py::make_tuple(f.record, kind, key, field, attribute, order,
@@ -307,8 +307,7 @@ class Check {
     } else {
       for (int i = 0; i < f.fields.count; ++i) c.fields.emplace_back(f.fields[i]);
       // The first key whose field the record lacks, as the command names it.
-      for (int k = 0; k < d_.nkeys && c.key == 0; ++k)
-        if (d_.keys[k].field >= r.position) c.key = k + 1;
+      c.key = cli::lackingkey(d_, r.position) + 1;  // 0: none
     }
     return c;
   }

@@ -1,13 +1,8 @@
 #include "Unit1.h"
 
-#include <atomic>
-#include <cerrno>
 #include <iterator>
-#include <memory>
 
 #include "compared.h"
-#include "keytable.h"
-#include "source.h"
 
 TForm1* Form1 = nullptr;
 
@@ -64,32 +59,21 @@ constexpr char kDelimiters[] = {',', ';', '\t', '|'};
 constexpr int kTabItem = 2;
 static_assert(kDelimiters[kTabItem] == '\t');
 
-// The program's check.  Its raw reads go through a function that a stop
-// turns into a failure, so that the run under way ends at its next read (a
-// block of at most 256 KiB, on each thread of a split check) with a read
-// error; the check reads only regular files, whose raw read is pread.
-CheckEngine programengine() {
-  auto stopped = std::make_shared<std::atomic<bool>>(false);
-  engine::programchecker().setread([stopped](int fd, void* into, std::size_t n, unsigned long long offset) {
-    return stopped->load(std::memory_order_relaxed) ? -ECANCELED : input::readat(fd, into, n, offset);
-  });
-  return {[](const char* path, int mode, const engine::Description& d) {
-            return engine::programchecker().run(path, mode, d);
-          },
-          &engine::programchecker().progress(), [stopped] { stopped->store(true, std::memory_order_relaxed); },
-          [] { engine::programchecker().reset(); },
-          [](const char* path, int mode, const engine::Description& d, const SeqResult& r) {
-            const engine::Checker& c = engine::programchecker();
-            return comparedline(mode, path, d, r, c.fault(), c.surprises(), c.readerror());
+// The window's check on `checker`: a close cancels the run under way, which
+// then stops at its next read of a block (on each thread of a split check).
+CheckEngine checkerengine(engine::Checker& checker) {
+  return {[&checker](const char* path, int mode, const engine::Description& d) { return checker.run(path, mode, d); },
+          &checker.progress(), [&checker] { checker.cancel(); }, [&checker] { checker.reset(); },
+          [&checker](const char* path, int mode, const engine::Description& d, const SeqResult& r) {
+            return comparedline(mode, path, d, r, checker.fault(), checker.surprises(), checker.readerror());
           }};
 }
 
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner), Engine(programengine()) {
+TForm1::TForm1(TComponent* Owner) : TForm(Owner), Engine(checkerengine(Check)) {
   Build(*this, kForm1);
   Label4->SetSelectable(true);  // so that the texts compared can be copied
-  keyinit();
 }
 
 void TForm1::SetInputPath(const std::string& path) {
@@ -98,7 +82,7 @@ void TForm1::SetInputPath(const std::string& path) {
 }
 
 engine::Description TForm1::CheckDescription() const {
-  engine::Description d = engine::keytable(keyctr, keyptr, attr, order);
+  engine::Description d = Keys.description();
   const int item = RadioGroup3->ItemIndex();
   d.delimiter = item >= 0 && item < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[item] : SEQ_DELIMITER;
   d.header = CheckBox1->Checked();

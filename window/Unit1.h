@@ -7,19 +7,21 @@
 #include "checker.h"
 #include "description.h"
 #include "forms.h"
+#include "keytable.h"
 
 // The check that EXECUTE and CONTINUE run on a thread of their own, with the
 // path and mode of seqcheck() and the Description of the keys and reading
 // options, the progress it publishes while it runs, and the two ways in
-// which the window ends a check.  The window's is
-// the program's single check state; a test may put a check of its own making
-// in its place.  Every member is set.
+// which the window ends a check.  The window's runs the form's own Checker;
+// a test may put a check of its own making in its place.  Every member is
+// set.
 struct CheckEngine {
   std::function<SeqResult(const char* path, int mode, const engine::Description& d)> run;
   const engine::Progress* progress;
   // Called on the window's thread while `run` runs on its own, when the
-  // window is closed: makes that run return soon, and every later one at
-  // once.  Waits for nothing.
+  // window is closed: makes that run return soon, with an answer that the
+  // window does not show (the window's: Checker::cancel, SEQ_CANCELLED).
+  // Waits for nothing.
   std::function<void()> stop;
   // Called between runs, when another file or reading option is chosen: ends the check under
   // way, so that a continue answers as one with no check started does.
@@ -64,10 +66,12 @@ class TForm1 : public TForm {
   TRadioGroup* RadioGroup3;  // delimiter: COMMA, SEMICOLON, TAB, BAR
   TCheckBox* CheckBox1;  // the file's first line is a header
   TCheckBox* CheckBox2;  // NUMERIC keys have a decimal comma (engine::kCommaDecimal)
+  KeyTable Keys;  // the keys that ENTER, ADD Key and DEL Key define
+  engine::Checker Check;  // the window's check, which Engine runs
   CheckEngine Engine;  // what EXECUTE and CONTINUE run
 
-  // Builds the window from its form description, then puts the key table
-  // into its initial state.
+  // Builds the window from its form description, with the key table in its
+  // initial state and no check started.
   explicit TForm1(TComponent* Owner);
 
   // Makes `path` the input path shown beside INPUT-FILE; a name that ends

@@ -19,7 +19,7 @@ std::string stopline(int mode, const char* path, const engine::Description& d, c
     case SEQ_ORDER: {
       const engine::Description::Key& k = d.keys[r.position - 1];
       return "key " + std::to_string(r.position) + " (field " + std::to_string(k.field + 1) + ", " +
-             (k.attr == 1 ? "NUMERIC" : "CHARACTER") + ", " + (k.order < 0 ? "DECENDING" : "ASCENDING") +
+             (k.attr == engine::Attr::Numeric ? "NUMERIC" : "CHARACTER") + ", " + (k.order == engine::Order::Descending ? "DECENDING" : "ASCENDING") +
              "): " + cli::shown(f.key(r.position - 1)) + " after " + cli::shown(f.basekey(r.position - 1));
     }
     case SEQ_DUPLICATE: {
@@ -35,10 +35,9 @@ std::string stopline(int mode, const char* path, const engine::Description& d, c
       for (int i = 0; i < f.fields.count; ++i) fields.push_back(cli::shown(f.fields[i]));
       const std::string head = "too short: " + std::to_string(r.position) + " " +
                                cli::plural(r.position, "field", "fields") + ", ";
-      for (int k = 0; k < d.nkeys; ++k)
-        if (d.keys[k].field >= r.position)
-          return head + "key " + std::to_string(k + 1) + " needs field " + std::to_string(d.keys[k].field + 1) +
-                 ": " + joined(fields, ", ");
+      if (const int k = cli::lackingkey(d, r.position); k >= 0)
+        return head + "key " + std::to_string(k + 1) + " needs field " + std::to_string(d.keys[k].field + 1) + ": " +
+               joined(fields, ", ");
       return head + "fewer than " + std::to_string(d.nkeys) + " keys: " + joined(fields, ", ");
     }
     case SEQ_OPEN_ERROR: {

@@ -21,13 +21,15 @@ void present(TForm1& form, const KeyView& view) {
 
 }  // namespace
 
+// The radio buttons' first items are CHARACTER and ASCENDING.
 void TForm1::Button5Click(TObject*) {
-  present(*this, enterkey(StrToIntDef(Edit1->Text(), 0), StrToIntDef(Edit2->Text(), 0),
-                       RadioGroup1->ItemIndex(), RadioGroup2->ItemIndex()));
+  present(*this, enterkey(Keys, StrToIntDef(Edit1->Text(), 0), StrToIntDef(Edit2->Text(), 0),
+                          RadioGroup1->ItemIndex() == 0 ? engine::Attr::Character : engine::Attr::Numeric,
+                          RadioGroup2->ItemIndex() == 0 ? engine::Order::Ascending : engine::Order::Descending));
 }
 
-void TForm1::Button6Click(TObject*) { present(*this, addkey()); }
+void TForm1::Button6Click(TObject*) { present(*this, addkey(Keys)); }
 
 // A key number that is not an integer throws EConvertError, which the error
 // box shows; nothing has changed by then.
-void TForm1::Button7Click(TObject*) { present(*this, delkey(StrToInt(Edit1->Text()))); }
+void TForm1::Button7Click(TObject*) { present(*this, delkey(Keys, StrToInt(Edit1->Text()))); }

@@ -20,7 +20,7 @@ class Hints : public testing::TestWithParam<HintCase> {};
 TEST_P(Hints, OfferTheOptionThatReadsTheWholeText) {
   const HintCase& c = GetParam();
   engine::Description d;
-  d.key(0, 1);
+  d.key(0, engine::Attr::Numeric);
   d.delimiter = c.delimiter;
   d.numbers = c.numbers;
   EXPECT_EQ(cli::numberhint(d, c.text), c.hint);

@@ -68,7 +68,7 @@ const PlanCase plans[] = {
 engine::KeyPlan makeplan(const PlanCase& pc, char delimiter = SEQ_DELIMITER) {
   engine::Description d;
   d.delimiter = delimiter;
-  for (std::size_t k = 0; k < pc.fields.size(); ++k) d.key(pc.fields[k], pc.attrs[k]);
+  for (std::size_t k = 0; k < pc.fields.size(); ++k) d.key(pc.fields[k], pc.attrs[k] == 1 ? engine::Attr::Numeric : engine::Attr::Character);
   engine::KeyPlan plan;
   EXPECT_TRUE(engine::makeplan(d, plan));
   return plan;
@@ -323,7 +323,9 @@ TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
   int sameshape = 0;
   for (const int order : {1, -1}) {
     engine::KeyPlan plan;
-    ASSERT_TRUE(engine::makeplan(engine::Description().key(0, 1, order), plan));
+    ASSERT_TRUE(engine::makeplan(
+        engine::Description().key(0, engine::Attr::Numeric, order > 0 ? engine::Order::Ascending : engine::Order::Descending),
+        plan));
     for (const auto& [a, b] : pairs) {
       for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
         engine::KeySet fx, fy, px, py;

@@ -102,12 +102,13 @@ TEST_P(Cuttings, AnswerAsOnePassWhereverTheFaultStands) {
                                       describe({CHAR1, {2, true, false}}, {.header = true, .unique = true})};
   const Cutting c = GetParam();
   testing_support::Checker plain(Path::Plain), fast(Path::Fast, c.block, engine::Simd::Avx2, parts(c.parts));
+  testing_support::MemFile memory;
   for (const Change& change : kChanges) {
     for (int at = 0; at < kRecords; ++at) {
       for (int pad : {0, 1, 2, 3, 5, 8, 13, 21}) {
         std::string bytes = std::string(static_cast<std::size_t>(pad), ' ');
         for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : ordered(i);
-        const std::string file = testing_support::writefile("parts", bytes);
+        const std::string& file = memory.set(bytes);
         for (const engine::Description& t : keys)
           EXPECT_EQ(wholecheck(fast, file, t), wholecheck(plain, file, t))
               << change.name << " at record " << at + 1 << ", first line padded by " << pad << ", " << t.nkeys

@@ -31,8 +31,7 @@ struct ReadCase {
 // they are dropped here.  It must keep to its contract on the way: no part
 // that is empty or only carriage returns, no end of input inside a record,
 // and no piece longer than its buffer of two blocks, however long the line.
-Records readblocks(int fd, std::size_t block, engine::Simd simd) {
-  static const input::RawRead read = input::readat;
+Records readblocks(int fd, std::size_t block, engine::Simd simd, const input::RawRead& read) {
   ::lseek(fd, 0, SEEK_SET);
   engine::BlockReader r(block, simd);
   r.attach(fd, read, engine::filesize(fd));
@@ -61,8 +60,10 @@ Records readblocks(int fd, std::size_t block, engine::Simd simd) {
   return out;
 }
 
-Records readall(const std::string& path, std::size_t block) {
-  static const input::RawRead read = input::readat;
+// The records of the file at `path`, whose bytes are `bytes`, read from
+// memory: blocks of a byte cost no system call each.
+Records readall(const std::string& path, const std::string& bytes, std::size_t block) {
+  const input::RawRead read = testing_support::memoryread(bytes);
   const int fd = engine::openregular(path.c_str());
   EXPECT_GE(fd, 0);
   Records out;
@@ -75,8 +76,8 @@ Records readall(const std::string& path, std::size_t block) {
     if (got == Read::Error) out.emplace_back("<error>");
   } else {
     // Both instruction sets of the pass over each block.
-    out = readblocks(fd, block, engine::Simd::Avx2);
-    EXPECT_EQ(readblocks(fd, block, engine::Simd::Sse2), out) << "block " << block << ", 16 bytes at a time";
+    out = readblocks(fd, block, engine::Simd::Avx2, read);
+    EXPECT_EQ(readblocks(fd, block, engine::Simd::Sse2, read), out) << "block " << block << ", 16 bytes at a time";
   }
   ::close(fd);
   return out;
@@ -89,7 +90,7 @@ class ReadingRules : public testing::TestWithParam<std::tuple<ReadCase, std::siz
 TEST_P(ReadingRules, GiveTheseRecords) {
   const auto& [c, block] = GetParam();
   const std::string path = testing_support::writefile(std::string("read-") + c.name, c.bytes);
-  EXPECT_EQ(readall(path, block), c.records);
+  EXPECT_EQ(readall(path, c.bytes, block), c.records);
 }
 
 // A line of exactly `length` bytes before its line feed, of 'L's with
@@ -168,11 +169,12 @@ std::string manylines() {
 }
 
 TEST(FastReader, GivesTheRecordsOfTheByteReaderAtEveryBlockSize) {
-  const std::string path = testing_support::writefile("fast-manylines", manylines());
-  const Records want = readall(path, 0);
+  const std::string bytes = manylines();
+  const std::string path = testing_support::writefile("fast-manylines", bytes);
+  const Records want = readall(path, bytes, 0);
   ASSERT_GT(want.size(), 300u);
   for (std::size_t block : {1, 2, 63, 64, 65, 127, 128, 129, 4096, 1 << 18})
-    EXPECT_EQ(readall(path, block), want) << "block " << block;
+    EXPECT_EQ(readall(path, bytes, block), want) << "block " << block;
 }
 
 TEST(FastReader, StopsAtA1AWhereverItStands) {
@@ -181,8 +183,8 @@ TEST(FastReader, StopsAtA1AWhereverItStands) {
     std::string bytes = lines;
     bytes.insert(at, "\x1A");
     const std::string path = testing_support::writefile("fast-sub" + std::to_string(at), bytes);
-    const Records want = readall(path, 0);
-    for (std::size_t block : {1, 64, 100, 4096}) EXPECT_EQ(readall(path, block), want) << "0x1A at " << at << ", block " << block;
+    const Records want = readall(path, bytes, 0);
+    for (std::size_t block : {1, 64, 100, 4096}) EXPECT_EQ(readall(path, bytes, block), want) << "0x1A at " << at << ", block " << block;
   }
 }
 

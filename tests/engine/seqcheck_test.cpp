@@ -257,6 +257,7 @@ TEST_P(LongLines, AreOneRecordEach) {
   const auto& [c, way] = GetParam();
   Engine e{way};
   const std::string file = testing_support::writefile(std::string("long-") + c.name, c.bytes);
+  e.checker.setread(testing_support::memoryread(c.bytes));  // blocks of a byte with no system call each
   for (std::size_t i = 0; i < c.answers.size(); ++i)
     EXPECT_EQ(e.call(file, i == 0 ? START : CONTINUE, c.keys), c.answers[i]) << "call " << i + 1;
 }
@@ -467,12 +468,17 @@ TEST_P(States, UnusableKeyTablesAreRefusedAndLeaveTheCheckAlone) {
   eleven.nkeys = 11;
   negative.nkeys = -1;
   const Description past100 = describe({{101}}), before1 = describe({{0}}), badsecond = describe({CHAR1, {101}});
-  Description order0 = one, order2 = one, attr2 = one, attrminus = describe({NUM1});
-  order0.keys[0].order = 0;  // would make a CHARACTER key ignored and a NUMERIC one descending
-  order2.keys[0].order = 2;
-  attr2.keys[0].attr = 2;
-  attrminus.keys[0].attr = -1;
-  std::vector<Description> bad = {eleven, negative, past100, before1, badsecond, order0, order2, attr2, attrminus};
+  // Ints that seqcheck() takes and no key means: order 0 would make a
+  // CHARACTER key ignored and a NUMERIC one descending.
+  static const int field0[] = {0}, attr0[] = {0}, attr1[] = {1}, attr2[] = {2}, attrminus[] = {-1};
+  static const int ascending[] = {1}, order0[] = {0}, order2[] = {2};
+  Description badattr = one, badorder = one;  // enumerators that are no Attr and no Order
+  badattr.keys[0].attr = static_cast<engine::Attr>(2);
+  badorder.keys[0].order = static_cast<engine::Order>(-1);
+  std::vector<Description> bad = {eleven, negative, past100, before1, badsecond, badattr, badorder,
+                                  engine::keytable(1, field0, attr0, order0), engine::keytable(1, field0, attr1, order2),
+                                  engine::keytable(1, field0, attr2, ascending),
+                                  engine::keytable(1, field0, attrminus, ascending)};
   for (const char delimiter : {'"', ' ', '\r', '\n', '\0', '\x1A'}) bad.push_back(describe({CHAR1}, {.delimiter = delimiter}));
   for (const Description& d : bad) {
     EXPECT_EQ(e.call(f, START, d), (Answer{5, 0, 0}));
@@ -589,19 +595,21 @@ TEST_P(States, ADeletedFileIsReadToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(Paths, States, testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3),
                          [](const auto& row) { return row.param.name(); });
 
-TEST(SeqCheck, IsTheProgramsFastChecker) {
+TEST(SeqCheck, KeepsItsOwnCheckBetweenCalls) {
   const std::string f = testing_support::writefile("public", "a\nc\nb\nd\n");
-  const Description one = describe({CHAR1});
   const int ptr[] = {0}, attr[] = {0}, order[] = {1};
-  engine::programchecker().reset();
   long long records = 0;
   int position = 0;
   EXPECT_EQ(seqcheck(f.c_str(), START, 1, ptr, attr, order, &records, &position), 3);
   EXPECT_EQ(records, 3);
   EXPECT_EQ(position, 1);
-  // The check it stopped is the program checker's, and a reset forgets it.
-  EXPECT_EQ(engine::programchecker().run("", CONTINUE, one), (Answer{0, 4, 0}));
-  engine::programchecker().reset();
+  // A Checker of another user's making knows nothing of that check.
+  engine::Checker other;
+  EXPECT_EQ(other.run("", CONTINUE, describe({CHAR1})), (Answer{1, 0, 0}));
+  EXPECT_EQ(seqcheck("", CONTINUE, 1, ptr, attr, order, &records, &position), 0);
+  EXPECT_EQ(records, 4);
+  // A start that opens nothing leaves nothing to continue.
+  EXPECT_EQ(seqcheck("", START, 1, ptr, attr, order, &records, &position), 1);
   EXPECT_EQ(seqcheck("", CONTINUE, 1, ptr, attr, order, &records, &position), 1);
 }
 

@@ -179,8 +179,11 @@ void expectsametexthowevertheyarrive(const std::string& bytes, const std::string
   const int fd = ::open(writefile("arriving", bytes).c_str(), O_RDONLY);
   const Got want = readall(fd);
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
-    const auto inpieces = [piece](int f, void* into, std::size_t n, unsigned long long offset) {
-      return input::readat(f, into, std::min(n, piece), offset);
+    // The file's bytes from memory: a read of a byte at a time costs no
+    // system call each.
+    const auto inpieces = [piece, read = testing_support::memoryread(bytes)](int f, void* into, std::size_t n,
+                                                                             unsigned long long offset) {
+      return read(f, into, std::min(n, piece), offset);
     };
     const Got got = readall(fd, inpieces);
     EXPECT_TRUE(got.text == want.text) << what << ", raw bytes in pieces of " << piece << ": " << got.text.size()

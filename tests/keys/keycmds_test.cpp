@@ -12,19 +12,27 @@ namespace {
 
 using Edit1 = KeyView::Edit1;
 
+constexpr engine::Attr C = engine::Attr::Character, N = engine::Attr::Numeric;
+constexpr engine::Order A = engine::Order::Ascending, D = engine::Order::Descending;
+
 struct Slot {
-  int field, attribute, direction;
+  int field;
+  engine::Attr attribute;
+  engine::Order direction;
   bool operator==(const Slot&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Slot& s) {
-  return os << "{field " << s.field << ", attr " << s.attribute << ", order " << s.direction << "}";
+  return os << "{field " << s.field << ", " << (s.attribute == C ? "C" : "N") << ", " << (s.direction == A ? "A" : "D")
+            << "}";
 }
-Slot slot(int k) { return {keyptr[k], attr[k], order[k]}; }
 
-class KeyCommands : public testing::Test {
- protected:
-  void SetUp() override { keyinit(); }
+// A key table in its initial state, as a new window has it.
+struct Table {
+  KeyTable t;
+  Slot slot(int k) const { return {t.keyptr[k], t.attr[k], t.order[k]}; }
 };
+
+class KeyCommands : public testing::Test, protected Table {};
 
 struct EnterCase {
   const char* name;
@@ -36,20 +44,17 @@ struct EnterCase {
 };
 void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
-class Enter : public testing::TestWithParam<EnterCase> {
- protected:
-  void SetUp() override { keyinit(); }
-};
+class Enter : public testing::TestWithParam<EnterCase>, protected Table {};
 
 TEST_P(Enter, EditsTheClampedSlot) {
   const EnterCase& c = GetParam();
-  if (c.keys == 0) delkey(1);
-  while (keyctr < c.keys) addkey();
-  ASSERT_EQ(keyctr, c.keys);
-  const KeyView v = enterkey(c.keyno, 7, 1, 1);
-  EXPECT_EQ(keyctr, c.keysafter);
-  EXPECT_EQ(keyidx, c.slot);
-  EXPECT_EQ(slot(c.slot), (Slot{6, 1, -1}));
+  if (c.keys == 0) delkey(t, 1);
+  while (t.keyctr < c.keys) addkey(t);
+  ASSERT_EQ(t.keyctr, c.keys);
+  const KeyView v = enterkey(t, c.keyno, 7, N, D);
+  EXPECT_EQ(t.keyctr, c.keysafter);
+  EXPECT_EQ(t.keyidx, c.slot);
+  EXPECT_EQ(slot(c.slot), (Slot{6, N, D}));
   EXPECT_EQ(v.labelslot, c.slot);
   EXPECT_EQ(v.edit1, c.edit1);
   EXPECT_EQ(v.edit1text, "");  // ENTER never rewrites the key number
@@ -69,115 +74,115 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(KeyCommands, EnterLabelsTheKey) {
-  addkey();
-  const KeyView v = enterkey(2, 12, 1, 0);
+  addkey(t);
+  const KeyView v = enterkey(t, 2, 12, N, A);
   EXPECT_EQ(v.labelslot, 1);
   EXPECT_EQ(v.labeltext, "Key2=12 NUMERIC   ASCENDING");
 }
 
 TEST_F(KeyCommands, DuplicatePositionIsRefusedAndTheSlotKept) {
-  addkey();
-  enterkey(2, 5, 0, 0);
-  const KeyView v = enterkey(2, 1, 1, 1);  // key 1 is on field 1
+  addkey(t);
+  enterkey(t, 2, 5, C, A);
+  const KeyView v = enterkey(t, 2, 1, N, D);  // key 1 is on field 1
   EXPECT_EQ(v.message, "Key has already been asigned!");
   EXPECT_EQ(v.labelslot, -1);
   EXPECT_EQ(v.edit1, Edit1::Editable);  // the release stands
-  EXPECT_EQ(slot(1), (Slot{4, 0, 1}));
+  EXPECT_EQ(slot(1), (Slot{4, C, A}));
 }
 
 TEST_F(KeyCommands, OwnPositionAndPositionsOfUndefinedSlotsAreNoDuplicates) {
-  addkey();
-  enterkey(2, 5, 0, 0);
-  EXPECT_EQ(enterkey(2, 5, 1, 0).message, "");  // its own position again
-  keyptr[5] = 8;                                // slot 5 is not a defined key
-  EXPECT_EQ(enterkey(2, 9, 0, 0).message, "");
-  EXPECT_EQ(keyptr[1], 8);
+  addkey(t);
+  enterkey(t, 2, 5, C, A);
+  EXPECT_EQ(enterkey(t, 2, 5, N, A).message, "");  // its own position again
+  t.keyptr[5] = 8;                                // slot 5 is not a defined key
+  EXPECT_EQ(enterkey(t, 2, 9, C, A).message, "");
+  EXPECT_EQ(t.keyptr[1], 8);
 }
 
 TEST_F(KeyCommands, PositionOutsideOneTo100IsRefused) {
   for (int position : {0, -1, 101, INT_MIN, INT_MAX}) {
-    const KeyView v = enterkey(1, position, 1, 1);
+    const KeyView v = enterkey(t, 1, position, N, D);
     EXPECT_EQ(v.message, "Key Position must be 1 to 100") << position;
-    EXPECT_EQ(slot(0), (Slot{0, 0, 1})) << position;
+    EXPECT_EQ(slot(0), (Slot{0, C, A})) << position;
   }
-  EXPECT_EQ(enterkey(1, 100, 0, 0).message, "");
-  EXPECT_EQ(keyptr[0], 99);
+  EXPECT_EQ(enterkey(t, 1, 100, C, A).message, "");
+  EXPECT_EQ(t.keyptr[0], 99);
 }
 
 TEST_F(KeyCommands, AddKeyShowsTheNewNumberReadOnlyAndKeepsTheSlot) {
-  keyptr[3] = 6;
-  addkey();
-  addkey();
-  const KeyView v = addkey();
-  EXPECT_EQ(keyctr, 4);
-  EXPECT_EQ(keyidx, 3);
+  t.keyptr[3] = 6;
+  addkey(t);
+  addkey(t);
+  const KeyView v = addkey(t);
+  EXPECT_EQ(t.keyctr, 4);
+  EXPECT_EQ(t.keyidx, 3);
   EXPECT_EQ(v.edit1text, "4");
   EXPECT_EQ(v.edit1, Edit1::ReadOnly);
   EXPECT_EQ(v.labelslot, -1);
-  EXPECT_EQ(slot(3), (Slot{6, 0, 1}));
+  EXPECT_EQ(slot(3), (Slot{6, C, A}));
 }
 
 TEST_F(KeyCommands, AddKeyStopsAtTen) {
-  while (keyctr < SEQ_MAX_KEYS) addkey();
-  const KeyView v = addkey();
-  EXPECT_EQ(keyctr, SEQ_MAX_KEYS);
+  while (t.keyctr < SEQ_MAX_KEYS) addkey(t);
+  const KeyView v = addkey(t);
+  EXPECT_EQ(t.keyctr, SEQ_MAX_KEYS);
   EXPECT_EQ(v.message, "No more than 10 keys");
   EXPECT_EQ(v.edit1, Edit1::Keep);
   EXPECT_EQ(v.edit1text, "");
 }
 
 TEST_F(KeyCommands, DelKeyDeletesOnlyTheLastKey) {
-  addkey();
-  addkey();
-  KeyView v = delkey(2);  // not the last key: nothing
-  EXPECT_EQ(keyctr, 3);
+  addkey(t);
+  addkey(t);
+  KeyView v = delkey(t, 2);  // not the last key: nothing
+  EXPECT_EQ(t.keyctr, 3);
   EXPECT_EQ(v.labelslot, -1);
-  v = delkey(3);
-  EXPECT_EQ(keyctr, 2);
-  EXPECT_EQ(keyidx, 1);
+  v = delkey(t, 3);
+  EXPECT_EQ(t.keyctr, 2);
+  EXPECT_EQ(t.keyidx, 1);
   EXPECT_EQ(v.labelslot, 2);
   EXPECT_EQ(v.labeltext, "");
-  EXPECT_EQ(delkey(3).labelslot, -1);  // a second press with the same number: nothing
-  EXPECT_EQ(keyctr, 2);
-  EXPECT_EQ(delkey(2).labelslot, 1);
-  EXPECT_EQ(keyctr, 1);
+  EXPECT_EQ(delkey(t, 3).labelslot, -1);  // a second press with the same number: nothing
+  EXPECT_EQ(t.keyctr, 2);
+  EXPECT_EQ(delkey(t, 2).labelslot, 1);
+  EXPECT_EQ(t.keyctr, 1);
 }
 
 TEST_F(KeyCommands, DelKeyWithNoKeyDoesNothing) {
-  delkey(1);
-  ASSERT_EQ(keyctr, 0);
-  const KeyView v = delkey(0);
-  EXPECT_EQ(keyctr, 0);
+  delkey(t, 1);
+  ASSERT_EQ(t.keyctr, 0);
+  const KeyView v = delkey(t, 0);
+  EXPECT_EQ(t.keyctr, 0);
   EXPECT_EQ(v.labelslot, -1);
   EXPECT_EQ(v.message, "");
 }
 
 TEST_F(KeyCommands, AddKeyBringsADeletedKeyBackWithItsValues) {
-  addkey();
-  addkey();
-  enterkey(3, 9, 1, 1);
-  delkey(3);
-  const KeyView v = addkey();
-  EXPECT_EQ(keyctr, 3);
-  EXPECT_EQ(slot(2), (Slot{8, 1, -1}));
+  addkey(t);
+  addkey(t);
+  enterkey(t, 3, 9, N, D);
+  delkey(t, 3);
+  const KeyView v = addkey(t);
+  EXPECT_EQ(t.keyctr, 3);
+  EXPECT_EQ(slot(2), (Slot{8, N, D}));
   EXPECT_EQ(v.labelslot, -1);  // its label stays as DEL Key left it: empty
 }
 
 TEST_F(KeyCommands, EnterWithNoKeyDefinedAddsKey1OnlyWhenAccepted) {
-  delkey(1);
-  keyptr[0] = 2;
-  const KeyView refused = enterkey(1, 0, 1, 1);
+  delkey(t, 1);
+  t.keyptr[0] = 2;
+  const KeyView refused = enterkey(t, 1, 0, N, D);
   EXPECT_EQ(refused.message, "Key Position must be 1 to 100");
   EXPECT_EQ(refused.labelslot, -1);
-  EXPECT_EQ(keyctr, 0);
-  EXPECT_EQ(slot(0), (Slot{2, 0, 1}));
+  EXPECT_EQ(t.keyctr, 0);
+  EXPECT_EQ(slot(0), (Slot{2, C, A}));
 
-  const KeyView v = enterkey(1, 4, 0, 1);
-  EXPECT_EQ(keyctr, 1);
+  const KeyView v = enterkey(t, 1, 4, C, D);
+  EXPECT_EQ(t.keyctr, 1);
   EXPECT_EQ(v.labeltext, "Key1=4 CHARACTER DECENDING");
-  addkey();  // the next key goes behind it
-  EXPECT_EQ(keyctr, 2);
-  EXPECT_EQ(slot(0), (Slot{3, 0, -1}));
+  addkey(t);  // the next key goes behind it
+  EXPECT_EQ(t.keyctr, 2);
+  EXPECT_EQ(slot(0), (Slot{3, C, D}));
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ struct Reading {
 // The Description of a check by `keys`, read as `reading` says.
 inline engine::Description describe(std::initializer_list<Key> keys, Reading reading = {}) {
   engine::Description d;
-  for (const Key& k : keys) d.key(k.position - 1, k.numeric ? 1 : 0, k.descending ? -1 : 1);
+  for (const Key& k : keys)
+    d.key(k.position - 1, k.numeric ? engine::Attr::Numeric : engine::Attr::Character,
+          k.descending ? engine::Order::Descending : engine::Order::Ascending);
   d.delimiter = reading.delimiter;
   d.header = reading.header;
   d.unique = reading.unique;

@@ -400,8 +400,8 @@ void CheckButtonsTest::sequences() {
   QFETCH(int, keys);
   QFETCH(Steps, steps);
   QCOMPARE(caption(form->Label1), QString("input"));
-  keyctr = keys;
-  for (int k = 0; k < keys; ++k) keyptr[k] = k;
+  form->Keys.keyctr = keys;
+  for (int k = 0; k < keys; ++k) form->Keys.keyptr[k] = k;
   for (qsizetype i = 0; i < steps.size(); ++i) {
     run(steps[i]);
     if (QTest::currentTestFailed())
@@ -540,8 +540,8 @@ void CheckButtonsTest::longCheck() {
 // all of the file read.
 void CheckButtonsTest::progressOfTheProgramCheck() {
   QVERIFY(!CaptureBoxes([&] { form->Button2->click(); }, ChooseFile(path("fault4.csv"))).isEmpty());
-  keyctr = 2;
-  keyptr[1] = 1;
+  form->Keys.keyctr = 2;
+  form->Keys.keyptr[1] = 1;
   std::binary_semaphore go{0};
   bool shown = false;
   const CheckEngine real = form->Engine;

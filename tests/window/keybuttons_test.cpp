@@ -50,10 +50,13 @@ QString shown(const Box& box) {
 }
 
 // The defined keys, each as its position, C or N, and + or -: "2N- 1C+".
-QString definedKeys() {
+QString definedKeys(const KeyTable& t) {
   QStringList keys;
-  for (int k = 0; k < keyctr; ++k)
-    keys << QString("%1%2%3").arg(keyptr[k] + 1).arg(attr[k] == 0 ? 'C' : 'N').arg(order[k] == 1 ? '+' : '-');
+  for (int k = 0; k < t.keyctr; ++k)
+    keys << QString("%1%2%3")
+                .arg(t.keyptr[k] + 1)
+                .arg(t.attr[k] == engine::Attr::Character ? 'C' : 'N')
+                .arg(t.order[k] == engine::Order::Ascending ? '+' : '-');
   return keys.join(' ');
 }
 
@@ -195,7 +198,7 @@ void KeyButtonsTest::scripts() {
   QFETCH(QStringList, labels);
   QCOMPARE(perform(script), boxes);
   QCOMPARE(this->edit1(), edit1);
-  QCOMPARE(definedKeys(), keys);
+  QCOMPARE(definedKeys(form->Keys), keys);
   QCOMPARE(this->labels(), labels);
 }
 

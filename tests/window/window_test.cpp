@@ -296,7 +296,7 @@ void WindowTest::scrollBarsWhenSmallerControlsStay() {
 // The input path sets the delimiter to TAB for the names that say so, and
 // leaves it as it is for any other; the Description carries both options.
 void WindowTest::inputPathAndReadingOptions() {
-  QCOMPARE(form->CheckDescription(), engine::keytable(keyctr, keyptr, attr, order));  // comma, no header
+  QCOMPARE(form->CheckDescription(), engine::Description().key(0));  // the initial key, comma, no header
   // In turn: a name that leaves the comma, two that select TAB, two that keep it.
   for (const auto& [name, tab] : {std::pair{"people.csv", false}, {"people.tsv", true}, {"people.tab", true},
                                   {"people.csv", true}, {"tsv", true}}) {
@@ -323,7 +323,7 @@ void WindowTest::inputPathAndReadingOptions() {
 // duplicate, a read error, and surprises after a fault.
 void WindowTest::comparedLine() {
   engine::Description d;
-  d.key(0).key(2, 1, -1);
+  d.key(0).key(2, engine::Attr::Numeric, engine::Order::Descending);
   engine::Fault f;
   f.nkeys = 2;
   const auto put = [](char (&slot)[SEQ_FIELD_SIZE], unsigned char& len, std::string_view text) {
@@ -358,18 +358,18 @@ void WindowTest::comparedLine() {
 }
 
 void WindowTest::keyTableInitialState() {
-  keyctr = 4;
-  keyidx = 3;
-  keyptr[2] = 9;
-  attr[5] = 1;
-  order[9] = -1;
+  form->Keys.keyctr = 4;  // another window's keys are not the new one's
+  form->Keys.keyidx = 3;
+  form->Keys.keyptr[2] = 9;
+  form->Keys.attr[5] = engine::Attr::Numeric;
+  form->Keys.order[9] = engine::Order::Descending;
   TForm1 fresh(Application);
-  QCOMPARE(keyctr, 1);
-  QCOMPARE(keyidx, 0);
+  QCOMPARE(fresh.Keys.keyctr, 1);
+  QCOMPARE(fresh.Keys.keyidx, 0);
   for (int slot = 0; slot < SEQ_MAX_KEYS; ++slot) {
-    QCOMPARE(keyptr[slot], 0);
-    QCOMPARE(attr[slot], 0);
-    QCOMPARE(order[slot], 1);
+    QCOMPARE(fresh.Keys.keyptr[slot], 0);
+    QCOMPARE(fresh.Keys.attr[slot], engine::Attr::Character);
+    QCOMPARE(fresh.Keys.order[slot], engine::Order::Ascending);
   }
 }
 
