@@ -15,7 +15,6 @@
 #include "pass.h"
 #include "reader.h"
 #include "record.h"
-#include "seqcheck.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include <cstddef>
 
 #include "record.h"
-#include "seqcheck.h"
+#include "vocabulary.h"
 #include "stepper.h"
 
 char* delspace(char* line) {
