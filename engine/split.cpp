@@ -1,7 +1,7 @@
 #include <cstddef>
 
 #include "record.h"
-#include "vocabulary.h"
+#include "seqcheck.h"  // delspace and splitcsv, defined here
 #include "stepper.h"
 
 char* delspace(char* line) {
