@@ -1,6 +1,7 @@
 #include "checker.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <stop_token>
@@ -29,6 +30,7 @@ struct Checker::State {
   State(std::size_t blocksize, Simd simd, Split split, std::unique_ptr<Pass> other)
       : pass(std::move(other)),
         fast(fastpath(simd)),
+        input(cancel.wake()),
         block(pass ? nullptr : std::make_unique<BlockReader>(blocksize, simd)),
         parts(fast, simd, blocksize, pass ? Split{.part = 0} : std::move(split), cancel) {}
   ~State() { close(); }
@@ -168,6 +170,13 @@ SeqResult Checker::State::check(CheckInput::Where in, int mode, const Descriptio
     got = pass ? passrun(plan, header) : fastpass(d, plan, header);
   }
   got = atend(got);
+  if (got.code == SEQ_READ_ERROR && readerr == ECANCELED && stop.stop_requested()) {
+    // A read of a stream that a cancel() woke (input::readwaking): the
+    // call answers the cancel, not a read error.
+    got = {kLoopPaused, 0};
+    readerr = 0;
+    readwhy.clear();
+  }
   publish();  // before closing: a source's raw bytes are counted by the source
   if (got.code == SEQ_COMPLETED || got.code == SEQ_READ_ERROR || got.code == kLoopPaused) {
     close();
