@@ -128,7 +128,8 @@ class Checker {
   //   - anything else is read once, front to back, through an input::Source:
   //     a stream (pipe, FIFO, character device, socket) of plain text, or
   //     gzip, zstd, xz or bzip2 data from a file or a stream, decoded in
-  //     the readers' own reads.  No split and no shrink test.  The
+  //     the readers' own reads (a stream's reads wait as cancel() tells).
+  //     No split and no shrink test.  The
   //     progress counts the raw bytes taken (compressed ones, when
   //     compressed) against the file's size for a compressed regular file,
   //     and against no size (0) for a stream.  Compressed data that is
