@@ -38,7 +38,8 @@ struct Checker::State {
   const std::unique_ptr<Pass> pass;  // reads in place of the fast path, when given
   const FastPath& fast;  // fast path: its code for the processor
   // Declared before the parts, whose threads read through them: the parts
-  // go first.
+  // go first.  The cancel comes before the input, whose stream reads wait
+  // on its wake-up descriptor.
   Cancel cancel;
   CheckInput input;
   std::unique_ptr<BlockReader> block;  // fast path: the caller's reader, up to the first part under way
