@@ -1,6 +1,7 @@
 #include "checker.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <stop_token>
@@ -28,6 +29,7 @@ struct Checker::State {
   State(std::size_t blocksize, Simd simd, Split split, std::unique_ptr<Pass> other)
       : pass(std::move(other)),
         fast(fastpath(simd)),
+        input(cancel.wake()),
         block(pass ? nullptr : std::make_unique<BlockReader>(blocksize, simd)),
         parts(fast, simd, blocksize, pass ? Split{.part = 0} : std::move(split), cancel) {}
   ~State() { close(); }
@@ -35,7 +37,8 @@ struct Checker::State {
   const std::unique_ptr<Pass> pass;  // reads in place of the fast path, when given
   const FastPath& fast;  // fast path: its code for the processor
   // Declared before the parts, whose threads read through them: the parts
-  // go first.
+  // go first.  The cancel comes before the input, whose stream reads wait
+  // on its wake-up descriptor.
   Cancel cancel;
   CheckInput input;
   std::unique_ptr<BlockReader> block;  // fast path: the caller's reader, up to the first part under way
@@ -167,6 +170,13 @@ SeqResult Checker::State::check(CheckInput::Where in, int mode, const Descriptio
     got = pass ? passrun(plan, header) : fastpass(d, plan, header);
   }
   got = atend(got);
+  if (got.code == SEQ_READ_ERROR && readerr == ECANCELED && stop.stop_requested()) {
+    // A read of a stream that a cancel() woke (input::readwaking): the
+    // call answers the cancel, not a read error.
+    got = {kLoopPaused, 0};
+    readerr = 0;
+    readwhy.clear();
+  }
   publish();  // before closing: a source's raw bytes are counted by the source
   if (got.code == SEQ_COMPLETED || got.code == SEQ_READ_ERROR || got.code == kLoopPaused) {
     close();

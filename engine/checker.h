@@ -128,7 +128,8 @@ class Checker {
   //   - anything else is read once, front to back, through an input::Source:
   //     a stream (pipe, FIFO, character device, socket) of plain text, or
   //     gzip, zstd, xz or bzip2 data from a file or a stream, decoded in
-  //     the readers' own reads.  No split and no shrink test.  The
+  //     the readers' own reads (a stream's reads wait as cancel() tells).
+  //     No split and no shrink test.  The
   //     progress counts the raw bytes taken (compressed ones, when
   //     compressed) against the file's size for a compressed regular file,
   //     and against no size (0) for a stream.  Compressed data that is
@@ -156,8 +157,10 @@ class Checker {
   // takes the raw bytes of a source as well (a compressed file's compressed
   // bytes, a stream's bytes with the offset of no use), from the first
   // bytes that tell the format on.  An empty function restores the default
-  // of each kind of input.  `read` is called from the threads of every part of
-  // a split check at once.
+  // of each kind of input (pread(2) for a regular file; for a stream, read(2)
+  // waiting as cancel() tells).  A read given here is not woken by
+  // cancel().  `read` is called from the threads of every part of a split
+  // check at once.
   void setread(input::RawRead read);
 
   // Back to the state of a new Checker: a check under way is closed, and a
@@ -175,8 +178,15 @@ class Checker {
   // That call answers 7 SEQ_CANCELLED, records = the records counted when it
   // stopped (0 for a call that had not begun), position = 0: it stops at its
   // next read of a block (its parts' threads too; a Pass at its next
-  // record), so within a block's reading and cutting
-  // time; a read blocked on a stream that sends nothing is waited for.  The
+  // record), so within a block's reading and cutting time.  A read of a
+  // stream, or of compressed data from one, waits with poll(2) on the
+  // stream and on a wake-up descriptor of the Checker's (made with it,
+  // closed with it) that cancel() makes readable: a read waiting on a
+  // stream that sends nothing ends at once, and so does the call, with
+  // SEQ_CANCELLED, never a read error (a read given to setread() is not
+  // woken; without a descriptor to spare, the Checker has no wake-up
+  // descriptor and such a read is waited for).  A regular file is read
+  // with no wait but the read's own.  The
   // check is ended, as after a read error: no fault, no read error, the
   // surprises as after a read error, the parts' threads stopped and joined;
   // a continue then answers SEQ_OPEN_ERROR.  Each cancel() is answered once,

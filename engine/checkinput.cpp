@@ -33,7 +33,7 @@ bool CheckInput::open(Where where) {
   const unsigned long long atstart = filesize(fd_);  // before any byte is read
   // Decoded in the readers' own reads (a decoding thread was timed over the
   // whole check and did not pay: README, Speed).
-  std::unique_ptr<input::Source> src = input::open(fd_, given_);
+  std::unique_ptr<input::Source> src = input::open(fd_, given_, wake_);
   kind_ = src->kind();
   // A byte-order mark at the start is passed over: the readers of a file
   // start past it, a source's hand on what follows it.

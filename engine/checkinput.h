@@ -17,7 +17,10 @@ namespace engine {
 
 class CheckInput {
  public:
-  CheckInput() = default;
+  // `wake`: the descriptor on which the reads of a stream wait beside it
+  // (input::open), so that a read of a stream that sends nothing fails with
+  // -ECANCELED once `wake` is readable; -1 for none.
+  explicit CheckInput(int wake) : wake_(wake) {}
   ~CheckInput() { close(); }
   CheckInput(const CheckInput&) = delete;
   CheckInput& operator=(const CheckInput&) = delete;
@@ -103,6 +106,7 @@ class CheckInput {
   void setread(input::RawRead read);
 
  private:
+  const int wake_;
   int fd_ = -1;
   bool owns_ = false;  // fd_ was opened by open(), and is closed with the check
   input::Kind kind_ = input::Kind::Regular;

@@ -8,8 +8,12 @@
 
 namespace input {
 
-RawInput::RawInput(int fd, RawRead read, bool regular, std::string_view head, bool ended)
-    : fd_(fd), regular_(regular), ended_(ended), read_(std::move(read)), buf_(new unsigned char[kBufSize]) {
+RawInput::RawInput(int fd, RawRead read, RawRead fallback, std::string_view head, bool ended)
+    : fd_(fd),
+      ended_(ended),
+      fallback_(std::move(fallback)),
+      read_(std::move(read)),
+      buf_(new unsigned char[kBufSize]) {
   assert(head.size() <= kBufSize);
   std::memcpy(buf_.get(), head.data(), head.size());
   end_ = head.size();
@@ -17,19 +21,10 @@ RawInput::RawInput(int fd, RawRead read, bool regular, std::string_view head, bo
   consumed_.store(head.size(), std::memory_order_relaxed);
 }
 
-void RawInput::setread(RawRead read) {
-  const std::lock_guard lock(readlock_);
-  read_ = read ? std::move(read) : regular_ ? RawRead(readat) : RawRead(readon);
-}
-
 long RawInput::refill() {
   assert(pos_ == end_);
   if (ended_) return 0;
-  long got;
-  {
-    const std::lock_guard lock(readlock_);
-    got = read_(fd_, buf_.get(), kBufSize, offset_);
-  }
+  const long got = read_(fd_, buf_.get(), kBufSize, offset_);
   if (got <= 0) return got < 0 ? got : 0;
   assert(static_cast<std::size_t>(got) <= kBufSize);
   pos_ = 0;

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -19,17 +18,18 @@ constexpr unsigned long long kWindowMax = 128ull << 20;
 
 // The raw bytes of one input, a buffer at a time, for a decoder to take
 // through data()/avail()/take().  The bytes that open() read to tell the
-// format are handed out again first.  Raw reads go through a RawRead held
-// here under a lock, so that setread() may replace it from another thread.
+// format are handed out again first.  One thread reads it (refill, setread);
+// consumed() may be asked from any.
 class RawInput {
  public:
   static constexpr std::size_t kBufSize = 128 * 1024;
 
-  // `head`: the first bytes of the input, read already; `regular`: the
-  // descriptor reads at offsets (the next one is head.size()); `ended`: the
-  // input ended after them (a terminal's end of input comes once), so that
-  // no raw read follows.
-  RawInput(int fd, RawRead read, bool regular, std::string_view head, bool ended = false);
+  // `head`: the first bytes of the input, read already (a regular file's
+  // next raw read is at offset head.size()); `fallback`: the raw read of
+  // the kind of descriptor, taken when setread() is given none; `ended`:
+  // the input ended after them (a terminal's end of input comes once), so
+  // that no raw read follows.
+  RawInput(int fd, RawRead read, RawRead fallback, std::string_view head, bool ended = false);
 
   const unsigned char* data() const { return buf_.get() + pos_; }
   std::size_t avail() const { return end_ - pos_; }
@@ -45,14 +45,12 @@ class RawInput {
   unsigned long long consumed() const { return consumed_.load(std::memory_order_relaxed); }
 
   // See Source::setread.
-  void setread(RawRead read);
-
+  void setread(RawRead read) { read_ = read ? std::move(read) : fallback_; }
 
  private:
   const int fd_;
-  const bool regular_;
   const bool ended_;
-  std::mutex readlock_;  // held for each raw read and while read_ is replaced
+  const RawRead fallback_;
   RawRead read_;
   std::unique_ptr<unsigned char[]> buf_;
   std::size_t pos_ = 0, end_ = 0;

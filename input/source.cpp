@@ -47,6 +47,27 @@ long readon(int fd, void* into, std::size_t n, unsigned long long) {
   }
 }
 
+long readwaking(int fd, void* into, std::size_t n, int wake) {
+  if (wake < 0) return readon(fd, into, n, 0);
+  for (;;) {
+    pollfd p[2] = {{wake, POLLIN, 0}, {fd, POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return -errno;
+    }
+    if (p[0].revents != 0) return -ECANCELED;
+    if (p[1].revents == 0) continue;
+    // Readable, at its end, failed or no descriptor: read(2) tells which.
+    // A descriptor set not to block may have nothing after all: wait again.
+    const long got = readon(fd, into, n, 0);
+    if (got != -EAGAIN) return got;
+  }
+}
+
+RawRead wakingread(int wake) {
+  return [wake](int fd, void* into, std::size_t n, unsigned long long) { return readwaking(fd, into, n, wake); };
+}
+
 int openpath(const char* path) {
   if (path == nullptr || *path == '\0') return -ENOENT;
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -84,8 +105,15 @@ Kind sniff(std::string_view b, Kind plain) {
 class PlainSource final : public Source {
  public:
   // `ended`: the stream ended after `head`, which is then all there is.
-  PlainSource(Kind kind, unsigned long long size, int fd, RawRead read, std::string head, long failure, bool ended)
-      : Source(kind, size), fd_(fd), read_(std::move(read)), head_(std::move(head)), ended_(ended), failure_(failure) {
+  PlainSource(Kind kind, unsigned long long size, int fd, RawRead read, RawRead fallback, std::string head,
+              long failure, bool ended)
+      : Source(kind, size),
+        fd_(fd),
+        fallback_(std::move(fallback)),
+        read_(std::move(read)),
+        head_(std::move(head)),
+        ended_(ended),
+        failure_(failure) {
     if (failure_ < 0) reason_ = std::strerror(static_cast<int>(-failure_));
   }
 
@@ -112,12 +140,11 @@ class PlainSource final : public Source {
     return got;
   }
   unsigned long long rawconsumed() const override { return consumed_.load(std::memory_order_relaxed); }
-  void setread(RawRead read) override { read_ = read ? std::move(read) : defaultread(); }
+  void setread(RawRead read) override { read_ = read ? std::move(read) : fallback_; }
 
  private:
-  RawRead defaultread() const { return kind() == Kind::Regular ? RawRead(readat) : RawRead(readon); }
-
   const int fd_;
+  const RawRead fallback_;  // the default for the kind of descriptor
   RawRead read_;
   const std::string head_;  // a stream's first bytes, read by open()
   const bool ended_;        // the stream ended after them
@@ -158,11 +185,12 @@ class InlineSource final : public Source {
 
 }  // namespace
 
-std::unique_ptr<Source> open(int fd, RawRead read) {
+std::unique_ptr<Source> open(int fd, RawRead read, int wake) {
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   const unsigned long long size = regular && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
-  if (!read) read = regular ? RawRead(readat) : RawRead(readon);
+  const RawRead fallback = regular ? RawRead(readat) : wakingread(wake);
+  if (!read) read = fallback;
 
   // The first bytes; a stream may give them a few at a time.
   char head[kSniff];
@@ -184,9 +212,9 @@ std::unique_ptr<Source> open(int fd, RawRead read) {
   // once) is not read again.
   const bool ended = !regular && got == 0;
   if (kind == Kind::Regular || kind == Kind::Stream)
-    return std::make_unique<PlainSource>(kind, size, fd, std::move(read),
+    return std::make_unique<PlainSource>(kind, size, fd, std::move(read), fallback,
                                          std::string(regular ? std::string_view() : first), got < 0 ? got : 0, ended);
-  auto raw = std::make_unique<RawInput>(fd, std::move(read), regular, first, ended);
+  auto raw = std::make_unique<RawInput>(fd, std::move(read), fallback, first, ended);
   std::unique_ptr<Decoder> dec;
   switch (kind) {
     case Kind::Gzip: dec = gzipdecoder(std::move(raw)); break;

@@ -77,7 +77,7 @@ class Source {
   unsigned long long rawsize() const { return rawsize_; }
 
   // Takes raw bytes through `read` from the next raw read on (an empty
-  // function: the default for the kind of descriptor).
+  // function: the default for the kind of descriptor, as open() set it).
   virtual void setread(RawRead read) = 0;
 
  protected:
@@ -96,12 +96,16 @@ class Source {
 // magic of a block or of the stream's end) gives a decoding source; anything
 // else is plain text, Regular or Stream by the descriptor.  Reading those
 // first bytes takes place here, through `read` (empty: readat for a regular
-// file, readon for anything else); a stream's are handed out again first.
+// file, readwaking on `wake` for anything else, so that a caller stops a
+// read waiting on a silent stream by making `wake` readable: that read, and
+// each after it while `wake` stays readable, fails with -ECANCELED); a
+// stream's are handed out again first.  The default is the same for every
+// later raw read, and for setread() given none.
 //
 // Never fails: when reading the first bytes fails, the source is plain text
 // and its first read() gives the failure.  A Regular source reads through
 // readat-shaped offsets; a caller with a faster way to read a plain regular
 // file of its own may use that instead, at offset 0, and drop the source.
-std::unique_ptr<Source> open(int fd, RawRead read = {});
+std::unique_ptr<Source> open(int fd, RawRead read = {}, int wake = -1);
 
 }  // namespace input

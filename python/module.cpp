@@ -8,7 +8,6 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <chrono>
@@ -17,7 +16,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
@@ -175,11 +173,6 @@ class Check {
     } else {
       throw py::value_error("unknown kind of source: " + kind);
     }
-    // A stream may keep a read waiting for as long as its writer is silent:
-    // its reads wait in slices, so that a cancelled check need not wait.
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode))
-      checker_.setread([this](int fd, void* into, std::size_t n, unsigned long long) { return streamread(fd, into, n); });
     try {
       d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, fd_);
     } catch (...) {
@@ -312,20 +305,6 @@ class Check {
     return c;
   }
 
-  // read(2) on a stream, waiting for its bytes in slices of kSignalPoll:
-  // once the check is being cancelled, a wait gives up with ECANCELED,
-  // which ends the engine's call at once (with a read error that is never
-  // reported: the KeyboardInterrupt goes up in its place).
-  long streamread(int fd, void* into, std::size_t n) const {
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(kSignalPoll.count()));
-      if (ready < 0 && errno != EINTR) return -errno;
-      if (ready > 0) return input::readon(fd, into, n, 0);
-      if (stopping_) return -ECANCELED;
-    }
-  }
-
   static py::object keysof(const engine::RecordKeys* keys) {
     if (keys == nullptr) return py::none();
     py::tuple t(static_cast<std::size_t>(keys->nkeys));
@@ -363,8 +342,7 @@ class Check {
       }
       if (finished) break;
       if (PyErr_CheckSignals() != 0) {
-        stopping_ = true;
-        checker_.cancel();
+        checker_.cancel();  // a read waiting on a silent stream too
         {
           const py::gil_scoped_release nogil;
           thread.join();
@@ -387,7 +365,6 @@ class Check {
   bool started_ = false;
   bool ended_ = false;
   bool busy_ = false;  // a take() is under way, its GIL let go
-  std::atomic<bool> stopping_{false};  // the check is being cancelled: a stream's waits give up
   int code_ = SEQ_COMPLETED;
   long long records_ = 0;
 };

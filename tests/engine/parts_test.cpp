@@ -531,6 +531,65 @@ TEST_P(Stoppings, AnswerACancelOnceAndEndTheCheck) {
 INSTANTIATE_TEST_SUITE_P(Paths, Stoppings, testing::ValuesIn(kStoppings),
                          [](const testing::TestParamInfo<Stopping>& i) { return std::string(i.param.name); });
 
+// cancel() from another thread while the check waits on a pipe whose
+// writer, still there, sends nothing more: the wait ends at once and the
+// call answers SEQ_CANCELLED, not a read error, wherever it waited (for
+// the first bytes that tell the format, for the next block of text, for
+// more compressed bytes).  The cancel is then spent: the next check of a
+// pipe runs to its end.
+struct Silence {
+  const char* name;
+  Path path;
+  std::string sent;  // before the writer falls silent
+};
+
+const Silence kSilences[] = {
+    {"before_any_byte", Path::Fast, ""},
+    {"after_some_records", Path::Fast, "1\n2\n3\n"},
+    {"after_some_records_on_the_plain_path", Path::Plain, "1\n2\n3\n"},
+    {"inside_gzip_data", Path::Fast, std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10)},
+};
+
+class Silences : public testing::TestWithParam<Silence> {};
+
+TEST_P(Silences, EndAtOnceOnACancel) {
+  const Silence& s = GetParam();
+  const engine::Description t = describe({CHAR1});
+  testing_support::Checker checker(s.path);
+  int p[2];
+  ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+  ASSERT_EQ(::write(p[1], s.sent.data(), s.sent.size()), static_cast<ssize_t>(s.sent.size()));
+  // The writer goes 5 s after the cancel at the latest, so that a check
+  // the cancel did not wake fails here rather than waits for ever.
+  std::atomic<bool> answered{false};
+  bool waited = false;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    checker.cancel();
+    for (int i = 0; i < 500 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waited = !answered;
+    ::close(p[1]);
+  });
+  const SeqResult r = checker.run(p[0], SEQ_START, t);
+  answered = true;
+  canceller.join();
+  EXPECT_FALSE(waited) << "the cancel did not end the wait";
+  EXPECT_EQ(r.code, SEQ_CANCELLED);
+  EXPECT_LE(r.records, 3);
+  EXPECT_EQ(checker.readerror(), "");
+  EXPECT_EQ(checker.run(p[0], SEQ_CONTINUE, t), (SeqResult{SEQ_OPEN_ERROR, 0, 0}));
+  ::close(p[0]);
+
+  ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+  ASSERT_EQ(::write(p[1], "1\n2\n", 4), 4);
+  ::close(p[1]);
+  EXPECT_EQ(checker.run(p[0], SEQ_START, t), (SeqResult{SEQ_COMPLETED, 2, 0}));
+  ::close(p[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Silences, testing::ValuesIn(kSilences),
+                         [](const testing::TestParamInfo<Silence>& i) { return std::string(i.param.name); });
+
 namespace {
 
 // Faults close together on a big file: the check tries a split (and asks

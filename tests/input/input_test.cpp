@@ -1,10 +1,12 @@
 // The input library: every format decodes to the text it was made from, in
 // one member or several, and a stream that is cut short, corrupt or hostile
 // is a failure, never a clean end; the format is told by the first bytes
-// alone; pipes and FIFOs are read as streams; and a raw read that fails
-// keeps its reason.
+// alone; pipes and FIFOs are read as streams, whose waits a wake-up ends;
+// and a raw read that fails keeps its reason.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <lzma.h>
 #include <stdexcept>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -56,8 +59,8 @@ struct Got {
   std::string reason;
 };
 
-Got readall(int fd, input::RawRead read = {}, std::size_t piece = 6151) {
-  const auto src = input::open(fd, std::move(read));
+Got readall(int fd, input::RawRead read = {}, std::size_t piece = 6151, int wake = -1) {
+  const auto src = input::open(fd, std::move(read), wake);
   Got got{src->kind(), {}, 0, {}};
   std::vector<char> buf(piece);
   long n;
@@ -358,6 +361,46 @@ TEST(Streams, OneEndOfInputEndsATerminalsInput) {
     EXPECT_EQ(got.reason, want.reason);
     EXPECT_EQ(reads, typed.empty() ? 1 : 2) << "no read after the end";
   }
+}
+
+// A stream's reads wait with poll(2) on the stream and on a wake-up
+// descriptor: a pipe set not to block is waited for as any other, to its
+// end; once the wake-up is readable, a read waiting on a silent pipe fails
+// with ECANCELED, wherever the reads stood, and so does each after it.
+TEST(Streams, AWakeUpEndsTheWaitOfAPipeThatSendsNothing) {
+  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  ASSERT_GE(wake, 0);
+  for (const auto& bytes : {bigtext(), compressed(Kind::Gzip, bigtext())}) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::fcntl(p[0], F_SETFL, O_NONBLOCK), 0);  // the reader's end only
+    auto writer = trickle(p[1], bytes);
+    const Got got = readall(p[0], {}, 6151, wake);
+    writer.join();
+    ::close(p[0]);
+    EXPECT_EQ(got.end, 0) << got.reason;
+    EXPECT_TRUE(got.text == bigtext()) << got.text.size() << " bytes";
+  }
+  const std::string silent[] = {"", "a\nb\n", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10)};
+  for (const std::string& sent : silent) {
+    int p[2];
+    ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(p[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    std::jthread waker([wake] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::uint64_t one = 1;
+      EXPECT_EQ(::write(wake, &one, sizeof one), 8);
+    });
+    const Got got = readall(p[0], {}, 6151, wake);
+    waker.join();
+    std::uint64_t count;
+    EXPECT_EQ(::read(wake, &count, sizeof count), 8);  // not readable for the next case
+    ::close(p[0]);
+    ::close(p[1]);
+    EXPECT_EQ(got.end, -ECANCELED) << sent.size() << " bytes sent";
+    EXPECT_EQ(got.reason, std::strerror(ECANCELED));
+  }
+  ::close(wake);
 }
 
 TEST(Streams, AFifoIsOpenedByItsPathAndReadAsAStream) {
