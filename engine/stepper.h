@@ -15,6 +15,8 @@
 // states the other set, the common standard of CSV (Rules::Standard).
 #pragma once
 
+#include <cstddef>
+
 #include "vocabulary.h"
 
 namespace engine {
@@ -141,5 +143,25 @@ class StandardStepper {
   char delimiter_;
   State state_ = State::FieldStart;
 };
+
+// Where a record surely starts in p[0, n), a line start of a text read by
+// the standard rules with `delimiter`, whatever the quoting at p: a line
+// start stands either outside quotes, where a record starts, or inside a
+// quoted field.  Both readings are stepped from p until they stand alike
+// on the same byte, from where they read every byte alike; the byte past
+// the first line feed that then ends a record starts one.  Returns its
+// offset, or n + 1 when there is none in p[0, n) (no quote at all, say,
+// leaves the reading inside quotes inside them to the end).
+inline std::size_t recordstart(const char* p, std::size_t n, char delimiter) {
+  StandardStepper outside(delimiter), inside = StandardStepper::inquotes(delimiter);
+  std::size_t i = 0;
+  for (; i < n && !(outside == inside); ++i) {
+    outside(p[i]);
+    inside(p[i]);
+  }
+  for (; i < n; ++i)
+    if (outside(p[i]) == Stepper::Byte::End) return i + 1;
+  return n + 1;
+}
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // span lines, with the line each starts on, and fields cut whole, doubled
 // quotes, quotes inside unquoted text and carriage returns as those rules
 // have them.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <fcntl.h>
@@ -120,6 +121,22 @@ TEST_P(Reads, GiveTheseRecordsAndLines) {
 INSTANTIATE_TEST_SUITE_P(StandardRules, Reads, testing::ValuesIn(kReads),
                          [](const auto& row) { return testname(row.param.name); });
 
+// Drawn texts of quotes, delimiters, line feeds and letters.
+std::vector<std::string> drawn(int count, std::uint32_t seed) {
+  const char alphabet[] = {'a', 'b', ',', '"', '"', '\n', '\r', ' '};
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    std::string s;
+    const int n = 1 + static_cast<int>(seed % 60);
+    for (int j = 0; j < n; ++j) {
+      seed = seed * 1664525u + 1013904223u;
+      s.push_back(alphabet[(seed >> 24) % sizeof alphabet]);
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
 // The block reader's records joined by the standard rules: the records,
 // lines and open quote of the plain reader, whatever the block size.
 struct Joined {
@@ -171,15 +188,7 @@ TEST(StandardRules, JoinTheBlockReadersLinesAsThePlainReaderReadsAtEveryBlockSiz
   // Lines of quotes, delimiters, line feeds and carriage returns, drawn;
   // none ends with a carriage return, which the block reader drops as a
   // last line of its own where the plain one keeps it in an open quote.
-  std::uint32_t seed = 33;
-  const char alphabet[] = {'a', 'b', ',', '"', '"', '\n', '\r', ' '};
-  for (int i = 0; i < 300; ++i) {
-    std::string s;
-    const int n = 1 + static_cast<int>(seed % 60);
-    for (int j = 0; j < n; ++j) {
-      seed = seed * 1664525u + 1013904223u;
-      s.push_back(alphabet[(seed >> 24) % sizeof alphabet]);
-    }
+  for (std::string s : drawn(300, 33)) {
     if (s.back() == '\r') s.back() = 'a';
     inputs.push_back(s);
   }
@@ -189,6 +198,31 @@ TEST(StandardRules, JoinTheBlockReadersLinesAsThePlainReaderReadsAtEveryBlockSiz
     for (const std::size_t block : {1, 2, 3, 5, 8, 64, 4096})
       EXPECT_EQ(readjoined(path, bytes, block), plain) << testing::PrintToString(bytes) << " block " << block;
   }
+}
+
+// From any line start, the place where both readings of the quoting agree
+// that a record starts is one where the whole text's reading starts one.
+TEST(StandardRules, FindARecordStartFromAnyLineStartWithoutKnowingTheQuoting) {
+  std::vector<std::string> texts = drawn(500, 7);
+  texts.push_back("x,\"a\nb\"\n\"c\"\"\nd\",e\nf\n");
+  int found = 0;
+  for (const std::string& t : texts) {
+    std::vector<std::size_t> starts{0};  // where the whole text's records start
+    engine::StandardStepper step(',');
+    for (std::size_t i = 0; i < t.size(); ++i)
+      if (step(t[i]) == engine::Stepper::Byte::End) starts.push_back(i + 1);
+    for (std::size_t c = 0; c <= t.size(); ++c) {
+      if (c > 0 && t[c - 1] != '\n') continue;  // line starts only
+      const std::size_t at = engine::recordstart(t.data() + c, t.size() - c, ',');
+      if (at > t.size() - c) continue;
+      ++found;
+      EXPECT_NE(std::find(starts.begin(), starts.end(), c + at), starts.end())
+          << testing::PrintToString(t) << " from " << c << " gives " << c + at;
+    }
+  }
+  EXPECT_GT(found, 100);  // the drawn texts do give places
+  // A text with no quote leaves the two readings apart.
+  EXPECT_EQ(engine::recordstart("a\nb\n", 4, ','), 5u);
 }
 
 // Until a path reads by them, a check by the standard rules is refused,
