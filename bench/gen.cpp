@@ -23,6 +23,13 @@
 //   crlf: keys-first with CRLF line ends.
 //   longline: the keys-first records joined by commas into one line of SIZE
 //     bytes (with its line feed), to measure memory on a very long line.
+//   multiline: keys-first whose quoted text (field 6) holds line feeds in
+//     about a third of the records and a doubled quote now and then, as a
+//     spreadsheet's free-text column does:
+//     AC0000012345,2023-07-14,1234.56,"Hartley, Mona",EUR,"paid in
+//     full, see ""ticket"" 7"
+//     Read by the standard CSV rules (--csv) only: in order by 1:c, and
+//     1:c 3:n:d; sort -c reads its lines, not its records.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +63,7 @@ const char* const kWords[] = {"paid",    "in",      "full",   "thanks", "invoice
 const char* const kStatus[] = {"open", "closed", "held", "review", "sent"};
 const char* const kCountry[] = {"DE", "NL", "SE", "PL", "FR", "GB", "CH"};
 
-enum class Layout { KeysFirst, Quoted, Wide, Crlf, LongLine };
+enum class Layout { KeysFirst, Quoted, Wide, Crlf, LongLine, Multiline };
 
 struct LayoutName {
   const char* name;
@@ -64,7 +71,7 @@ struct LayoutName {
 };
 const LayoutName kLayouts[] = {{"keys-first", Layout::KeysFirst}, {"quoted", Layout::Quoted},
                                {"wide", Layout::Wide},            {"crlf", Layout::Crlf},
-                               {"longline", Layout::LongLine}};
+                               {"longline", Layout::LongLine},    {"multiline", Layout::Multiline}};
 
 template <std::size_t N>
 const char* pick(Rng& r, const char* const (&list)[N]) {
@@ -126,6 +133,28 @@ void puttext(Rng& r, std::string& out, int min, int max) {
   out += '"';
 }
 
+// A line feed inside quotes while a record is made: the records are cut
+// at their line feeds to fit the size, and this becomes one afterwards.
+constexpr char kQuotedLf = '\x01';
+
+// Quoted text of `min` to `max` words, with line feeds and doubled quotes.
+void puttextlines(Rng& r, std::string& out, int min, int max) {
+  const bool lines = r.below(3) == 0;
+  out += '"';
+  const int words = min + static_cast<int>(r.below(static_cast<unsigned>(max - min + 1)));
+  for (int w = 0; w < words; ++w) {
+    if (w > 0) out += lines && r.below(3) == 0 ? kQuotedLf : r.below(5) == 0 ? ',' : ' ';
+    if (r.below(12) == 0) {
+      out += "\"\"";
+      out += pick(r, kWords);
+      out += "\"\"";
+    } else {
+      out += pick(r, kWords);
+    }
+  }
+  out += '"';
+}
+
 // The next amount of an account: the same now and then, further from the start otherwise.
 long long nextcents(Rng& r, long long cents, int direction) {
   if (r.below(6) == 0) return cents;
@@ -134,7 +163,7 @@ long long nextcents(Rng& r, long long cents, int direction) {
 }
 
 // One account of keys-first, crlf or longline: 1 to 8 records with amounts that never rise.
-void accountkeysfirst(Rng& r, unsigned long long id, const char* eol, std::string& out) {
+void accountkeysfirst(Rng& r, unsigned long long id, const char* eol, std::string& out, bool lines = false) {
   const int count = 1 + static_cast<int>(r.below(8));
   long long cents = 100 + static_cast<long long>(r.below(500000));
   for (int i = 0; i < count; ++i) {
@@ -149,7 +178,8 @@ void accountkeysfirst(Rng& r, unsigned long long id, const char* eol, std::strin
     out += ',';
     out += pick(r, kCurrency);
     out += ',';
-    puttext(r, out, 2, 8);
+    if (lines) puttextlines(r, out, 2, 8);
+    else puttext(r, out, 2, 8);
     out += eol;
     cents = nextcents(r, cents, -1);
   }
@@ -259,7 +289,7 @@ unsigned long long parsesize(const char* s) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: gen [--layout keys-first|quoted|wide|crlf|longline] SIZE[K|M|G] [FILE] [SEED]\n");
+  std::fprintf(stderr, "usage: gen [--layout keys-first|quoted|wide|crlf|longline|multiline] SIZE[K|M|G] [FILE] [SEED]\n");
   return 2;
 }
 
@@ -308,6 +338,7 @@ int main(int argc, char** argv) {
       switch (layout) {
         case Layout::KeysFirst: case Layout::LongLine: accountkeysfirst(rng, id, "\n", pending); break;
         case Layout::Crlf: accountkeysfirst(rng, id, "\r\n", pending); break;
+        case Layout::Multiline: accountkeysfirst(rng, id, "\n", pending, true); break;
         case Layout::Quoted: accountquoted(rng, id, pending); break;
         case Layout::Wide: groupwide(rng, id, recno, pending); break;
       }
@@ -320,6 +351,9 @@ int main(int argc, char** argv) {
       chunk.append(pending, 0, fit);
       if (full) break;
     }
+    if (layout == Layout::Multiline)
+      for (char& c : chunk)
+        if (c == kQuotedLf) c = '\n';
     // One line: every record ends with a comma, and the last comma becomes the line feed.
     if (longline)
       for (char& c : chunk)

@@ -123,7 +123,9 @@ SeqResult Checker::run(int fd, int mode, const Description& d) { return st_->run
 SeqResult Checker::State::run(CheckInput::Where in, int mode, const Description& d) {
   cmp.fault().clear();
   KeyPlan plan;
-  if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan))
+  // No path reads by the standard rules yet: a check by them is refused,
+  // never answered by the other rules.
+  if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan) || plan.rules != Rules::Own)
     return {SEQ_BAD_KEYS, 0, 0};
   readerr = 0;
   readwhy.clear();

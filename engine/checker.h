@@ -94,6 +94,9 @@ class Checker {
   //                d.nkeys; the check stays open, and a continue takes the
   //                next record as the new base, as after any fault.  With
   //                no keys nothing is compared, so nothing is a duplicate.
+  //   d.rules      Rules::Own, the rules above; Rules::Standard (the common
+  //                standard of CSV, stepper.h) is not read yet: a check by
+  //                it answers SEQ_BAD_KEYS.
   // A UTF-8 byte-order mark (EF BB BF) at the very start of the text (of
   // a file, a stream or what compressed data decodes to) is no part of the
   // first record: it is passed over.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "numconv.h"
+#include "stepper.h"
 #include "vocabulary.h"
 
 namespace engine {
@@ -55,6 +56,9 @@ struct Description {
   // Its decimal mark or thousands separator may be the delimiter: only
   // numbers in double quotes then hold it.
   NumberFormat numbers = kPointDecimal;
+  // The reading rules (stepper.h): the check's own, or the standard of CSV.
+  // A value that is neither makes a Description that the check refuses.
+  Rules rules = Rules::Own;
 
   // Appends a key (nothing once there are SEQ_MAX_KEYS); returns *this.
   Description& key(int field, Attr attr = Attr::Character, Order order = Order::Ascending) {
@@ -67,7 +71,7 @@ struct Description {
   friend bool operator==(const Description& a, const Description& b) {
     const int n = std::clamp(a.nkeys, 0, SEQ_MAX_KEYS);
     return a.nkeys == b.nkeys && std::equal(a.keys, a.keys + n, b.keys) && a.delimiter == b.delimiter &&
-           a.header == b.header && a.unique == b.unique && a.numbers == b.numbers;
+           a.header == b.header && a.unique == b.unique && a.numbers == b.numbers && a.rules == b.rules;
   }
 };
 

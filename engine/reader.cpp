@@ -140,7 +140,7 @@ Read BlockReader::nextslow(const char** rec, std::size_t* len) {
         }
         take = avail;
       } else if (avail >= block_) {
-        if (onlycr(cur_, avail)) {
+        if (!keepcr_ && onlycr(cur_, avail)) {
           cur_ = end_;
           continue;
         }
@@ -205,6 +205,48 @@ Read BlockReader::refill() {
   mark_ = true;
   marklines_(buf, lfbits_.get(), w, end_, false);
   return Read::Record;
+}
+
+Read StandardRecords::next(const char** rec, std::size_t* len) {
+  const Read r = block_.next(rec, len);
+  if (r == Read::Error) return r;
+  if (r == Read::End) {
+    // The block reader hands out no empty last Record: a record whose
+    // last piece ended inside quotes ends here, open.
+    if (!inrecord_) return r;
+    static const char none[kRecordSlack] = {};
+    open_ = step_.quoted();
+    inrecord_ = false;
+    *rec = none;
+    *len = 0;
+    return Read::Record;
+  }
+  if (!inrecord_) line_ = lines_ + 1;
+  const char* p = *rec;
+  const std::size_t n = *len;
+  const bool endsline = n > 0 && p[n - 1] == '\n';
+  // Only a quote changes whether a line feed ends the record; a piece with
+  // none leaves the quoting as it found it.
+  if (std::memchr(p, '"', n) == nullptr && endsline && !step_.quoted()) {
+    step_ = StandardStepper(delimiter_);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) step_(p[i]);
+  }
+  if (endsline) ++lines_;
+  // A line feed inside quotes goes on into the next line; so does a Part.
+  const bool ends = r == Read::Record && (!endsline || !step_.quoted());
+  const bool cronly = onlycr_ && !endsline && std::find_if(p, p + n, [](char c) { return c != '\r'; }) == p + n;
+  if (!ends) {
+    inrecord_ = true;
+    onlycr_ = cronly;
+    return Read::Part;
+  }
+  const bool nothing = inrecord_ && cronly;  // a last line of nothing but carriage returns, in parts
+  open_ = !endsline && step_.quoted();
+  step_ = StandardStepper(delimiter_);
+  inrecord_ = false;
+  onlycr_ = true;
+  return nothing ? Read::End : Read::Record;
 }
 
 }  // namespace engine

@@ -26,6 +26,7 @@
 #include "marklines.h"
 #include "simd.h"
 #include "source.h"
+#include "stepper.h"
 
 namespace engine {
 
@@ -38,7 +39,7 @@ enum class Read {
   Record,  // a whole record, or the last part of one that came in parts
   Part,    // the first or a further part of a record that goes on: its
            // next part (Part or Record) follows; never empty, nor only
-           // carriage returns
+           // carriage returns (unless the reader keeps them, keepcr())
   End,     // the input is at its end: no record is unfinished
   Error,   // reading failed; a record in parts is left unfinished
 };
@@ -165,6 +166,11 @@ class BlockReader {
   // Goes on after the records that `lines` has given.
   void skip(const Lines& lines) { cur_ = lines.cur_; }
 
+  // Keeps carriage returns wherever they stand, for the standard rules,
+  // under which they may be text: a Part of nothing but carriage returns
+  // goes out as any other (a last line of nothing but them is still
+  // nothing).  Off at construction.
+  void keepcr(bool keep) { keepcr_ = keep; }
   // The file offset up to which the file has been read.
   unsigned long long consumed() const { return offset_; }
   // The file offset of the first byte not yet handed out.
@@ -240,12 +246,52 @@ class BlockReader {
   std::size_t cur_ = 0, end_ = 0;  // unread records are buf_[cur_, end_)
   bool final_ = false;             // end of file or 0x1A seen: no further read
   bool inpart_ = false;            // the record under way has gone out in Parts so far
+  bool keepcr_ = false;            // keepcr()
   bool atlimit_ = false;           // final_ came from reaching limit_
   bool mark_ = false;              // final_ came from a 0x1A at buf_[end_]
   std::size_t tail_ = 0;           // mark_: the end of the bytes read, past end_
   unsigned long long offset_ = 0;  // the file offset of the next read
   unsigned long long base_ = 0;    // the file offset of buf_[0]
   unsigned long long limit_ = kNoLimit;
+};
+
+// The records of a BlockReader by the standard rules (StandardStepper): a
+// record is the lines up to the first whose line feed stands outside
+// quotes.  Hands out the pieces of each record as BlockReader does: its
+// Parts in order, then its Record (empty when the input ends right after
+// a part), with their carriage returns still in them; End, and Error as
+// the block reader gives them.  line() is the line on which the record
+// being handed out starts (1 for the first); openquote() tells, once the
+// last Record is out, that the input ended inside its quotes.
+class StandardRecords {
+ public:
+  // Sets `block` to keep its carriage returns (BlockReader::keepcr).
+  StandardRecords(BlockReader& block, char delimiter) : block_(block), step_(delimiter), delimiter_(delimiter) {
+    block.keepcr(true);
+  }
+  // From a line start of the block reader's input whose line is `line`,
+  // outside quotes.
+  void restart(long long line = 1) {
+    step_ = StandardStepper(delimiter_);
+    inrecord_ = false;
+    onlycr_ = true;
+    open_ = false;
+    lines_ = line - 1;
+    line_ = line;
+  }
+  Read next(const char** rec, std::size_t* len);
+  long long line() const { return line_; }
+  bool openquote() const { return open_; }
+
+ private:
+  BlockReader& block_;
+  StandardStepper step_;  // where the record under way stands after the bytes handed out
+  char delimiter_;
+  bool inrecord_ = false;  // a record has gone out in Parts so far
+  bool onlycr_ = true;     // and those Parts held nothing but carriage returns
+  bool open_ = false;
+  long long lines_ = 0;  // line feeds handed out
+  long long line_ = 1;
 };
 
 }  // namespace engine

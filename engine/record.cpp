@@ -14,9 +14,11 @@ namespace engine {
 
 bool makeplan(const Description& d, KeyPlan& plan) {
   const int nkeys = d.nkeys;
-  if (nkeys < 0 || nkeys > SEQ_MAX_KEYS || !usabledelimiter(d.delimiter) || whynotnumberformat(d.numbers) != nullptr)
+  if (nkeys < 0 || nkeys > SEQ_MAX_KEYS || !usabledelimiter(d.delimiter) || whynotnumberformat(d.numbers) != nullptr ||
+      (d.rules != Rules::Own && d.rules != Rules::Standard))
     return false;
   plan.delimiter = d.delimiter;
+  plan.rules = d.rules;
   plan.numbers = d.numbers;
   plan.unshaped = d.numbers.decimal == '.' ? 0 : 0x100;
   plan.unique = d.unique;
@@ -229,6 +231,7 @@ void FieldCutter::feed(const char* p, std::size_t len) {
         if (j_ < Stepper::kKept) out_->text[field_][j_++] = *p;
         break;
       case Stepper::Byte::Dropped:
+      case Stepper::Byte::Held:  // never under these rules
         break;
     }
   }

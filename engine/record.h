@@ -64,6 +64,7 @@ struct KeyPlan {
   static constexpr int kMaxStops = 2 * SEQ_MAX_KEYS + 1;
   char delimiter = SEQ_DELIMITER;  // the field separator outside quotes
   bool unique = false;             // a record equal to its base in every key is a fault
+  Rules rules = Rules::Own;        // the reading rules
   NumberFormat numbers;            // how NUMERIC keys write their numbers
   // Or'ed into the length that keyshape() is given: 0 when the decimal mark
   // is the point, else a length that no shape has, every NUMERIC text then
@@ -105,7 +106,7 @@ inline bool allcut(const KeyPlan& plan, int separators) { return separators >= p
 // outside 0..SEQ_MAX_KEYS, a field outside 0..SEQ_MAX_FIELDS-1, an attribute
 // other than 0 and 1, an order other than 1 and -1, a delimiter that
 // usabledelimiter() refuses, a number format that whynotnumberformat()
-// refuses).  The header plays no part in a plan: it is
+// refuses, reading rules that are neither Rules::Own nor Rules::Standard).  The header plays no part in a plan: it is
 // the record loop's first record.
 bool makeplan(const Description& d, KeyPlan& plan);
 

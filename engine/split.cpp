@@ -29,6 +29,7 @@ int engine::splitfields(int maxfields, const char* line, char fields[][SEQ_FIELD
         if (j < Stepper::kKept) fields[i][j++] = *p;  // bytes past 99 are dropped
         break;
       case Stepper::Byte::Dropped:
+      case Stepper::Byte::Held:  // never under these rules
         break;
       case Stepper::Byte::Separator:
         fields[i][j] = '\0';

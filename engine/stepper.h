@@ -11,11 +11,20 @@
 //     blanks before splitcsv sees a line, which keeps both);
 //   - a field keeps the first kKept bytes of its text, the rest is dropped
 //     (the 99-byte cut).
+// Those are the check's own rules (Rules::Own).  StandardStepper below
+// states the other set, the common standard of CSV (Rules::Standard).
 #pragma once
+
+#include <cstddef>
 
 #include "vocabulary.h"
 
 namespace engine {
+
+// Which set of reading rules a check reads its input by: its own (the
+// default: a record is a line, blanks dropped, keys cut to 99 bytes, a
+// quote toggling quoting), or the common standard of CSV (StandardStepper).
+enum class Rules { Own, Standard };
 
 class Stepper {
  public:
@@ -25,6 +34,8 @@ class Stepper {
     Dropped,    // no part of the text (a quote, having toggled quoting)
     Separator,  // ends the field: the next byte is the next field's
     End,        // ends the record's text
+    Held,       // (standard rules only) a carriage return outside quotes: dropped
+                // when the record ends right after it, else text
   };
   // The bytes of a field's text that are kept.
   static constexpr int kKept = SEQ_FIELD_SIZE - 1;
@@ -59,5 +70,98 @@ class Stepper {
   bool split_ = true;  // the delimiter is looked for
   bool quoted_ = false;
 };
+
+// The standard rules of CSV, a byte at a time:
+//   - a field whose first byte is a double quote is quoted: the quote is
+//     dropped, and inside the quotes every byte is text (the delimiter,
+//     line feeds, carriage returns and blanks too) but a quote: `""` is one
+//     `"` of text, and a lone `"` ends the quoting;
+//   - outside quotes the delimiter ends a field and a line feed ends the
+//     record; every other byte is text, a quote inside an unquoted field
+//     and after a closing quote included;
+//   - a carriage return outside quotes is Held: the caller drops it when
+//     the record ends right after it (its line feed, or the end of the
+//     input) and takes it as text otherwise;
+//   - nothing is cut, dropped or ends a record's text early: zero bytes
+//     and blanks are text, and a field keeps all of its text.
+// End here is the line feed that ends the record.  A record whose input
+// ends while quoted() is true was never closed.
+class StandardStepper {
+ public:
+  using Byte = Stepper::Byte;
+
+  constexpr explicit StandardStepper(char delimiter) : delimiter_(delimiter) {}
+  // A stepper that starts inside a quoted field, as one does after a line
+  // feed inside quotes.
+  static constexpr StandardStepper inquotes(char delimiter) {
+    StandardStepper s(delimiter);
+    s.state_ = State::Quoted;
+    return s;
+  }
+
+  constexpr Byte operator()(char b) {
+    switch (state_) {
+      case State::Quoted:
+        if (b == '"') {
+          state_ = State::QuoteSeen;
+          return Byte::Dropped;
+        }
+        return Byte::Text;
+      case State::QuoteSeen:  // a doubled quote is one of text, inside the quotes still
+        if (b == '"') {
+          state_ = State::Quoted;
+          return Byte::Text;
+        }
+        break;  // the quotes have ended: `b` stands outside them
+      case State::FieldStart:
+        if (b == '"') {
+          state_ = State::Quoted;
+          return Byte::Dropped;
+        }
+        break;
+      case State::Unquoted:
+        break;
+    }
+    if (b == delimiter_) {
+      state_ = State::FieldStart;
+      return Byte::Separator;
+    }
+    if (b == '\n') {
+      state_ = State::FieldStart;
+      return Byte::End;
+    }
+    state_ = State::Unquoted;
+    return b == '\r' ? Byte::Held : Byte::Text;
+  }
+  // True while a quoted field is open: a line feed now is text.
+  constexpr bool quoted() const { return state_ == State::Quoted; }
+  // Equal when every byte from here on is read alike by both.
+  friend constexpr bool operator==(const StandardStepper&, const StandardStepper&) = default;
+
+ private:
+  enum class State : unsigned char { FieldStart, Unquoted, Quoted, QuoteSeen };
+  char delimiter_;
+  State state_ = State::FieldStart;
+};
+
+// Where a record surely starts in p[0, n), a line start of a text read by
+// the standard rules with `delimiter`, whatever the quoting at p: a line
+// start stands either outside quotes, where a record starts, or inside a
+// quoted field.  Both readings are stepped from p until they stand alike
+// on the same byte, from where they read every byte alike; the byte past
+// the first line feed that then ends a record starts one.  Returns its
+// offset, or n + 1 when there is none in p[0, n) (no quote at all, say,
+// leaves the reading inside quotes inside them to the end).
+inline std::size_t recordstart(const char* p, std::size_t n, char delimiter) {
+  StandardStepper outside(delimiter), inside = StandardStepper::inquotes(delimiter);
+  std::size_t i = 0;
+  for (; i < n && !(outside == inside); ++i) {
+    outside(p[i]);
+    inside(p[i]);
+  }
+  for (; i < n; ++i)
+    if (outside(p[i]) == Stepper::Byte::End) return i + 1;
+  return n + 1;
+}
 
 }  // namespace engine

@@ -36,21 +36,72 @@ int ByteReader::getbyte() {
   return buf_[pos_++];
 }
 
+int ByteReader::textbyte() {
+  if (final_) return -1;
+  const int c = getbyte();
+  if (c == -1 || c == 0x1A) {
+    final_ = true;
+    mark_ = c == 0x1A;
+    return -1;
+  }
+  return c;
+}
+
 engine::Read ByteReader::next(std::string& line) {
   line.clear();
-  while (!final_) {
-    const int c = getbyte();
+  for (;;) {
+    const int c = textbyte();
     if (c == -2) return engine::Read::Error;
-    if (c == -1 || c == 0x1A) {
-      final_ = true;
-      mark_ = c == 0x1A;
-      break;
-    }
+    if (c == -1) break;
     if (c == '\r') continue;
     line.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
   return line.empty() ? engine::Read::End : engine::Read::Record;
+}
+
+engine::Read ByteReader::nextstandard(std::string& line, char delimiter) {
+  line.clear();
+  line_ = lines_ + 1;
+  open_ = false;
+  engine::StandardStepper step(delimiter);
+  for (;;) {
+    const int c = textbyte();
+    if (c == -2) return engine::Read::Error;
+    if (c == -1) {
+      open_ = step.quoted();
+      // As by the check's own rules, a last line of nothing but carriage
+      // returns is nothing.
+      if (line.find_first_not_of('\r') == std::string::npos) line.clear();
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') ++lines_;
+    if (step(static_cast<char>(c)) == engine::Stepper::Byte::End) break;
+  }
+  return line.empty() ? engine::Read::End : engine::Read::Record;
+}
+
+int splitstandard(std::string_view record, char delimiter, std::vector<std::string>& fields, int maxfields) {
+  fields.assign(1, std::string());
+  engine::StandardStepper step(delimiter);
+  bool held = false;  // a carriage return that may end the record
+  for (const char b : record) {
+    const engine::Stepper::Byte what = step(b);
+    if (held && what != engine::Stepper::Byte::End) fields.back().push_back('\r');
+    held = false;
+    switch (what) {
+      case engine::Stepper::Byte::Text: fields.back().push_back(b); break;
+      case engine::Stepper::Byte::Held: held = true; break;
+      case engine::Stepper::Byte::Dropped: break;
+      case engine::Stepper::Byte::Separator:
+        if (static_cast<int>(fields.size()) == maxfields) return maxfields;
+        fields.emplace_back();
+        break;
+      case engine::Stepper::Byte::End: return static_cast<int>(fields.size());
+    }
+  }
+  return static_cast<int>(fields.size());
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checker.h"
 #include "pass.h"
@@ -32,6 +33,14 @@ class ByteReader {
   // Reads the next record, whole, into `line`: line.size() is its length,
   // line.c_str() the record zero-terminated.  Record, End or Error, never Part.
   engine::Read next(std::string& line);
+  // The same by the standard rules (engine::StandardStepper) with
+  // `delimiter`: a record ends at a line feed outside quotes, and every
+  // byte of it is kept, carriage returns too (splitstandard() drops the one
+  // before its end).  line() is then the line on which the record starts,
+  // and openquote() tells that the input ended inside its quotes.
+  engine::Read nextstandard(std::string& line, char delimiter);
+  long long line() const { return line_; }
+  bool openquote() const { return open_; }
   // The file offset up to which the file has been read.
   unsigned long long consumed() const { return consumed_; }
   // The file offset of the first byte not yet handed out.
@@ -46,6 +55,7 @@ class ByteReader {
 
  private:
   int getbyte();  // next raw byte, -1 at end, -2 on error
+  int textbyte();  // next byte of the text: -1 at its end (the file's, or a 0x1A), -2 on error
   int fd_ = -1;
   const input::RawRead* read_ = nullptr;
   unsigned long long size_ = 0;  // the file's size when the check started; 0: unknown
@@ -55,7 +65,17 @@ class ByteReader {
   bool final_ = false;
   bool mark_ = false;
   unsigned long long consumed_ = 0;
+  long long lines_ = 0;  // line feeds read (standard rules)
+  long long line_ = 0;   // the line on which the last record started
+  bool open_ = false;
 };
+
+// The fields of `record` (as nextstandard() gives it) by the standard rules
+// with `delimiter`, each whole, into `fields`: at most `maxfields`, the rest
+// of the record ignored.  A carriage return outside quotes right before the
+// record's line feed or its end is dropped.  Returns the number of fields.
+int splitstandard(std::string_view record, char delimiter, std::vector<std::string>& fields,
+                  int maxfields = SEQ_MAX_FIELDS);
 
 // `line` (a whole record with no carriage return, zero-terminated, changed
 // in place) through delspace and splitfields into `fields`, then the key

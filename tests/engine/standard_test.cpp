@@ -1,0 +1,241 @@
+// The standard rules of CSV as the plain reference reads them: records that
+// span lines, with the line each starts on, and fields cut whole, doubled
+// quotes, quotes inside unquoted text and carriage returns as those rules
+// have them.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plainpath.h"
+#include "reader.h"
+#include "tempfiles.h"
+
+namespace {
+
+using Fields = std::vector<std::string>;
+
+// A case's name as a test's: its words joined.
+std::string testname(std::string name) {
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+using namespace std::string_literals;
+
+struct SplitCase {
+  const char* name;
+  std::string record;
+  Fields fields;
+};
+
+const SplitCase kSplits[] = {
+    {"a quoted field keeps the delimiter", "\"a,b\",c\n", {"a,b", "c"}},
+    {"a quoted field keeps line feeds and carriage returns", "\"a\r\nb\"\r\n", {"a\r\nb"}},
+    {"a doubled quote is one quote", "\"say \"\"hi\"\"\",x\n", {"say \"hi\"", "x"}},
+    {"a field of one doubled quote is one quote", "\"\"\"\",\"\"\n", {"\"", ""}},
+    {"a quote inside unquoted text is text", "ab\"c,d\"\n", {"ab\"c", "d\""}},
+    {"text after a closing quote is text, its quotes too", "\"ab\"cd\"e,f", {"abcd\"e", "f"}},
+    {"blanks are text", " New York , 1 \n", {" New York ", " 1 "}},
+    {"the carriage return before the line feed is dropped", "a\r,b\r\n", {"a\r", "b"}},
+    {"the carriage return before the end is dropped", "a,b\r", {"a", "b"}},
+    {"a zero byte is text", "a\0b,c\n"s, {"a\0b"s, "c"}},
+    {"an empty record is one empty field", "\n", {""}},
+    {"a delimiter alone makes two empty fields", ",\n", {"", ""}},
+};
+
+class Splits : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(Splits, GiveTheseFields) {
+  Fields got;
+  EXPECT_EQ(plainpath::splitstandard(GetParam().record, ',', got), static_cast<int>(GetParam().fields.size()));
+  EXPECT_EQ(got, GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardRules, Splits, testing::ValuesIn(kSplits),
+                         [](const auto& row) { return testname(row.param.name); });
+
+TEST(StandardRules, TakeAnotherDelimiterAndKeepAtMostTheFieldsAskedFor) {
+  Fields got;
+  EXPECT_EQ(plainpath::splitstandard("a;\"b;c\",d\n", ';', got), 2);
+  EXPECT_EQ(got, (Fields{"a", "b;c,d"}));
+  EXPECT_EQ(plainpath::splitstandard("a,b,c\n", ',', got, 2), 2);
+  EXPECT_EQ(got, (Fields{"a", "b"}));
+}
+
+struct Record {
+  std::string text;
+  long long line;
+  friend bool operator==(const Record&, const Record&) = default;
+};
+void PrintTo(const Record& r, std::ostream* os) { *os << "line " << r.line << ": " << testing::PrintToString(r.text); }
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Record> records;
+  bool open;  // the input ends inside quotes
+};
+
+const ReadCase kReads[] = {
+    {"records span the lines of their quoted line feeds", "1,\"a\nb\"\n2,\"c\n\nd\"\n3\n",
+     {{"1,\"a\nb\"\n", 1}, {"2,\"c\n\nd\"\n", 3}, {"3\n", 6}}, false},
+    {"a quote in unquoted text opens nothing", "a\"b\nc\n", {{"a\"b\n", 1}, {"c\n", 2}}, false},
+    {"carriage returns stay for the cutter; the last line needs no line feed", "a\r\n\"b\r\nc\"",
+     {{"a\r\n", 1}, {"\"b\r\nc\"", 2}}, false},
+    {"a last line of carriage returns is nothing", "a\n\r\r", {{"a\n", 1}}, false},
+    {"a file that ends inside quotes", "1\n2,\"open\n3\n", {{"1\n", 1}, {"2,\"open\n3\n", 2}}, true},
+    {"a file that ends after a doubled quote inside quotes", "\"a\"\"", {{"\"a\"\"", 1}}, true},
+    {"a file that ends after its closing quote", "\"a\"\"\"", {{"\"a\"\"\"", 1}}, false},
+    {"0x1A inside quotes ends the input inside them", "\"a\x1A\"\n", {{"\"a", 1}}, true},
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+class Reads : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reads, GiveTheseRecordsAndLines) {
+  const ReadCase& c = GetParam();
+  const std::string path = testing_support::writefile("standard-read", c.bytes);
+  const input::RawRead read = testing_support::memoryread(c.bytes);
+  const int fd = engine::openregular(path.c_str());
+  ASSERT_GE(fd, 0);
+  plainpath::ByteReader r;
+  r.attach(fd, read, engine::filesize(fd));
+  std::vector<Record> got;
+  std::string text;
+  bool open = false;
+  while (r.nextstandard(text, ',') == engine::Read::Record) {
+    got.push_back({text, r.line()});
+    open = r.openquote();
+  }
+  ::close(fd);
+  EXPECT_EQ(got, c.records);
+  EXPECT_EQ(open, c.open);
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardRules, Reads, testing::ValuesIn(kReads),
+                         [](const auto& row) { return testname(row.param.name); });
+
+// Drawn texts of quotes, delimiters, line feeds and letters.
+std::vector<std::string> drawn(int count, std::uint32_t seed) {
+  const char alphabet[] = {'a', 'b', ',', '"', '"', '\n', '\r', ' '};
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    std::string s;
+    const int n = 1 + static_cast<int>(seed % 60);
+    for (int j = 0; j < n; ++j) {
+      seed = seed * 1664525u + 1013904223u;
+      s.push_back(alphabet[(seed >> 24) % sizeof alphabet]);
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The block reader's records joined by the standard rules: the records,
+// lines and open quote of the plain reader, whatever the block size.
+struct Joined {
+  std::vector<Record> records;
+  bool open = false;
+  friend bool operator==(const Joined&, const Joined&) = default;
+};
+void PrintTo(const Joined& j, std::ostream* os) {
+  *os << testing::PrintToString(j.records) << (j.open ? " open" : "");
+}
+
+Joined readjoined(const std::string& path, const std::string& bytes, std::size_t block) {
+  const input::RawRead read = testing_support::memoryread(bytes);
+  const int fd = engine::openregular(path.c_str());
+  EXPECT_GE(fd, 0);
+  Joined out;
+  std::string text;
+  if (block == 0) {
+    plainpath::ByteReader r;
+    r.attach(fd, read, engine::filesize(fd));
+    while (r.nextstandard(text, ',') == engine::Read::Record) {
+      out.records.push_back({text, r.line()});
+      out.open = r.openquote();
+    }
+  } else {
+    engine::BlockReader b(block);
+    b.attach(fd, read, engine::filesize(fd));
+    engine::StandardRecords r(b, ',');
+    const char* rec = nullptr;
+    std::size_t len = 0;
+    for (engine::Read got; (got = r.next(&rec, &len)) != engine::Read::End;) {
+      if (got == engine::Read::Error) ADD_FAILURE() << "read error";
+      if (got == engine::Read::Error) break;
+      text.append(rec, len);
+      if (got == engine::Read::Record) {
+        out.records.push_back({text, r.line()});
+        out.open = r.openquote();
+        text.clear();
+      }
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+TEST(StandardRules, JoinTheBlockReadersLinesAsThePlainReaderReadsAtEveryBlockSize) {
+  std::vector<std::string> inputs;
+  for (const ReadCase& c : kReads) inputs.push_back(c.bytes);
+  // Lines of quotes, delimiters, line feeds and carriage returns, drawn;
+  // none ends with a carriage return, which the block reader drops as a
+  // last line of its own where the plain one keeps it in an open quote.
+  for (std::string s : drawn(300, 33)) {
+    if (s.back() == '\r') s.back() = 'a';
+    inputs.push_back(s);
+  }
+  for (const std::string& bytes : inputs) {
+    const std::string path = testing_support::writefile("standard-joined", bytes);
+    const Joined plain = readjoined(path, bytes, 0);
+    for (const std::size_t block : {1, 2, 3, 5, 8, 64, 4096})
+      EXPECT_EQ(readjoined(path, bytes, block), plain) << testing::PrintToString(bytes) << " block " << block;
+  }
+}
+
+// From any line start, the place where both readings of the quoting agree
+// that a record starts is one where the whole text's reading starts one.
+TEST(StandardRules, FindARecordStartFromAnyLineStartWithoutKnowingTheQuoting) {
+  std::vector<std::string> texts = drawn(500, 7);
+  texts.push_back("x,\"a\nb\"\n\"c\"\"\nd\",e\nf\n");
+  int found = 0;
+  for (const std::string& t : texts) {
+    std::vector<std::size_t> starts{0};  // where the whole text's records start
+    engine::StandardStepper step(',');
+    for (std::size_t i = 0; i < t.size(); ++i)
+      if (step(t[i]) == engine::Stepper::Byte::End) starts.push_back(i + 1);
+    for (std::size_t c = 0; c <= t.size(); ++c) {
+      if (c > 0 && t[c - 1] != '\n') continue;  // line starts only
+      const std::size_t at = engine::recordstart(t.data() + c, t.size() - c, ',');
+      if (at > t.size() - c) continue;
+      ++found;
+      EXPECT_NE(std::find(starts.begin(), starts.end(), c + at), starts.end())
+          << testing::PrintToString(t) << " from " << c << " gives " << c + at;
+    }
+  }
+  EXPECT_GT(found, 100);  // the drawn texts do give places
+  // A text with no quote leaves the two readings apart.
+  EXPECT_EQ(engine::recordstart("a\nb\n", 4, ','), 5u);
+}
+
+// Until a path reads by them, a check by the standard rules is refused,
+// never answered by the check's own rules.
+TEST(StandardRules, AreRefusedByTheCheckForNow) {
+  const std::string path = testing_support::writefile("standard-refused", "1,\"a\nb\"\n2\n");
+  engine::Description d;
+  d.key(0);
+  d.rules = engine::Rules::Standard;
+  for (const auto p : {testing_support::Path::Fast, testing_support::Path::Plain}) {
+    testing_support::Checker checker(p);
+    EXPECT_EQ(checker.run(path.c_str(), SEQ_START, d), (SeqResult{SEQ_BAD_KEYS, 0, 0}));
+  }
+}
+
+}  // namespace
