@@ -48,6 +48,7 @@ struct Checker::State {
   int readerr = 0;         // why the last call answered SEQ_READ_ERROR (reader.h)
   std::string readwhy;     // the same in words
   std::stop_token stop;    // the call under way's, from `cancel`
+  long long line = 0;      // line(): where the record of the last answer starts
 
   SeqResult run(CheckInput::Where in, int mode, const Description& d);
   SeqResult check(CheckInput::Where in, int mode, const Description& d, const KeyPlan& plan);
@@ -116,9 +117,17 @@ const RecordKeys* Checker::firstkeys() const { return st_->cmp.firstkeys(); }
 
 const RecordKeys* Checker::lastkeys() const { return st_->cmp.lastkeys(); }
 
-SeqResult Checker::run(const char* path, int mode, const Description& d) { return st_->run({path, -1}, mode, d); }
+long long Checker::line() const { return st_->line; }
 
-SeqResult Checker::run(int fd, int mode, const Description& d) { return st_->run({nullptr, fd}, mode, d); }
+SeqResult Checker::run(const char* path, int mode, const Description& d) { return answer(st_->run({path, -1}, mode, d)); }
+
+SeqResult Checker::run(int fd, int mode, const Description& d) { return answer(st_->run({nullptr, fd}, mode, d)); }
+
+SeqResult Checker::answer(SeqResult r) {
+  // Every record is one line until the standard rules are read.
+  st_->line = r.code == SEQ_BAD_KEYS || r.code == SEQ_OPEN_ERROR ? 0 : r.records;
+  return r;
+}
 
 SeqResult Checker::State::run(CheckInput::Where in, int mode, const Description& d) {
   cmp.fault().clear();

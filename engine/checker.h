@@ -246,9 +246,17 @@ class Checker {
   const RecordKeys* firstkeys() const;
   const RecordKeys* lastkeys() const;
 
+  // The line of the input, counted from 1, on which the record that the
+  // last call answered with (its `records`) starts.  By the own rules a
+  // record is a line, so it is that `records`; by the standard rules a
+  // record may span lines.  0 before any call and after SEQ_BAD_KEYS and
+  // SEQ_OPEN_ERROR.
+  long long line() const;
+
  private:
   struct State;
   std::unique_ptr<State> st_;
+  SeqResult answer(SeqResult r);
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@ enum : int {
   SEQ_BAD_KEYS = 5,    // the key table (or the mode) cannot be used
   SEQ_DUPLICATE = 6,   // a record equals its base in every key, under a check of unique keys
   SEQ_CANCELLED = 7,   // the caller asked the check to stop (engine::Checker::cancel); the check is ended
+  SEQ_OPEN_QUOTE = 8,  // under the standard CSV rules, the input ended inside a quoted field; the check is ended
 };
 
 // Modes of seqcheck().
