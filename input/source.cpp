@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <poll.h>
+#include <sched.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -340,6 +341,14 @@ class AheadSource final : public Source {
   std::thread thread_;  // last: started once every member is ready
 };
 
+// The processors this process may run on (its affinity), 1 when unknown.
+int cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
+
 }  // namespace
 
 std::unique_ptr<Source> open(int fd, RawRead read, int wake) {
@@ -380,8 +389,9 @@ std::unique_ptr<Source> open(int fd, RawRead read, int wake) {
     default: dec = bzip2decoder(std::move(raw)); break;
   }
   // A regular file's raw reads never wait long, so a thread decoding it can
-  // always be stopped; a stream's could wait on a silent writer.
-  if (regular) return std::make_unique<AheadSource>(kind, size, std::move(dec));
+  // always be stopped; a stream's could wait on a silent writer.  On one
+  // core a thread only adds its hand-over to the same work.
+  if (regular && cores() > 1) return std::make_unique<AheadSource>(kind, size, std::move(dec));
   return std::make_unique<InlineSource>(kind, size, std::move(dec));
 }
 

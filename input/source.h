@@ -40,7 +40,8 @@ int openpath(const char* path);
 // descriptor, which must stay open while the source lives.  One thread
 // reads it (read, reason, setread); rawconsumed() may be asked from any.
 // A compressed regular file is decoded ahead, a few blocks of text at most,
-// on a thread that the source owns: started when it opens, stopped and
+// when the process may run on more than one core, on a thread that the
+// source owns: started when it opens, stopped and
 // joined by its destructor, which waits for the block under way (a raw read
 // of a regular file never waits long); read() waits for it only while no
 // decoded text is at hand.  Anything else is decoded in the reader's own
