@@ -159,7 +159,8 @@ class PlainSource final : public Source {
 };
 
 // One call of the decoder into out[0, n), as Source::read answers: a throw
-// is a failure whose reason is its text, and *why the reason of any failure.
+// is a failure whose reason is its text (any other throw: "the raw read
+// failed"), and `why` the reason of any failure.
 long decodeinto(Decoder& dec, char* out, std::size_t n, std::string& why) {
   long got;
   try {
@@ -170,6 +171,10 @@ long decodeinto(Decoder& dec, char* out, std::size_t n, std::string& why) {
     got = -ENOMEM;
   } catch (const std::exception& e) {
     why = e.what();
+    got = -EIO;
+  } catch (...) {
+    // On a decoding thread nothing may leave: it would end the program.
+    why = "the raw read failed";
     got = -EIO;
   }
   return got;

@@ -514,6 +514,14 @@ TEST(RawRead, SetReadTakesEffectFromTheNextRawReadAndAThrowIsAFailure) {
   while ((n = src->read(buf, sizeof buf)) > 0) {}
   EXPECT_EQ(n, -EIO);
   EXPECT_EQ(src->reason(), "boom");
+  // Anything else thrown is a failure too, on the decoding thread or not.
+  const Got got = readall(fd, [](int f, void* into, std::size_t size, unsigned long long at) -> long {
+    if (at >= 10) throw 42;  // past the first bytes, which tell the format
+    return input::readat(f, into, size, at);
+  });
+  EXPECT_EQ(got.kind, Kind::Gzip);
+  EXPECT_EQ(got.end, -EIO);
+  EXPECT_EQ(got.reason, "the raw read failed");
   ::close(fd);
 }
 
