@@ -31,8 +31,8 @@ bool CheckInput::open(Where where) {
   fd_ = owns_ ? openregular(where.path) : where.fd;
   if (fd_ < 0) return false;
   const unsigned long long atstart = filesize(fd_);  // before any byte is read
-  // Decoded in the readers' own reads (a decoding thread was timed over the
-  // whole check and did not pay: README, Speed).
+  // A compressed regular file is decoded ahead on the source's own thread,
+  // a stream in the readers' own reads (input::open).
   std::unique_ptr<input::Source> src = input::open(fd_, given_, wake_);
   kind_ = src->kind();
   // A byte-order mark at the start is passed over: the readers of a file

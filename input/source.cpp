@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cassert>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <poll.h>
+#include <sched.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "decoder.h"
@@ -153,6 +158,28 @@ class PlainSource final : public Source {
   std::atomic<unsigned long long> consumed_{0};
 };
 
+// One call of the decoder into out[0, n), as Source::read answers: a throw
+// is a failure whose reason is its text (any other throw: "the raw read
+// failed"), and `why` the reason of any failure.
+long decodeinto(Decoder& dec, char* out, std::size_t n, std::string& why) {
+  long got;
+  try {
+    got = dec.decode(out, n);
+    if (got < 0) why = dec.reason();
+  } catch (const std::bad_alloc&) {
+    why = "out of memory while decoding";
+    got = -ENOMEM;
+  } catch (const std::exception& e) {
+    why = e.what();
+    got = -EIO;
+  } catch (...) {
+    // On a decoding thread nothing may leave: it would end the program.
+    why = "the raw read failed";
+    got = -EIO;
+  }
+  return got;
+}
+
 // Compressed text decoded in the reader's own calls.
 class InlineSource final : public Source {
  public:
@@ -161,17 +188,7 @@ class InlineSource final : public Source {
 
   long read(void* into, std::size_t n) override {
     if (status_ <= 0) return status_;
-    long got;
-    try {
-      got = dec_->decode(static_cast<char*>(into), n);
-      if (got < 0) reason_ = dec_->reason();
-    } catch (const std::bad_alloc&) {
-      reason_ = "out of memory while decoding";
-      got = -ENOMEM;
-    } catch (const std::exception& e) {
-      reason_ = e.what();
-      got = -EIO;
-    }
+    const long got = decodeinto(*dec_, static_cast<char*>(into), n, reason_);
     if (got <= 0) status_ = got;
     return got;
   }
@@ -182,6 +199,160 @@ class InlineSource final : public Source {
   std::unique_ptr<Decoder> dec_;
   long status_ = 1;  // 0 at the end, < 0 failed, else reading
 };
+
+// Compressed text of a regular file decoded ahead on a thread of the
+// source's own, into a ring of slots that the reader empties in turn: the
+// reader checks one slot's text while the thread decodes the next, so that
+// on two cores a check takes about as long as decoding alone.  The thread
+// is started by the constructor and stopped and joined by the destructor
+// alone; it stops by itself after handing over the end of the text or a
+// failure.  read() waits for the thread only while no decoded slot is at
+// hand; the destructor waits for the slot under way (a raw read of a
+// regular file never waits long).  Text and failures come in the order
+// and at the places inline decoding gives them: each slot is one decode()
+// of the same size.  Where the system gives no thread, decodes inline.
+class AheadSource final : public Source {
+ public:
+  static constexpr std::size_t kSlots = 4;
+  static constexpr std::size_t kSlotSize = 256 * 1024;  // a whole number of Decoder::kChunk
+
+  AheadSource(Kind kind, unsigned long long size, std::unique_ptr<Decoder> dec)
+      : Source(kind, size), dec_(std::move(dec)) {
+    for (Slot& s : slots_) s.text = std::make_unique<char[]>(kSlotSize);
+    try {
+      thread_ = std::thread([this] { decodeahead(); });
+    } catch (const std::system_error&) {
+      // No thread: read() decodes inline.
+    }
+  }
+  ~AheadSource() override {
+    {
+      const std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    tothread_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  long read(void* into, std::size_t n) override {
+    if (status_ <= 0) return status_;
+    if (!thread_.joinable()) {
+      const long got = decodeinto(*dec_, static_cast<char*>(into), n, reason_);
+      if (got <= 0) status_ = got;
+      return got;
+    }
+    if (at_ == len_ && !next()) return status_;
+    const std::size_t k = std::min(n, len_ - at_);
+    std::memcpy(into, slots_[taken_].text.get() + at_, k);
+    at_ += k;
+    return static_cast<long>(k);
+  }
+  unsigned long long rawconsumed() const override { return dec_->raw().consumed(); }
+  void setread(RawRead read) override {
+    if (!thread_.joinable()) {
+      dec_->raw().setread(std::move(read));
+      return;
+    }
+    const std::lock_guard lock(mu_);
+    newread_ = std::move(read);
+    hasnewread_ = true;
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<char[]> text;
+    std::size_t len = 0;
+  };
+
+  // Hands the emptied slot back and takes the next one, waiting for the
+  // thread to decode it; false at the end of the text or a failure, with
+  // status_ (and reason_) set.
+  bool next() {
+    std::unique_lock lock(mu_);
+    if (holding_) {
+      holding_ = false;
+      ++free_;
+      taken_ = (taken_ + 1) % kSlots;
+      tothread_.notify_one();
+    }
+    toreader_.wait(lock, [this] { return full_ > 0 || done_; });
+    if (full_ == 0) {
+      status_ = end_;
+      if (end_ < 0) reason_ = why_;
+      return false;
+    }
+    --full_;
+    holding_ = true;
+    at_ = 0;
+    len_ = slots_[taken_].len;
+    return true;
+  }
+
+  // The thread: decodes into the free slots in turn until the text ends,
+  // decoding fails, or the destructor stops it.
+  void decodeahead() {
+    std::size_t slot = 0;
+    std::string why;
+    for (;;) {
+      {
+        std::unique_lock lock(mu_);
+        tothread_.wait(lock, [this] { return free_ > 0 || stop_; });
+        if (stop_) return;
+        if (hasnewread_) {
+          dec_->raw().setread(std::move(newread_));
+          hasnewread_ = false;
+        }
+      }
+      Slot& s = slots_[slot];
+      const long got = decodeinto(*dec_, s.text.get(), kSlotSize, why);
+      {
+        const std::lock_guard lock(mu_);
+        if (got > 0) {
+          s.len = static_cast<std::size_t>(got);
+          --free_;
+          ++full_;
+        } else {
+          end_ = got;
+          why_ = std::move(why);
+          done_ = true;
+        }
+      }
+      toreader_.notify_one();
+      if (got <= 0) return;
+      slot = (slot + 1) % kSlots;
+    }
+  }
+
+  std::unique_ptr<Decoder> dec_;  // used by the thread alone while it runs
+  Slot slots_[kSlots];
+  // The reader's: the slot it is emptying, and how far.
+  std::size_t taken_ = 0, at_ = 0, len_ = 0;
+  bool holding_ = false;  // slots_[taken_] is the reader's
+  long status_ = 1;       // 0 at the end, < 0 failed, else reading
+
+  std::mutex mu_;
+  std::condition_variable tothread_, toreader_;
+  // Under mu_: slots free for the thread and decoded for the reader (the
+  // one the reader holds is neither), a raw read for the thread to take,
+  // the stop, and how the text ended once done_.
+  std::size_t free_ = kSlots, full_ = 0;
+  RawRead newread_;
+  bool hasnewread_ = false;
+  bool stop_ = false;
+  bool done_ = false;
+  long end_ = 0;
+  std::string why_;
+
+  std::thread thread_;  // last: started once every member is ready
+};
+
+// The processors this process may run on (its affinity), 1 when unknown.
+int cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
 
 }  // namespace
 
@@ -222,6 +393,10 @@ std::unique_ptr<Source> open(int fd, RawRead read, int wake) {
     case Kind::Xz: dec = xzdecoder(std::move(raw)); break;
     default: dec = bzip2decoder(std::move(raw)); break;
   }
+  // A regular file's raw reads never wait long, so a thread decoding it can
+  // always be stopped; a stream's could wait on a silent writer.  On one
+  // core a thread only adds its hand-over to the same work.
+  if (regular && cores() > 1) return std::make_unique<AheadSource>(kind, size, std::move(dec));
   return std::make_unique<InlineSource>(kind, size, std::move(dec));
 }
 

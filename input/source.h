@@ -39,6 +39,13 @@ int openpath(const char* path);
 // An opened input: its text, one read at a time.  A source never closes its
 // descriptor, which must stay open while the source lives.  One thread
 // reads it (read, reason, setread); rawconsumed() may be asked from any.
+// A compressed regular file is decoded ahead, a few blocks of text at most,
+// when the process may run on more than one core, on a thread that the
+// source owns: started when it opens, stopped and
+// joined by its destructor, which waits for the block under way (a raw read
+// of a regular file never waits long); read() waits for it only while no
+// decoded text is at hand.  Anything else is decoded in the reader's own
+// reads.  Either way the text, its end and its failure are the same.
 class Source {
  public:
   virtual ~Source() = default;
@@ -78,6 +85,9 @@ class Source {
 
   // Takes raw bytes through `read` from the next raw read on (an empty
   // function: the default for the kind of descriptor, as open() set it).
+  // Decoding ahead, that is the next raw read that the thread starts after
+  // this call, which it may then make while other calls go on: `read` must
+  // bear being called on that thread.
   virtual void setread(RawRead read) = 0;
 
  protected:

@@ -417,6 +417,60 @@ TEST(Streams, AFifoIsOpenedByItsPathAndReadAsAStream) {
   EXPECT_EQ(input::openpath((tempdir() + "/missing").c_str()), -ENOENT);
 }
 
+// A compressed regular file is decoded ahead on the source's own thread, a
+// stream in the reader's own reads: both give the same text, the same end
+// and the same reason, whatever the data.
+TEST(Ahead, AFileDecodedAheadGivesWhatAStreamDecodedInlineGives) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += bigtext();  // several slots of decoded text
+  const std::pair<const char*, std::string (*)(const std::string&)> cases[] = {
+      {"whole", [](const std::string& s) { return s; }},
+      {"cut short", half},
+      {"a flipped byte", [](const std::string& s) { return flipped(s); }},
+      {"text after the last member", [](const std::string& s) { return s + "b,text\n"; }},
+  };
+  for (const Kind kind : kFormats)
+    for (const auto& [what, change] : cases) {
+      const std::string bytes = change(compressed(kind, text));
+      const Got ahead = readfile(bytes);
+      int p[2];
+      ASSERT_EQ(::pipe(p), 0);
+      auto writer = trickle(p[1], bytes);
+      const Got inlined = readall(p[0]);
+      char rest[65536];
+      while (::read(p[0], rest, sizeof rest) > 0) {}  // what a failure left unread, for the writer to end
+      writer.join();
+      ::close(p[0]);
+      const std::string name = std::string(input::kindname(kind)) + ", " + what;
+      EXPECT_TRUE(ahead.text == inlined.text) << name << ": " << ahead.text.size() << " bytes ahead, "
+                                              << inlined.text.size() << " inline";
+      EXPECT_EQ(ahead.end, inlined.end) << name;
+      EXPECT_EQ(ahead.reason, inlined.reason) << name;
+    }
+}
+
+// A source dropped before its text is read to the end, or before any of
+// it, stops and joins its thread at once, a new raw read still pending.
+TEST(Ahead, ASourceDroppedMidwayStopsItsThread) {
+  std::string text;
+  for (int i = 0; i < 16; ++i) text += bigtext();
+  for (const Kind kind : kFormats) {
+    const int fd = ::open(writefile("dropped", compressed(kind, text)).c_str(), O_RDONLY);
+    for (const int reads : {0, 1, 40}) {
+      const auto start = std::chrono::steady_clock::now();
+      {
+        const auto src = input::open(fd);
+        char buf[6151];
+        for (int i = 0; i < reads; ++i) ASSERT_GT(src->read(buf, sizeof buf), 0);
+        if (reads > 1) src->setread([](int, void*, std::size_t, unsigned long long) -> long { return -EIO; });
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+          << input::kindname(kind) << " after " << reads << " reads";
+    }
+    ::close(fd);
+  }
+}
+
 TEST(RawRead, AFailureKeepsTheSystemsReasonAfterTheTextBeforeIt) {
   const std::string inputs[] = {bigtext(), compressed(Kind::Gzip, bigtext()), compressed(Kind::Zstd, bigtext()),
                                 compressed(Kind::Xz, bigtext()), compressed(Kind::Bzip2, bigtext())};
@@ -460,6 +514,14 @@ TEST(RawRead, SetReadTakesEffectFromTheNextRawReadAndAThrowIsAFailure) {
   while ((n = src->read(buf, sizeof buf)) > 0) {}
   EXPECT_EQ(n, -EIO);
   EXPECT_EQ(src->reason(), "boom");
+  // Anything else thrown is a failure too, on the decoding thread or not.
+  const Got got = readall(fd, [](int f, void* into, std::size_t size, unsigned long long at) -> long {
+    if (at >= 10) throw 42;  // past the first bytes, which tell the format
+    return input::readat(f, into, size, at);
+  });
+  EXPECT_EQ(got.kind, Kind::Gzip);
+  EXPECT_EQ(got.end, -EIO);
+  EXPECT_EQ(got.reason, "the raw read failed");
   ::close(fd);
 }
 
