@@ -264,6 +264,10 @@ class Check {
       });
     }
     if (ended_) close();
+    // A check the engine refused read nothing: never an answer (the key
+    // table is checked here before, so this is a reading rule it lacks).
+    if (code_ == SEQ_BAD_KEYS || code_ == SEQ_OPEN_ERROR)
+      throw py::value_error("the check refused the key table (result " + std::to_string(code_) + ")");
     py::list out;
     for (const FaultCopy& f : found) out.append(tofault(f));
     return out;
