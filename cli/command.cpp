@@ -299,6 +299,8 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
         sink(std::move(end));
         return;
       }
+      // The record after the header starts on the line after the header's last.
+      firstline = 2;
       for (int i = 0; i < header.count; ++i) firstline += std::count(header[i].begin(), header[i].end(), '\n');
       named = true;
       r = checker.run(in.fd(), SEQ_CONTINUE, d);

@@ -222,8 +222,9 @@ class Check {
       // stream would lose them: not known then).
       if (csv && header) {
         struct stat st {};
-        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) headernames(fd_, d_.delimiter, true, &firstline_);
-        else firstline_ = 0;
+        long long lines = 0;
+        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) headernames(fd_, d_.delimiter, true, &lines);
+        firstline_ = lines > 0 ? lines + 1 : 0;
       }
     } catch (...) {
       close();
