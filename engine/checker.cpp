@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -42,6 +43,10 @@ struct Checker::State {
   Cancel cancel;
   CheckInput input;
   std::unique_ptr<BlockReader> block;  // fast path: the caller's reader, up to the first part under way
+  // Fast path by the standard rules: the records of the caller's reader,
+  // made by the first call that reads by them, forgotten by a start.
+  std::optional<StandardRecords> standard;
+  Rules rules = Rules::Own;  // the rules of the last call that read
   Parts parts;
   Comparison cmp;
   bool completed = false;  // the last check reached the end of its input
@@ -124,18 +129,17 @@ SeqResult Checker::run(const char* path, int mode, const Description& d) { retur
 SeqResult Checker::run(int fd, int mode, const Description& d) { return answer(st_->run({nullptr, fd}, mode, d)); }
 
 SeqResult Checker::answer(SeqResult r) {
-  // Every record is one line until the standard rules are read.
-  st_->line = r.code == SEQ_BAD_KEYS || r.code == SEQ_OPEN_ERROR ? 0 : r.records;
+  // By the own rules every record is one line.
+  if (r.code == SEQ_BAD_KEYS || r.code == SEQ_OPEN_ERROR) st_->line = 0;
+  else st_->line = st_->rules == Rules::Standard ? st_->cmp.line() : r.records;
   return r;
 }
 
 SeqResult Checker::State::run(CheckInput::Where in, int mode, const Description& d) {
   cmp.fault().clear();
   KeyPlan plan;
-  // No path reads by the standard rules yet: a check by them is refused,
-  // never answered by the other rules.
-  if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan) || plan.rules != Rules::Own)
-    return {SEQ_BAD_KEYS, 0, 0};
+  if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan)) return {SEQ_BAD_KEYS, 0, 0};
+  rules = plan.rules;
   readerr = 0;
   readwhy.clear();
   stop = cancel.forcall();
@@ -189,7 +193,7 @@ SeqResult Checker::State::check(CheckInput::Where in, int mode, const Descriptio
     readwhy.clear();
   }
   publish();  // before closing: a source's raw bytes are counted by the source
-  if (got.code == SEQ_COMPLETED || got.code == SEQ_READ_ERROR || got.code == kLoopPaused) {
+  if (got.code == SEQ_COMPLETED || got.code == SEQ_READ_ERROR || got.code == kLoopPaused || got.code == SEQ_OPEN_QUOTE) {
     close();
     completed = got.code == SEQ_COMPLETED;
   }
@@ -204,6 +208,7 @@ bool Checker::State::start(CheckInput::Where in) {
   completed = false;
   cmp.clear();
   parts.begin();
+  standard.reset();
   if (!input.open(in)) return false;
   if (pass) pass->attach(input, input.from());
   else input.attach(*block, input.from());
@@ -237,13 +242,25 @@ bool Checker::State::readagain() {
 // each part under way, whose answer is taken in turn.
 LoopStop Checker::State::fastpass(const Description& d, const KeyPlan& plan, bool header) {
   if (!parts.empty() && !(parts.keys() == d)) dropparts();  // their answers are for another check
+  if (plan.rules == Rules::Standard) {
+    // Made at the first call by these rules, on the reader as it now is:
+    // at a line start that is a record start, every line before it one
+    // record when the check began by its own rules.
+    if (!standard || &standard->reader() != block.get()) {
+      standard.emplace(*block, plan.delimiter);
+      standard->restart(cmp.records() + 1);
+    }
+    if (standard->delimiter() != plan.delimiter) standard->setdelimiter(plan.delimiter);
+  }
+  block->keepcr(plan.rules == Rules::Standard);
   LoopStop got{SEQ_COMPLETED, 0};
   bool answered = false;
   while (!cmp.hasfirstkeys() && !answered) {
     assert(parts.empty());
     answered = fastrun(plan, header, cmp.records() + 1, got);
   }
-  if (!answered && parts.empty()) parts.split(d, plan, input, *block);
+  // Parts are not cut by the standard rules yet: a cut may fall inside quotes.
+  if (!answered && parts.empty() && plan.rules == Rules::Own) parts.split(d, plan, input, *block);
   while (!answered) {
     answered = fastrun(plan, header, std::numeric_limits<long long>::max(), got);
     if (!answered) answered = takepart(plan, got);
@@ -257,7 +274,8 @@ LoopStop Checker::State::fastpass(const Description& d, const KeyPlan& plan, boo
 // which the call answers as SEQ_CANCELLED); false when the loop paused at
 // `stopat` or came to the start of the first part under way with no fault.
 bool Checker::State::fastrun(const KeyPlan& plan, bool& header, long long stopat, LoopStop& got) {
-  got = cmp.fast(fast, *block, plan, header, stopat, parts.further(), input.source(), stop);
+  StandardRecords* records = plan.rules == Rules::Standard ? &*standard : nullptr;
+  got = cmp.fast(fast, *block, records, plan, header, stopat, parts.further(), input.source(), stop);
   if (got.code == kLoopPaused) return stop.stop_requested();
   return got.code != SEQ_COMPLETED || !block->atlimit();
 }
@@ -300,23 +318,26 @@ LoopStop Checker::State::passrun(const KeyPlan& plan, bool header) {
 // that ended at a 0x1A is still decoded to its end, and data cut short or
 // corrupt is a read error wherever the text ended.
 LoopStop Checker::State::atend(LoopStop got) {
-  if (got.code == SEQ_COMPLETED && input.cut()) {
+  // A text that ended inside quotes was read to its end too: a read error
+  // behind it is the answer.
+  const auto toend = [&got] { return got.code == SEQ_COMPLETED || got.code == SEQ_OPEN_QUOTE; };
+  if (toend() && input.cut()) {
     got = {SEQ_READ_ERROR, 0};
     readerr = kShorter;
     cmp.unknownlast();
   }
   bool marktext = false;
-  const bool atmark = got.code == SEQ_COMPLETED && (pass ? pass->atmark() : block->atmark());
+  const bool atmark = toend() && (pass ? pass->atmark() : block->atmark());
   if (atmark)
     marktext = pass ? input.textafter(pass->aftermark(), pass->consumed())
                     : input.textafter(block->aftermark(), block->consumed());
-  if (got.code == SEQ_COMPLETED)
+  if (toend())
     if (const int err = input.drain(atmark ? &marktext : nullptr); err != 0) {
       got = {SEQ_READ_ERROR, 0};
       readerr = err;
       cmp.unknownlast();
     }
-  if (got.code == SEQ_COMPLETED && marktext) cmp.endmark();
+  if (toend() && marktext) cmp.endmark();
   if (got.code == SEQ_READ_ERROR) readwhy = input.reason(readerr);
   return got;
 }

@@ -282,6 +282,14 @@ class StandardRecords {
   Read next(const char** rec, std::size_t* len);
   long long line() const { return line_; }
   bool openquote() const { return open_; }
+  // The block reader it reads.
+  const BlockReader& reader() const { return block_; }
+  // Reads by `delimiter` from now on, between records.
+  void setdelimiter(char delimiter) {
+    delimiter_ = delimiter;
+    step_ = StandardStepper(delimiter);
+  }
+  char delimiter() const { return delimiter_; }
 
  private:
   BlockReader& block_;
