@@ -63,6 +63,12 @@ Step execute(int records, const QString& message, const QString& label4 = {}) {
 Step cont(int records, const QString& message, const QString& label4 = {}) {
   return {Step::Continue, {}, QString("RECORDS=%1").arg(records), message, label4};
 }
+// The same under the standard CSV rules, where Label3 also shows the line
+// on which the record answered with starts.
+Step onlines(Step s, int line) {
+  s.label3 += QString(" LINE=%1").arg(line);
+  return s;
+}
 
 QString describe(const Step& s) {
   switch (s.kind) {
@@ -343,8 +349,18 @@ void CheckButtonsTest::sequences_data() {
       << 2
       << Steps{choose("fault4.csv"), execute(4, fault4), header(), cont(0, noCheck), execute(4, fault4),
                cont(10, completed)};
-  QTest::newRow("STANDARD CSV clicked on and off after a fault ends the check")
-      << 2 << Steps{choose("fault4.csv"), execute(4, fault4), standard(), standard(), cont(0, noCheck)};
+  QTest::newRow("STANDARD CSV clicked after a fault ends the check; by its rules records span lines, Label3 shows "
+                "the line, and a quote never closed is an answer of its own")
+      << 1
+      << Steps{choose("quoted.csv"), execute(3, "ERROR: RECORD=3 key-position=1"), standard(), cont(0, noCheck),
+               onlines(execute(3, "ERROR: RECORD=3 key-position=1", "key 1 (field 1, CHARACTER, ASCENDING): b after c"),
+                       4),
+               onlines(cont(4, "ERROR CODE=8 RECORD=4 ERROR position=0", "a quote opened here is never closed"), 5),
+               standard(), execute(3, "ERROR: RECORD=3 key-position=1")};
+  QTest::newRow("a quote never closed under EXECUTE has a message of its own")
+      << 1
+      << Steps{choose("open.csv"), standard(),
+               onlines(execute(3, "ERROR: RECORD=3 quote never closed", "a quote opened here is never closed"), 3)};
 }
 
 // Does `step` and checks what the window shows afterwards.
