@@ -304,10 +304,14 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
       for (int i = 0; i < header.count; ++i) firstline += std::count(header[i].begin(), header[i].end(), '\n');
       named = true;
       r = checker.run(in.fd(), SEQ_CONTINUE, d);
-    } else if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT) {
+    } else if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT || r.records > 1) {
+      // The header had a field for the probe's key: the check read on by
+      // the probe, never by the keys asked for, whatever it answered.
       end.ending = {Ending::Unreadable, 0, 0, false,
                     "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: " +
-                        (options.named() ? "give keys by position" : "--sequence under --csv reads fewer")};
+                        (options.named() ? std::string("give keys by position")
+                                         : "--csv --sequence reads headers of at most " +
+                                               std::to_string(SEQ_MAX_FIELDS - 1) + " fields")};
       sink(std::move(end));
       return;
     }

@@ -232,6 +232,12 @@ std::string gz(const std::string& text) { return packed(input::Kind::Gzip, text)
 std::string zst(const std::string& text) { return packed(input::Kind::Zstd, text); }
 std::string cut(const std::string& bytes) { return bytes.substr(0, bytes.size() - 3); }
 
+// A line of 100 fields, h1 to h100.
+const std::string kHundredFields = [] {
+  std::string line;
+  for (int i = 1; i <= 100; ++i) line += (i > 1 ? ",h" : "h") + std::to_string(i);
+  return line + "\n";
+}();
 const std::string kPositionRange = "the field position must be a number from 1 to 100";
 const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (ascending), d (descending)";
 
@@ -667,6 +673,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "record of p1.csv)\n",
                        ""},
                   {{"p0.csv", ""}, {"p1.csv", "x,id\n1,b\n"}, {"p2.csv", "x,id\n2,a\n"}}),
+        Case{"key_named_in_a_header_of_100_fields_never_checks_by_another_key", {"--header", "-k", "h1", "data.csv"},
+             kHundredFields + kHundredFields, 2, "",
+             "quernlow-check: data.csv: the header has 100 fields or more: give keys by position\n"},
+        Case{"csv_sequence_reads_a_header_of_100_fields_as_trouble", {"--csv", "--header", "--sequence", "data.csv"},
+             kHundredFields + kHundredFields, 2, "",
+             "quernlow-check: data.csv: the header has 100 fields or more: --csv --sequence reads headers of at most "
+             "99 fields\n"},
         refused("key_name_without_header", {"-kid"}, "the key 'id' names a field: that needs --header, or give its position"),
         // The keys as `sort` writes them, refused with ours
         refused("sort_key_1_1", {"-k1,1"}, "invalid key '1,1': write it -k1; a key is POS[:c|n][:a|d], one field each"),
