@@ -62,51 +62,47 @@ struct StandardHeader {
   long long lines = 1;
 };
 
-// The first record of `source` by the standard rules with `delimiter`, read
-// up to 1 MiB.
-StandardHeader standardheader(input::Source& source, char delimiter) {
+// The first record of `text` by the standard rules with `delimiter`.
+StandardHeader standardheader(std::string_view text, char delimiter) {
   StandardHeader h;
   h.fields.emplace_back();
   engine::StandardStepper step(delimiter);
   bool held = false;  // a carriage return outside quotes, dropped if the record ends after it
-  char block[4096];
-  std::size_t read = 0;
-  for (long got; read < (1u << 20) && (got = source.read(block, sizeof block)) > 0;) {
-    read += static_cast<std::size_t>(got);
-    for (long i = 0; i < got; ++i) {
-      const char b = block[i];
-      const engine::Stepper::Byte what = step(b);
-      if (what == engine::Stepper::Byte::End) return h;
-      if (held) h.fields.back() += '\r';
-      held = what == engine::Stepper::Byte::Held;
-      if (b == '\n') ++h.lines;  // inside quotes: the record goes on on the next line
-      if (what == engine::Stepper::Byte::Separator) h.fields.emplace_back();
-      else if (what == engine::Stepper::Byte::Text) h.fields.back() += b;
-    }
+  for (const char b : text) {
+    const engine::Stepper::Byte what = step(b);
+    if (what == engine::Stepper::Byte::End) break;
+    if (held) h.fields.back() += '\r';
+    held = what == engine::Stepper::Byte::Held;
+    if (b == '\n') ++h.lines;  // inside quotes: the record goes on on the next line
+    if (what == engine::Stepper::Byte::Separator) h.fields.emplace_back();
+    else if (what == engine::Stepper::Byte::Text) h.fields.back() += b;
   }
   return h;
 }
 
 // The names of the header line of the regular file behind `fd` (plain or
 // compressed, read at offsets, so that the check still reads it from its
-// first byte), cut by the check's rules: with `standard`, the first record
-// by the standard CSV rules, and `lines` the lines it spans.  A stream would
-// lose the line: ValueError.
+// first byte), cut by the check's rules, a UTF-8 byte-order mark before
+// them passed over as the check passes over it: with `standard`, the first
+// record by the standard CSV rules (read within the input's first MiB), and
+// `lines` the lines it spans.  A stream would lose the line: ValueError.
 std::vector<std::string> headernames(int fd, char delimiter, bool standard, long long* lines = nullptr) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     throw py::value_error("keys by column name need a file or bytes, not a stream");
   const std::unique_ptr<input::Source> source = input::open(fd);
+  std::string line;
+  char block[4096];
+  // Under the standard rules a line feed may stand inside the header's quotes.
+  for (long got; (standard || line.find('\n') == std::string::npos) && line.size() < (1u << 20) &&
+                 (got = source->read(block, sizeof block)) > 0;)
+    line.append(block, static_cast<std::size_t>(got));
+  if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
   if (standard) {
-    StandardHeader h = standardheader(*source, delimiter);
+    StandardHeader h = standardheader(line, delimiter);
     if (lines != nullptr) *lines = h.lines;
     return std::move(h.fields);
   }
-  std::string line;
-  char block[4096];
-  for (long got; line.find('\n') == std::string::npos && line.size() < (1u << 20) &&
-                 (got = source->read(block, sizeof block)) > 0;)
-    line.append(block, static_cast<std::size_t>(got));
   line.resize(std::min(line.find('\n'), line.size()));
   line.erase(std::remove(line.begin(), line.end(), ' '), line.end());  // blanks go, as the check's cutters drop them
   const auto fields = std::make_unique<char[][SEQ_FIELD_SIZE]>(SEQ_MAX_FIELDS);

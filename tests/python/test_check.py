@@ -93,6 +93,11 @@ def test_csv_names_keep_their_blanks_and_faults_one_at_a_time_carry_their_line(w
         quernlow.check(path, "OrderDate", header=True, csv=True)  # the default rules' name is not the header's
 
 
+@pytest.mark.parametrize("csv", [False, True])
+def test_a_byte_order_mark_is_no_part_of_a_columns_name(csv):
+    assert quernlow.check(b"\xef\xbb\xbfid\nb\nc\n", "id", header=True, csv=csv).ok
+
+
 def test_stops_at_the_first_fault_or_after_max_faults(write):
     path = write("falls.csv", b"7\n6\n5\n4\n3\n2\n1\n")  # after a fault the next record is a new base
     first = quernlow.check(path)
