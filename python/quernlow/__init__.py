@@ -67,7 +67,7 @@ Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
     record and in the one before it, as compared (blanks, quotes and carriage
     returns dropped, each kept to its first 99 bytes), as bytes; a short
     record has ``fields``, its fields as cut, instead; with ``csv=True``
-    the texts are whole, as the standard CSV rules read them.  ``after_file``
+    ``text`` and ``after`` are whole, as the standard CSV rules read them.  ``after_file``
     names the file whose last record this one was compared with, at the seam
     of two part files.  ``line``: with ``csv=True``, where a record may span
     lines, the line on which the record starts (None when not known: at the
