@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -44,8 +43,9 @@ struct Checker::State {
   CheckInput input;
   std::unique_ptr<BlockReader> block;  // fast path: the caller's reader, up to the first part under way
   // Fast path by the standard rules: the records of the caller's reader,
-  // made by the first call that reads by them, forgotten by a start.
-  std::optional<StandardRecords> standard;
+  // made by the first call that reads by them, forgotten by a start; it
+  // goes with the reader when a part's takes its place.
+  std::unique_ptr<StandardRecords> standard;
   Rules rules = Rules::Own;  // the rules of the last call that read
   Parts parts;
   Comparison cmp;
@@ -247,7 +247,7 @@ LoopStop Checker::State::fastpass(const Description& d, const KeyPlan& plan, boo
     // at a line start that is a record start, every line before it one
     // record when the check began by its own rules.
     if (!standard || &standard->reader() != block.get()) {
-      standard.emplace(*block, plan.delimiter);
+      standard = std::make_unique<StandardRecords>(*block, plan.delimiter);
       standard->restart(cmp.records() + 1);
     }
     if (standard->delimiter() != plan.delimiter) standard->setdelimiter(plan.delimiter);
@@ -259,8 +259,7 @@ LoopStop Checker::State::fastpass(const Description& d, const KeyPlan& plan, boo
     assert(parts.empty());
     answered = fastrun(plan, header, cmp.records() + 1, got);
   }
-  // Parts are not cut by the standard rules yet: a cut may fall inside quotes.
-  if (!answered && parts.empty() && plan.rules == Rules::Own) parts.split(d, plan, input, *block);
+  if (!answered && parts.empty()) parts.split(d, plan, input, *block);
   while (!answered) {
     answered = fastrun(plan, header, std::numeric_limits<long long>::max(), got);
     if (!answered) answered = takepart(plan, got);
@@ -287,6 +286,18 @@ bool Checker::State::fastrun(const KeyPlan& plan, bool& header, long long stopat
 // end with no fault (the part's reader goes on in its place), or, when the
 // file has changed, with every part dropped, into the rest as the file is now.
 bool Checker::State::takepart(const KeyPlan& plan, LoopStop& got) {
+  StandardRecords* const records = plan.rules == Rules::Standard ? standard.get() : nullptr;
+  if (records != nullptr && records->pending()) {
+    // By the standard rules the part started at a line start inside a
+    // record (its quotes open): every part is dropped, and the caller's
+    // reader reads that record again from its start, and on.
+    dropparts();
+    block->attach(input.fd(), input.rawread(), input.size(), records->recordfrom());
+    records->restart(records->line());
+    return false;
+  }
+  // The lines before the part, which counts its own from 1.
+  const long long linesbefore = records != nullptr ? records->lines() : 0;
   Part* p = parts.take(input);
   if (p == nullptr) {
     block->setlimit(kNoLimit);
@@ -297,11 +308,19 @@ bool Checker::State::takepart(const KeyPlan& plan, LoopStop& got) {
     return true;
   }
   bool rewind = false;
-  const bool answered = cmp.join(plan, *p, got, rewind);
+  const bool answered = cmp.join(plan, *p, linesbefore, got, rewind);
   // At a fault of its first record one pass goes on right after it, in the
-  // part; else the part's reader goes on.
-  if (rewind) block->attach(input.fd(), input.rawread(), input.size(), p->firstend, p->to);
-  else std::swap(block, p->block);
+  // part; else the part's reader goes on, with its records.
+  if (rewind) {
+    block->attach(input.fd(), input.rawread(), input.size(), p->firstend, p->to);
+    if (records != nullptr) records->restart(linesbefore + p->firstlines + 1);
+  } else {
+    std::swap(block, p->block);
+    if (records != nullptr) {
+      std::swap(standard, p->standard);
+      standard->shift(linesbefore);
+    }
+  }
   return answered;
 }
 

@@ -106,8 +106,14 @@ class Checker {
   //                continue then answers SEQ_OPEN_ERROR; a read error met
   //                at that end (a file cut under the check, compressed
   //                data cut short) answers SEQ_READ_ERROR in its place.
-  //                Nothing is split by these rules: one pass reads the
-  //                file as one stream.
+  //                A split by these rules starts each part where both
+  //                readings of the quoting (outside, inside) agree that a
+  //                record starts (recordstart(), stepper.h), or, where
+  //                they do not within 64 KiB, at a line start taken as
+  //                outside quotes; when the check reaches a part that
+  //                started inside a record, every part is dropped and the
+  //                check reads on itself from that record's start, as when
+  //                the file has changed.
   // A UTF-8 byte-order mark (EF BB BF) at the very start of the text (of
   // a file, a stream or what compressed data decodes to) is no part of the
   // first record: it is passed over.

@@ -49,7 +49,7 @@ LoopStop Comparison::fast(const FastPath& fast, BlockReader& block, StandardReco
   return got;
 }
 
-bool Comparison::join(const KeyPlan& plan, const Part& p, LoopStop& stop, bool& rewind) {
+bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore, LoopStop& stop, bool& rewind) {
   rewind = false;
   if (p.hasfirst && !first_) {
     // Its first record against our last, as one pass would have compared them.
@@ -65,6 +65,7 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, LoopStop& stop, bool& 
       tallynumbers(plan, p.firstkeys, records_ + 1, surprises_);
       keepfault(static_cast<int>(st), plan, *prev_, p.firstkeys, fault_.fields);
       ++records_;
+      line_ = linesbefore + 1;
       notekeys(static_cast<int>(st), plan.nkeys, records_ - 1, false, *prev_, p.firstkeys);
       stop = {static_cast<int>(st), position};
       rewind = true;
@@ -76,7 +77,8 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, LoopStop& stop, bool& 
   surprises_.merge(p.surprises, records_);
   keepfault(p.stop.code, plan, *p.atbase, *p.atrec, p.shortfields);
   records_ += p.records;
-  notekeys(p.stop.code, plan.nkeys, records_ - p.records, p.records == 0, *p.atbase, *p.atrec);
+  if (p.records > 0) line_ = linesbefore + p.line;
+  notekeys(p.stop.code, plan.nkeys, records_ - p.records, p.nobase, *p.atbase, *p.atrec);
   if (p.stop.code == SEQ_COMPLETED && p.block->atlimit()) {
     // Through to the next part with no fault: its last record is the base.
     if (p.records > 0) {

@@ -36,8 +36,13 @@ class Comparison {
     start(0);
     fault_.clear();
   }
-  // A call begins: the next record only becomes the base.
-  void newbase() { first_ = true; }
+  // A call begins: the next record only becomes the base; no key is
+  // spilled, whichever rules the last call read by.
+  void newbase() {
+    first_ = true;
+    prev_->clearspills();
+    cur_->clearspills();
+  }
 
   // Runs the fast record loop `fast` on the caller's reader `block` (by the
   // standard rules, checkstandard() on its records `standard`) up to
@@ -58,8 +63,9 @@ class Comparison {
   // where the next record starts, in the part), or at the part's own stop;
   // false when the part ran to the next with no fault, its last record the
   // base now.  Throws what the part's thread threw, where one pass would
-  // have met it.
-  bool join(const KeyPlan& plan, const Part& part, LoopStop& stop, bool& rewind);
+  // have met it.  By the standard rules the part counts its lines from 1,
+  // and `linesbefore` lines come before it.
+  bool join(const KeyPlan& plan, const Part& part, long long linesbefore, LoopStop& stop, bool& rewind);
 
   // One record at a time, for a Pass (pass.h).  A record read: counted;
   // by the standard rules `line` is the line on which it starts.

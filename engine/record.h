@@ -51,6 +51,11 @@ struct KeySet {
   double num[SEQ_MAX_KEYS];
   std::string spill[SEQ_MAX_KEYS];
 
+  // No key spilled: for a KeySet that the own rules cut next, after one
+  // that the standard rules may have cut.
+  void clearspills() {
+    for (std::string& s : spill) s.clear();
+  }
   // Key k's whole text, and the same zero-terminated.
   std::string_view whole(int k) const { return spill[k].empty() ? std::string_view{text[k], len[k]} : spill[k]; }
   const char* ztext(int k) const { return spill[k].empty() ? text[k] : spill[k].c_str(); }
