@@ -43,7 +43,8 @@ void usage(std::FILE* out) {
                "                             One -k per key, at most %d, in order of priority;\n"
                "                             without -k the key is 1:c:a\n"
                "  -k, --key=NAME[:c|n][:a|d] with --header, a key on the field whose header\n"
-               "                             text is NAME (blanks removed); digits are a POS\n"
+               "                             text is NAME (blanks removed, but kept with\n"
+               "                             --csv); digits are a POS\n"
                "  -t, --delimiter=SEP        fields are separated by the byte SEP, not by\n"
                "                             commas; \\t or tab is the tab\n"
                "      --decimal-comma        NUMERIC keys have a decimal comma, and points\n"
@@ -54,6 +55,10 @@ void usage(std::FILE* out) {
                "                             its comma may also be the delimiter\n"
                "      --header               the first line is a header: record 1, but\n"
                "                             neither compared nor a starting point\n"
+               "      --csv                  read by the standard CSV rules: a record ends at\n"
+               "                             a line feed outside quotes, a quoted field may\n"
+               "                             hold line feeds, SEP and \"\" for one quote,\n"
+               "                             blanks are text, keys are compared whole\n"
                "  -u, --unique               a record equal to the one before in every key\n"
                "                             is a fault too\n"
                "      --all                  go on after each fault to the end of the file\n"
@@ -84,16 +89,21 @@ void usage(std::FILE* out) {
                "that is not printable ASCII, a backslash or a quote.  After a fault, --all\n"
                "takes the next record as a new starting point without comparing it.  With\n"
                "--sequence, a fault against the file before ends in\n"
-               "\"(after the last record of FILE)\".\n"
+               "\"(after the last record of FILE)\".  With --csv, where a record may span\n"
+               "lines, each fault line also gives the line L on which its record starts,\n"
+               "and input that ends inside quotes is a fault of its own:\n"
+               "  FILE:N (line L): too short: C fields, key K needs field F: AC1004\n"
+               "  FILE:N (line L): a quote opened here is never closed\n"
                "Warnings on standard error: a NUMERIC key that held no number (it reads\n"
                "as 0) or more than its number (as 10,50 or 12kg: only the number is\n"
                "compared), and keys that compared equal only in their first 99 bytes.\n"
                "\n"
-               "Fields are cut at commas (or SEP); a double quote turns quoting on and off,\n"
-               "blanks are removed everywhere, carriage returns are dropped.  A FILE may be\n"
-               "a regular file, a FIFO or a device, and may hold %s\n"
-               "data, told by its first bytes whatever its name; the text it decodes to is\n"
-               "checked.\n"
+               "Without --csv, a record is a line; fields are cut at commas (or SEP); a\n"
+               "double quote turns quoting on and off, blanks are removed everywhere,\n"
+               "carriage returns are dropped, and keys are compared in their first 99\n"
+               "bytes.  A FILE may be a regular file, a FIFO or a device, and may hold\n"
+               "%s data, told by its first bytes whatever its name;\n"
+               "the text it decodes to is checked.\n"
                "\n"
                "Examples:\n"
                "  %s -t ';' -k2:n prices.csv      semicolons, field 2 a number\n"
@@ -102,15 +112,17 @@ void usage(std::FILE* out) {
                "  %s --header -k3 -k1 people.csv  a header line first\n"
                "  %s --header -k 'Order Date:n' orders.csv   a key named by the header\n"
                "  %s -u -k1 -k2 keys.csv          every record's keys unique\n"
+               "  %s --csv -k2 export.csv   a spreadsheet's export, by standard CSV\n"
                "  %s --all a.csv b.csv            every fault of both files\n"
                "  %s --sequence part-*.csv.gz     part files that must be one sorted run\n"
                "  zcat a.csv.gz | %s -k1 -        standard input (or just a.csv.gz)\n"
                "\n"
                "Exit status: 0 if every record of every FILE is in order, 1 if a record is\n"
-               "out of order, too short or (with -u) a duplicate, 2 on trouble (a bad option\n"
-               "or key, a FILE that cannot be read; the other FILEs are still checked).\n",
+               "out of order, too short, (with -u) a duplicate or (with --csv) a FILE ends\n"
+               "inside quotes, 2 on trouble (a bad option or key, a FILE that cannot be\n"
+               "read; the other FILEs are still checked).\n",
                kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats(), kProgram, kProgram, kProgram, kProgram, kProgram,
-               kProgram, kProgram, kProgram, kProgram);
+               kProgram, kProgram, kProgram, kProgram, kProgram);
 }
 
 // An input opened for the check: standard input as it stands, or a path
@@ -151,6 +163,7 @@ struct Item {
   bool named = true;                       // First: every named key found in a header (none is named)
   std::optional<engine::RecordKeys> keys;  // First: the first record's, when it is the file's first after
                                            // any header; End: the last record's, when it is the file's last
+  long long firstline = 1;                 // First: the line on which the first record after any header starts
   char hint = 0;                           // First: the delimiter the first record, too short, holds
   input::Kind format = input::Kind::Regular;  // First: what the file's first bytes told it holds
   Found fault;                             // Fault
@@ -214,6 +227,7 @@ bool resolvenames(const Options& options, const engine::FieldSet& header, engine
 engine::Description headerprobe(const engine::Description& d) {
   engine::Description probe;
   probe.delimiter = d.delimiter;
+  probe.rules = d.rules;
   probe.key(SEQ_MAX_FIELDS - 1);
   return probe;
 }
@@ -267,24 +281,37 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
     return;
   }
   engine::Description d = options.description;
+  const bool standard = d.rules == engine::Rules::Standard;
   bool named = true;
+  long long firstline = 1;
   SeqResult r;
-  if (options.named()) {
-    named = false;
+  // Under the standard rules a header may span lines: where the first
+  // record after it starts, for a fault at the seam, is read from it too.
+  if (options.named() || (standard && d.header && options.sequence)) {
+    named = !options.named();
     // The header line first, as a record too short for a key on the last
     // field there may be; then the check reads on by the keys it names.
     r = checker.run(in.fd(), SEQ_START, headerprobe(d));
     if (r.code == SEQ_SHORT && r.records == 1) {
-      if (!resolvenames(options, checker.fault().fields, d, why)) {
+      const engine::FieldSet& header = checker.fault().fields;
+      if (!named && !resolvenames(options, header, d, why)) {
         end.ending = {Ending::Unreadable, 0, 0, false, why};
         sink(std::move(end));
         return;
       }
+      // The record after the header starts on the line after the header's last.
+      firstline = 2;
+      for (int i = 0; i < header.count; ++i) firstline += std::count(header[i].begin(), header[i].end(), '\n');
       named = true;
       r = checker.run(in.fd(), SEQ_CONTINUE, d);
-    } else if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT) {
+    } else if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT || r.records > 1) {
+      // The header had a field for the probe's key: the check read on by
+      // the probe, never by the keys asked for, whatever it answered.
       end.ending = {Ending::Unreadable, 0, 0, false,
-                    "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: give keys by position"};
+                    "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: " +
+                        (options.named() ? std::string("give keys by position")
+                                         : "--csv --sequence reads headers of at most " +
+                                               std::to_string(SEQ_MAX_FIELDS - 1) + " fields")};
       sink(std::move(end));
       return;
     }
@@ -296,6 +323,7 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   first.d = d;
   first.named = named;
   first.format = checker.format();
+  first.firstline = firstline;
   if (const engine::RecordKeys* k = checker.firstkeys(); k != nullptr && k->record == firstrecord(d)) first.keys = *k;
   if (r.code == SEQ_SHORT && r.records == firstrecord(d) && checker.fault().fields.count == 1)
     first.hint = likelydelimiter(checker.fault().fields[0], d.delimiter);
@@ -307,7 +335,7 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   while (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
     Item f;
     f.kind = Item::Fault;
-    f.fault = found(r, checker.fault());
+    f.fault = found(r, checker.fault(), checker.line());
     f.surprises = checker.surprises();
     // The caller stops at this fault when it is the last it takes.
     if (!sink(std::move(f)) || ++faults >= limit) return;
@@ -316,6 +344,7 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   }
   end.surprises = checker.surprises();
   end.ending.records = r.records;
+  end.ending.line = checker.line();
   switch (r.code) {
     case SEQ_COMPLETED:
       end.ending.result = faults > 0 ? Ending::OutOfOrder : Ending::InOrder;
@@ -325,6 +354,16 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
       end.ending.result = Ending::ReadError;
       end.ending.error = checker.readerror();
       break;
+    case SEQ_OPEN_QUOTE: {
+      // A fault of the input, told as one, that also ends its check.
+      Item f;
+      f.kind = Item::Fault;
+      f.fault = found(r, engine::Fault{}, checker.line());
+      f.surprises = end.surprises;
+      if (!sink(std::move(f))) return;
+      end.ending.result = Ending::OpenQuote;
+      break;
+    }
     default:  // SEQ_BAD_KEYS: parseargs lets no such table through; SEQ_OPEN_ERROR: the descriptor is open
       end.ending.result = Ending::Unreadable;
       end.ending.error = "the check refused the key table (result " + std::to_string(r.code) + ")";
@@ -398,6 +437,7 @@ class Printer {
             Found f;
             f.code = r.code;
             f.record = it.keys->record;
+            f.line = it.firstline;
             f.position = r.position;
             for (int k = 0; k < d_.nkeys; ++k) {
               f.keys.emplace_back(it.keys->key(k));
@@ -405,13 +445,15 @@ class Printer {
             }
             f.afterfile = prevfile_;
             if (!fault(f)) return false;
-            if (faults_ >= limit_) return stop(f.record, upto(it.surprises, f.record));
+            if (faults_ >= limit_) return stop(f.record, f.line, upto(it.surprises, f.record));
           }
         }
         return good();
       case Item::Fault:
         if (!fault(it.fault)) return false;
-        if (faults_ >= limit_) return stop(it.fault.record, it.surprises);
+        // An open quote ends the check: its End follows, whatever the limit.
+        if (faults_ >= limit_ && it.fault.code != SEQ_OPEN_QUOTE)
+          return stop(it.fault.record, it.fault.line, it.surprises);
         return good();
       case Item::End: {
         Ending e = it.ending;
@@ -422,7 +464,9 @@ class Printer {
         // What the next file's first record is compared with: this
         // file's last, when read to its end; nothing after trouble or a
         // short last record; an earlier file's when this one has none.
-        if (e.result == Ending::ReadError || e.result == Ending::Unreadable) prev_.reset();
+        // After an open quote, the file's last record is the one never closed.
+        if (e.result == Ending::ReadError || e.result == Ending::Unreadable || e.result == Ending::OpenQuote)
+          prev_.reset();
         else if (records) {
           prev_ = it.keys;
           prevfile_ = file_;
@@ -447,8 +491,8 @@ class Printer {
     return good();
   }
   // The file's check stops at its fault at `record`: the last it reports.
-  bool stop(long long record, const engine::Surprises& s) {
-    endfile({Ending::OutOfOrder, record, faults_, true, {}}, s);
+  bool stop(long long record, long long line, const engine::Surprises& s) {
+    endfile({Ending::OutOfOrder, record, faults_, true, {}, line}, s);
     prev_.reset();  // its last record is not known
     return false;
   }

@@ -25,6 +25,7 @@ enum : int {
   OPT_THOUSANDS,
   OPT_QUOTEDNUMBERS,
   OPT_PROGRESS,
+  OPT_CSV,
 };
 
 const option kLongOptions[] = {
@@ -41,6 +42,7 @@ const option kLongOptions[] = {
     {"thousands", required_argument, nullptr, OPT_THOUSANDS},
     {"quoted-numbers", no_argument, nullptr, OPT_QUOTEDNUMBERS},
     {"progress", required_argument, nullptr, OPT_PROGRESS},
+    {"csv", no_argument, nullptr, OPT_CSV},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
@@ -215,6 +217,7 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
     // A name: the header field's text as cut, so with its blanks removed.
     for (const char c : pos)
       if (c != ' ') k.name += c;
+    k.written = pos;
   }
   // A signed number or nothing is a bad position, not a name.
   const bool noname = !digits && (k.name.empty() || pos[0] == '+' || pos[0] == '-');
@@ -269,6 +272,7 @@ Parsed parseargs(int argc, char* argv[]) {
   bool decimalcomma = false, quotednumbers = false;
   std::string thousands;   // --thousands, or empty
   Key lastkey;             // the last -k, for what -n and -r would change of it
+  std::vector<Key> keys;   // every -k, for their names once the rules are known
   for (;;) {
     const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
@@ -280,7 +284,7 @@ Parsed parseargs(int argc, char* argv[]) {
         if (p.options.description.nkeys == SEQ_MAX_KEYS)
           return refuse("too many keys: at most " + std::to_string(SEQ_MAX_KEYS), true);
         p.options.description.key(key.key.field, key.key.attr, key.key.order);
-        p.options.names.push_back(key.name);
+        keys.push_back(key);
         lastkey = key;
         break;
       }
@@ -335,6 +339,7 @@ Parsed parseargs(int argc, char* argv[]) {
       case OPT_SEQUENCE: p.options.sequence = true; break;
       case OPT_JSON: p.options.json = true; break;
       case OPT_HEADER: p.options.description.header = true; break;
+      case OPT_CSV: p.options.description.rules = engine::Rules::Standard; break;
       case 'u': p.options.description.unique = true; break;
       case OPT_ALL: p.options.all = true; break;
       case 'q': p.options.quiet = true; break;
@@ -369,6 +374,9 @@ Parsed parseargs(int argc, char* argv[]) {
     if (!parsenumbers(decimalcomma, thousands, quotednumbers, d.delimiter, delimited, p.options.description.numbers, why))
       return refuse(why, true);
   }
+  // A header cut by the standard rules keeps its blanks: so does a name.
+  const bool standard = p.options.description.rules == engine::Rules::Standard;
+  for (const Key& k : keys) p.options.names.push_back(standard ? k.written : k.name);
   if (p.options.description.nkeys == 0) {
     p.options.description.key(0);
     p.options.names.emplace_back();

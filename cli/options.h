@@ -17,7 +17,8 @@ struct Key {
   // header gives the position), n NUMERIC or c CHARACTER (the default), d
   // descending or a ascending (the default).
   engine::Description::Key key;
-  std::string name;  // the header field's text, blanks removed, when named
+  std::string name;     // the header field's text, blanks removed, when named
+  std::string written;  // the same as written, blanks kept (as the standard CSV rules cut a header)
 };
 
 // What a valid command line asks to check.
@@ -30,11 +31,13 @@ enum class ShowProgress {
 
 struct Options {
   // The keys (one to SEQ_MAX_KEYS, in priority order) and the reading
-  // options: -t, --header, -u.  A key named by a header field stands on
-  // field 0 here until a file's header gives its position.
+  // options: -t, --header, -u, --csv (the standard CSV rules).  A key named
+  // by a header field stands on field 0 here until a file's header gives
+  // its position.
   engine::Description description;
   // Per key of `description`: the header field's name it was given by
-  // (blanks removed), or empty when given by position.
+  // (blanks removed, but kept under --csv, as each rules cut the header),
+  // or empty when given by position.
   std::vector<std::string> names;
   bool all = false;       // --all: go on after each fault to the end of each file
   long long maxfaults = 0;  // --max-faults=N: as --all, and stop a file after N faults; 0: no limit
@@ -74,7 +77,8 @@ struct Parsed {
 //          without attribute) is accepted, as nothing else can be meant.
 //          A first part made only of digits is a position; any other, but
 //          for the forms below, is a name (key.key.field 0, key.name the text
-//          with its blanks removed); parseargs() allows one only with --header.
+//          with its blanks removed, key.written the text as it stands);
+//          parseargs() allows one only with --header.
 //   false  `key` is unchanged, `error` says what is wrong and what is
 //          allowed: a position that is not a decimal number from 1 to
 //          SEQ_MAX_FIELDS, an empty name, a
@@ -115,7 +119,9 @@ bool parsenumbers(bool decimalcomma, std::string_view thousands, bool quotednumb
 //            none.  With no -k the one key is field 1, CHARACTER, ascending.
 //            --decimal-comma makes the number format engine::kCommaDecimal,
 //            --thousands=C the thousands separator C (with either decimal
-//            mark), in whichever order they come.
+//            mark), in whichever order they come.  --csv reads by the
+//            standard CSV rules (engine::Rules::Standard), and the names of
+//            keys then keep their blanks, wherever --csv stands.
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
 //            key or delimiter, a number format that parsenumbers() refuses,

@@ -38,12 +38,18 @@ class TextWriter final : public Writer {
 
   void fault(std::string_view file, const engine::Description& d, const Found& f) override {
     if (options_.quiet) return;
-    const std::string name = named(file);
+    // FILE:N, and under the standard rules, where records may span lines, always the line.
+    std::string name = named(file) + ":" + std::to_string(f.record);
+    if (d.rules == engine::Rules::Standard) name += " (line " + std::to_string(f.line) + ")";
+    if (f.code == SEQ_OPEN_QUOTE) {
+      std::fprintf(out_, "%s: a quote opened here is never closed\n", name.c_str());
+      return;
+    }
     const std::string after = f.afterfile.empty() ? "" : " (after the last record of " + named(f.afterfile) + ")";
     if (f.code == SEQ_ORDER) {
       const engine::Description::Key& k = d.keys[f.position - 1];
-      std::fprintf(out_, "%s:%lld: out of order at key %d (field %d, %s, %s): %s after %s%s\n", name.c_str(),
-                   f.record, f.position, k.field + 1, k.attr == engine::Attr::Numeric ? "NUMERIC" : "CHARACTER",
+      std::fprintf(out_, "%s: out of order at key %d (field %d, %s, %s): %s after %s%s\n", name.c_str(),
+                   f.position, k.field + 1, k.attr == engine::Attr::Numeric ? "NUMERIC" : "CHARACTER",
                    k.order == engine::Order::Descending ? "descending" : "ascending", shown(f.keys[f.position - 1]).c_str(),
                    shown(f.base[f.position - 1]).c_str(), after.c_str());
       return;
@@ -51,7 +57,7 @@ class TextWriter final : public Writer {
     if (f.code == SEQ_DUPLICATE) {
       const std::string of = f.afterfile.empty() ? "record " + std::to_string(f.record - 1)
                                                  : "the last record of " + named(f.afterfile);
-      std::fprintf(out_, "%s:%lld: duplicate of %s by every key: %s after %s\n", name.c_str(), f.record, of.c_str(),
+      std::fprintf(out_, "%s: duplicate of %s by every key: %s after %s\n", name.c_str(), of.c_str(),
                    joined(f.keys).c_str(), joined(f.base).c_str());
       return;
     }
@@ -59,10 +65,10 @@ class TextWriter final : public Writer {
     const int fields = f.position;
     const char* noun = plural(fields, "field", "fields");
     if (const int k = lackingkey(d, fields); k >= 0)
-      std::fprintf(out_, "%s:%lld: too short: %d %s, key %d needs field %d: %s\n", name.c_str(), f.record, fields,
+      std::fprintf(out_, "%s: too short: %d %s, key %d needs field %d: %s\n", name.c_str(), fields,
                    noun, k + 1, d.keys[k].field + 1, joined(f.fields).c_str());
     else
-      std::fprintf(out_, "%s:%lld: too short: %d %s, fewer than %d keys: %s\n", name.c_str(), f.record, fields, noun,
+      std::fprintf(out_, "%s: too short: %d %s, fewer than %d keys: %s\n", name.c_str(), fields, noun,
                    d.nkeys, joined(f.fields).c_str());
   }
 
@@ -71,6 +77,7 @@ class TextWriter final : public Writer {
     switch (e.result) {
       case Ending::InOrder:
       case Ending::OutOfOrder:
+      case Ending::OpenQuote:
         if (options_.quiet) return;
         if (e.stopped && options_.maxfaults > 0 && e.faults >= options_.maxfaults)
           std::fprintf(out_, "%s: stopped after %lld %s, %lld %s read\n", name.c_str(), e.faults,
@@ -78,7 +85,8 @@ class TextWriter final : public Writer {
         else if (!e.stopped && options_.goeson())
           std::fprintf(out_, "%s: %lld %s, %lld %s\n", name.c_str(), e.records, plural(e.records, "record", "records"),
                        e.faults, plural(e.faults, "fault", "faults"));
-        warn(name, d, s);
+        // After an open quote the records read are not all known: no warnings, as after a read error.
+        if (e.result != Ending::OpenQuote) warn(name, d, s);
         return;
       case Ending::ReadError:
         std::fflush(out_);  // the faults before the error come first on a shared terminal
@@ -206,7 +214,10 @@ void appendnumber(std::string& out, long long n) {
 }
 
 const char* faultname(int code) {
-  return code == SEQ_ORDER ? "order" : code == SEQ_DUPLICATE ? "duplicate" : "short";
+  return code == SEQ_ORDER       ? "order"
+         : code == SEQ_DUPLICATE ? "duplicate"
+         : code == SEQ_OPEN_QUOTE ? "open quote"
+                                  : "short";
 }
 
 class JsonWriter final : public Writer {
@@ -221,10 +232,16 @@ class JsonWriter final : public Writer {
     appendjson(line, file);
     line += ",\"record\":";
     appendnumber(line, f.record);
+    if (d.rules == engine::Rules::Standard) {
+      line += ",\"line\":";
+      appendnumber(line, f.line);
+    }
     line += ",\"fault\":\"";
     line += faultname(f.code);
     line += '"';
-    if (f.code == SEQ_SHORT) {
+    if (f.code == SEQ_OPEN_QUOTE) {
+      // No texts: the record was never cut.
+    } else if (f.code == SEQ_SHORT) {
       const int k = lackingkey(d, f.position);
       if (k >= 0) appendkey(line, d, k);
       line += ",\"fields\":";
@@ -246,11 +263,15 @@ class JsonWriter final : public Writer {
 
   void end(std::string_view file, const engine::Description& d, const Ending& e, const engine::Surprises& s) override {
     const std::string name = jsonstring(file);
-    if (e.result == Ending::InOrder || e.result == Ending::OutOfOrder) warn(name, d, s);
-    if (options_.quiet && (e.result == Ending::InOrder || e.result == Ending::OutOfOrder)) return;
-    static const char* const kResults[] = {"in order", "out of order", "read error", "cannot be read"};
-    std::string line = "{\"file\":" + name + ",\"records\":" + std::to_string(e.records) +
-                       ",\"faults\":" + std::to_string(e.faults) + ",\"result\":\"" + kResults[e.result] + "\"";
+    const bool checked = e.result == Ending::InOrder || e.result == Ending::OutOfOrder || e.result == Ending::OpenQuote;
+    // After an open quote the records read are not all known: no warnings, as after a read error.
+    if (checked && e.result != Ending::OpenQuote) warn(name, d, s);
+    if (options_.quiet && checked) return;
+    static const char* const kResults[] = {"in order", "out of order", "read error", "cannot be read", "open quote"};
+    std::string line = "{\"file\":" + name + ",\"records\":" + std::to_string(e.records);
+    // Under the standard rules, the line on which the last record read starts.
+    if (checked && d.rules == engine::Rules::Standard) line += ",\"line\":" + std::to_string(e.line);
+    line += ",\"faults\":" + std::to_string(e.faults) + ",\"result\":\"" + kResults[e.result] + "\"";
     if (e.stopped) line += ",\"stopped\":true";
     if (!e.error.empty()) line += ",\"error\":" + jsonstring(e.error);
     put(line + "}");
@@ -325,10 +346,11 @@ class JsonWriter final : public Writer {
 
 }  // namespace
 
-Found found(const SeqResult& r, const engine::Fault& f) {
+Found found(const SeqResult& r, const engine::Fault& f, long long line) {
   Found x;
   x.code = r.code;
   x.record = r.records;
+  x.line = line;
   x.position = r.position;
   for (int k = 0; k < f.nkeys; ++k) {
     x.keys.emplace_back(f.key(k));

@@ -17,16 +17,18 @@ namespace cli {
 
 // One fault, with the texts it compared, owned: what both writers print.
 struct Found {
-  int code = SEQ_ORDER;   // SEQ_ORDER, SEQ_SHORT or SEQ_DUPLICATE
+  int code = SEQ_ORDER;   // SEQ_ORDER, SEQ_SHORT, SEQ_DUPLICATE, or SEQ_OPEN_QUOTE (no texts)
   long long record = 0;   // its record number in its file
-  int position = 0;       // the answer's position: the deciding key, the field count, or nkeys
+  long long line = 0;     // the line on which the record starts (engine::Checker::line())
+  int position = 0;       // the answer's position: the deciding key, the field count, nkeys, or 0
   std::vector<std::string> keys, base;  // SEQ_ORDER, SEQ_DUPLICATE: every key of the record and of its base
   std::vector<std::string> fields;      // SEQ_SHORT: the record's fields as cut
   std::string afterfile;  // a fault at the seam: the file whose last record was the base; else empty
 };
 
-// The fault that a Checker answered `r` with, its texts from `f`.
-Found found(const SeqResult& r, const engine::Fault& f);
+// The fault that a Checker answered `r` with, its texts from `f`, its
+// record starting on `line`.
+Found found(const SeqResult& r, const engine::Fault& f, long long line);
 
 // How a file's check ended.
 struct Ending {
@@ -35,12 +37,14 @@ struct Ending {
     OutOfOrder,  // a fault was found (the check may have stopped at it)
     ReadError,   // reading failed, after the faults so far
     Unreadable,  // the file could not be checked at all
+    OpenQuote,   // under --csv the input ended inside a quoted field: a fault, and the end
   };
   Result result = InOrder;
   long long records = 0;  // records read; of a stopped check, up to the last fault reported
   long long faults = 0;
   bool stopped = false;   // the check stopped at a fault before the end: the first one, or the limit
   std::string error;      // ReadError, Unreadable: why
+  long long line = 0;     // the line on which record `records` starts; 0 when not known
 };
 
 // Writes what the checks of the files found, in the order they are given.

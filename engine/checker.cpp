@@ -42,6 +42,11 @@ struct Checker::State {
   Cancel cancel;
   CheckInput input;
   std::unique_ptr<BlockReader> block;  // fast path: the caller's reader, up to the first part under way
+  // Fast path by the standard rules: the records of the caller's reader,
+  // made by the first call that reads by them, forgotten by a start; it
+  // goes with the reader when a part's takes its place.
+  std::unique_ptr<StandardRecords> standard;
+  Rules rules = Rules::Own;  // the rules of the last call that read
   Parts parts;
   Comparison cmp;
   bool completed = false;  // the last check reached the end of its input
@@ -124,18 +129,17 @@ SeqResult Checker::run(const char* path, int mode, const Description& d) { retur
 SeqResult Checker::run(int fd, int mode, const Description& d) { return answer(st_->run({nullptr, fd}, mode, d)); }
 
 SeqResult Checker::answer(SeqResult r) {
-  // Every record is one line until the standard rules are read.
-  st_->line = r.code == SEQ_BAD_KEYS || r.code == SEQ_OPEN_ERROR ? 0 : r.records;
+  // By the own rules every record is one line.
+  if (r.code == SEQ_BAD_KEYS || r.code == SEQ_OPEN_ERROR) st_->line = 0;
+  else st_->line = st_->rules == Rules::Standard ? st_->cmp.line() : r.records;
   return r;
 }
 
 SeqResult Checker::State::run(CheckInput::Where in, int mode, const Description& d) {
   cmp.fault().clear();
   KeyPlan plan;
-  // No path reads by the standard rules yet: a check by them is refused,
-  // never answered by the other rules.
-  if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan) || plan.rules != Rules::Own)
-    return {SEQ_BAD_KEYS, 0, 0};
+  if ((mode != SEQ_START && mode != SEQ_CONTINUE) || !makeplan(d, plan)) return {SEQ_BAD_KEYS, 0, 0};
+  rules = plan.rules;
   readerr = 0;
   readwhy.clear();
   stop = cancel.forcall();
@@ -189,7 +193,7 @@ SeqResult Checker::State::check(CheckInput::Where in, int mode, const Descriptio
     readwhy.clear();
   }
   publish();  // before closing: a source's raw bytes are counted by the source
-  if (got.code == SEQ_COMPLETED || got.code == SEQ_READ_ERROR || got.code == kLoopPaused) {
+  if (got.code == SEQ_COMPLETED || got.code == SEQ_READ_ERROR || got.code == kLoopPaused || got.code == SEQ_OPEN_QUOTE) {
     close();
     completed = got.code == SEQ_COMPLETED;
   }
@@ -204,6 +208,7 @@ bool Checker::State::start(CheckInput::Where in) {
   completed = false;
   cmp.clear();
   parts.begin();
+  standard.reset();
   if (!input.open(in)) return false;
   if (pass) pass->attach(input, input.from());
   else input.attach(*block, input.from());
@@ -237,6 +242,17 @@ bool Checker::State::readagain() {
 // each part under way, whose answer is taken in turn.
 LoopStop Checker::State::fastpass(const Description& d, const KeyPlan& plan, bool header) {
   if (!parts.empty() && !(parts.keys() == d)) dropparts();  // their answers are for another check
+  if (plan.rules == Rules::Standard) {
+    // Made at the first call by these rules, on the reader as it now is:
+    // at a line start that is a record start, every line before it one
+    // record when the check began by its own rules.
+    if (!standard || &standard->reader() != block.get()) {
+      standard = std::make_unique<StandardRecords>(*block, plan.delimiter);
+      standard->restart(cmp.records() + 1);
+    }
+    if (standard->delimiter() != plan.delimiter) standard->setdelimiter(plan.delimiter);
+  }
+  block->keepcr(plan.rules == Rules::Standard);
   LoopStop got{SEQ_COMPLETED, 0};
   bool answered = false;
   while (!cmp.hasfirstkeys() && !answered) {
@@ -257,7 +273,8 @@ LoopStop Checker::State::fastpass(const Description& d, const KeyPlan& plan, boo
 // which the call answers as SEQ_CANCELLED); false when the loop paused at
 // `stopat` or came to the start of the first part under way with no fault.
 bool Checker::State::fastrun(const KeyPlan& plan, bool& header, long long stopat, LoopStop& got) {
-  got = cmp.fast(fast, *block, plan, header, stopat, parts.further(), input.source(), stop);
+  StandardRecords* records = plan.rules == Rules::Standard ? &*standard : nullptr;
+  got = cmp.fast(fast, *block, records, plan, header, stopat, parts.further(), input.source(), stop);
   if (got.code == kLoopPaused) return stop.stop_requested();
   return got.code != SEQ_COMPLETED || !block->atlimit();
 }
@@ -269,6 +286,18 @@ bool Checker::State::fastrun(const KeyPlan& plan, bool& header, long long stopat
 // end with no fault (the part's reader goes on in its place), or, when the
 // file has changed, with every part dropped, into the rest as the file is now.
 bool Checker::State::takepart(const KeyPlan& plan, LoopStop& got) {
+  StandardRecords* const records = plan.rules == Rules::Standard ? standard.get() : nullptr;
+  if (records != nullptr && records->pending()) {
+    // By the standard rules the part started at a line start inside a
+    // record (its quotes open): every part is dropped, and the caller's
+    // reader reads that record again from its start, and on.
+    dropparts();
+    block->attach(input.fd(), input.rawread(), input.size(), records->recordfrom());
+    records->restart(records->line());
+    return false;
+  }
+  // The lines before the part, which counts its own from 1.
+  const long long linesbefore = records != nullptr ? records->lines() : 0;
   Part* p = parts.take(input);
   if (p == nullptr) {
     block->setlimit(kNoLimit);
@@ -279,11 +308,19 @@ bool Checker::State::takepart(const KeyPlan& plan, LoopStop& got) {
     return true;
   }
   bool rewind = false;
-  const bool answered = cmp.join(plan, *p, got, rewind);
+  const bool answered = cmp.join(plan, *p, linesbefore, got, rewind);
   // At a fault of its first record one pass goes on right after it, in the
-  // part; else the part's reader goes on.
-  if (rewind) block->attach(input.fd(), input.rawread(), input.size(), p->firstend, p->to);
-  else std::swap(block, p->block);
+  // part; else the part's reader goes on, with its records.
+  if (rewind) {
+    block->attach(input.fd(), input.rawread(), input.size(), p->firstend, p->to);
+    if (records != nullptr) records->restart(linesbefore + p->firstlines + 1);
+  } else {
+    std::swap(block, p->block);
+    if (records != nullptr) {
+      std::swap(standard, p->standard);
+      standard->shift(linesbefore);
+    }
+  }
   return answered;
 }
 
@@ -300,23 +337,26 @@ LoopStop Checker::State::passrun(const KeyPlan& plan, bool header) {
 // that ended at a 0x1A is still decoded to its end, and data cut short or
 // corrupt is a read error wherever the text ended.
 LoopStop Checker::State::atend(LoopStop got) {
-  if (got.code == SEQ_COMPLETED && input.cut()) {
+  // A text that ended inside quotes was read to its end too: a read error
+  // behind it is the answer.
+  const auto toend = [&got] { return got.code == SEQ_COMPLETED || got.code == SEQ_OPEN_QUOTE; };
+  if (toend() && input.cut()) {
     got = {SEQ_READ_ERROR, 0};
     readerr = kShorter;
     cmp.unknownlast();
   }
   bool marktext = false;
-  const bool atmark = got.code == SEQ_COMPLETED && (pass ? pass->atmark() : block->atmark());
+  const bool atmark = toend() && (pass ? pass->atmark() : block->atmark());
   if (atmark)
     marktext = pass ? input.textafter(pass->aftermark(), pass->consumed())
                     : input.textafter(block->aftermark(), block->consumed());
-  if (got.code == SEQ_COMPLETED)
+  if (toend())
     if (const int err = input.drain(atmark ? &marktext : nullptr); err != 0) {
       got = {SEQ_READ_ERROR, 0};
       readerr = err;
       cmp.unknownlast();
     }
-  if (got.code == SEQ_COMPLETED && marktext) cmp.endmark();
+  if (toend() && marktext) cmp.endmark();
   if (got.code == SEQ_READ_ERROR) readwhy = input.reason(readerr);
   return got;
 }

@@ -94,9 +94,26 @@ class Checker {
   //                d.nkeys; the check stays open, and a continue takes the
   //                next record as the new base, as after any fault.  With
   //                no keys nothing is compared, so nothing is a duplicate.
-  //   d.rules      Rules::Own, the rules above; Rules::Standard (the common
-  //                standard of CSV, stepper.h) is not read yet: a check by
-  //                it answers SEQ_BAD_KEYS.
+  //   d.rules      Rules::Own, the rules above; or Rules::Standard, the
+  //                common standard of CSV (StandardStepper, stepper.h): a
+  //                record ends at a line feed outside quotes, so it may
+  //                span lines (line() tells where it starts; the header is
+  //                the first record, whatever its lines), and keys are
+  //                compared whole, whatever their length.  A text that
+  //                ends inside a quoted field answers 8 SEQ_OPEN_QUOTE,
+  //                records = the number of that record (counted, neither
+  //                cut nor compared), position = 0, and ends the check: a
+  //                continue then answers SEQ_OPEN_ERROR; a read error met
+  //                at that end (a file cut under the check, compressed
+  //                data cut short) answers SEQ_READ_ERROR in its place.
+  //                A split by these rules starts each part where both
+  //                readings of the quoting (outside, inside) agree that a
+  //                record starts (recordstart(), stepper.h), or, where
+  //                they do not within 64 KiB, at a line start taken as
+  //                outside quotes; when the check reaches a part that
+  //                started inside a record, every part is dropped and the
+  //                check reads on itself from that record's start, as when
+  //                the file has changed.
   // A UTF-8 byte-order mark (EF BB BF) at the very start of the text (of
   // a file, a stream or what compressed data decodes to) is no part of the
   // first record: it is passed over.
@@ -249,8 +266,8 @@ class Checker {
   // The line of the input, counted from 1, on which the record that the
   // last call answered with (its `records`) starts.  By the own rules a
   // record is a line, so it is that `records`; by the standard rules a
-  // record may span lines.  0 before any call and after SEQ_BAD_KEYS and
-  // SEQ_OPEN_ERROR.
+  // record may span lines.  0 when `records` is 0, before any call and
+  // after SEQ_BAD_KEYS and SEQ_OPEN_ERROR.
   long long line() const;
 
  private:

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "standard.h"
+
 namespace engine {
 
 void Comparison::clear() {
@@ -13,6 +15,7 @@ void Comparison::clear() {
 
 void Comparison::start(unsigned long long size, bool compressed) {
   records_ = 0;
+  line_ = 0;
   first_ = true;
   progress_.records.store(0, std::memory_order_relaxed);
   progress_.bytes.store(0, std::memory_order_relaxed);
@@ -20,9 +23,9 @@ void Comparison::start(unsigned long long size, bool compressed) {
   progress_.compressed.store(compressed, std::memory_order_relaxed);
 }
 
-LoopStop Comparison::fast(const FastPath& fast, BlockReader& block, const KeyPlan& plan, bool& header,
-                          long long stopat, std::span<const Further> further, const input::Source* source,
-                          std::stop_token stop) {
+LoopStop Comparison::fast(const FastPath& fast, BlockReader& block, StandardRecords* standard,
+                          const KeyPlan& plan, bool& header, long long stopat, std::span<const Further> further,
+                          const input::Source* source, std::stop_token stop) {
   RecordLoop loop{block, plan, prev_, cur_, records_, first_, progress_};
   loop.source = source;
   loop.shortfields = &fault_.fields;
@@ -30,8 +33,10 @@ LoopStop Comparison::fast(const FastPath& fast, BlockReader& block, const KeyPla
   loop.further = further;
   loop.stopat = stopat;
   loop.cancel = std::move(stop);
+  loop.line = line_;
   const long long cutafter = records_ + (header ? 1 : 0);
-  const LoopStop got = fast.check(loop);
+  const LoopStop got = standard != nullptr ? checkstandard(loop, *standard) : fast.check(loop);
+  line_ = loop.line;
   prev_ = loop.prev;
   cur_ = loop.cur;
   records_ = loop.records;
@@ -44,7 +49,7 @@ LoopStop Comparison::fast(const FastPath& fast, BlockReader& block, const KeyPla
   return got;
 }
 
-bool Comparison::join(const KeyPlan& plan, const Part& p, LoopStop& stop, bool& rewind) {
+bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore, LoopStop& stop, bool& rewind) {
   rewind = false;
   if (p.hasfirst && !first_) {
     // Its first record against our last, as one pass would have compared them.
@@ -60,6 +65,7 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, LoopStop& stop, bool& 
       tallynumbers(plan, p.firstkeys, records_ + 1, surprises_);
       keepfault(static_cast<int>(st), plan, *prev_, p.firstkeys, fault_.fields);
       ++records_;
+      line_ = linesbefore + 1;
       notekeys(static_cast<int>(st), plan.nkeys, records_ - 1, false, *prev_, p.firstkeys);
       stop = {static_cast<int>(st), position};
       rewind = true;
@@ -71,7 +77,8 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, LoopStop& stop, bool& 
   surprises_.merge(p.surprises, records_);
   keepfault(p.stop.code, plan, *p.atbase, *p.atrec, p.shortfields);
   records_ += p.records;
-  notekeys(p.stop.code, plan.nkeys, records_ - p.records, p.records == 0, *p.atbase, *p.atrec);
+  if (p.records > 0) line_ = linesbefore + p.line;
+  notekeys(p.stop.code, plan.nkeys, records_ - p.records, p.nobase, *p.atbase, *p.atrec);
   if (p.stop.code == SEQ_COMPLETED && p.block->atlimit()) {
     // Through to the next part with no fault: its last record is the base.
     if (p.records > 0) {
@@ -148,6 +155,8 @@ void Comparison::keepfault(int code, const KeyPlan& plan, const KeySet& base, co
       fault_.keylen[k] = rec.len[k];
       std::memcpy(fault_.base[k], base.text[k], base.len[k] + 1u);
       std::memcpy(fault_.keys[k], rec.text[k], rec.len[k] + 1u);
+      fault_.longbase[k] = base.spill[k];
+      fault_.longkey[k] = rec.spill[k];
     }
   } else if (code == SEQ_SHORT) {
     fault_.code = code;

@@ -36,18 +36,25 @@ class Comparison {
     start(0);
     fault_.clear();
   }
-  // A call begins: the next record only becomes the base.
-  void newbase() { first_ = true; }
+  // A call begins: the next record only becomes the base; no key is
+  // spilled, whichever rules the last call read by.
+  void newbase() {
+    first_ = true;
+    prev_->clearspills();
+    cur_->clearspills();
+  }
 
-  // Runs the fast record loop `fast` on the caller's reader `block` up to
+  // Runs the fast record loop `fast` on the caller's reader `block` (by the
+  // standard rules, checkstandard() on its records `standard`) up to
   // `stopat` records (`header`: the next record is the header line; false
   // once it is read), adding the records it reads; what it stops with.  At
   // a fault, the end of the input or a read error (not a pause, nor the
   // end of the reader's limit) fault() keeps what it compared.
   // The parts `further` on count in the progress; `source` is the reader's
   // source, if any, whose raw bytes are the bytes read.
-  LoopStop fast(const FastPath& fast, BlockReader& block, const KeyPlan& plan, bool& header, long long stopat,
-                std::span<const Further> further, const input::Source* source, std::stop_token stop);
+  LoopStop fast(const FastPath& fast, BlockReader& block, StandardRecords* standard, const KeyPlan& plan,
+                bool& header, long long stopat, std::span<const Further> further, const input::Source* source,
+                std::stop_token stop);
 
   // Takes the answer of a part that the caller's reader has come to with
   // no fault: its first record compared with the base, as one pass would
@@ -56,11 +63,16 @@ class Comparison {
   // where the next record starts, in the part), or at the part's own stop;
   // false when the part ran to the next with no fault, its last record the
   // base now.  Throws what the part's thread threw, where one pass would
-  // have met it.
-  bool join(const KeyPlan& plan, const Part& part, LoopStop& stop, bool& rewind);
+  // have met it.  By the standard rules the part counts its lines from 1,
+  // and `linesbefore` lines come before it.
+  bool join(const KeyPlan& plan, const Part& part, long long linesbefore, LoopStop& stop, bool& rewind);
 
-  // One record at a time, for a Pass (pass.h).  A record read: counted.
-  void count() { ++records_; }
+  // One record at a time, for a Pass (pass.h).  A record read: counted;
+  // by the standard rules `line` is the line on which it starts.
+  void count(long long line = 0) {
+    ++records_;
+    line_ = line;
+  }
   // Where the keys of the record being compared are cut.
   KeySet& cur() { return *cur_; }
   // The record counted last, its keys cut into cur() with `n` fields
@@ -98,6 +110,9 @@ class Comparison {
   void setsize(unsigned long long size) { progress_.size.store(size, std::memory_order_relaxed); }
 
   long long records() const { return records_; }
+  // By the standard rules, the line on which the record counted last
+  // starts (0 when none is); by the check's own rules, 0.
+  long long line() const { return line_; }
   bool hasfirstkeys() const { return hasfirst_; }
   const Progress& progress() const { return progress_; }
   Fault& fault() { return fault_; }
@@ -115,6 +130,7 @@ class Comparison {
   KeySet* prev_ = &keysets_[0];  // the comparison base
   KeySet* cur_ = &keysets_[1];   // the record being compared
   long long records_ = 0;
+  long long line_ = 0;           // line()
   bool first_ = true;            // the next record becomes the base
   Progress progress_;
   Fault fault_;                  // what the last call compared at its fault

@@ -49,6 +49,9 @@ struct RecordLoop {
   FieldSet* shortfields = nullptr;
   // The surprises of the records the loop has cut, numbered as `records`.
   Surprises surprises{};
+  // By the standard rules (checkstandard()), the line on which the record
+  // counted last starts; by the check's own rules it stays as it is.
+  long long line = 0;
 };
 
 // Where the record loop stopped: SEQ_COMPLETED, SEQ_READ_ERROR, or

@@ -2,6 +2,7 @@
 // answer, for a caller that shows them.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "vocabulary.h"
@@ -9,8 +10,10 @@
 namespace engine {
 
 // The fields of one record as cut: blanks, quotes, carriage returns and line
-// feeds dropped, each field kept to its first SEQ_FIELD_SIZE - 1 bytes, at
-// most SEQ_MAX_FIELDS of them.  text[i] is zero-terminated.
+// feeds dropped (by the standard rules, each field's text as those rules
+// read it, up to a zero byte in it), each field kept to its first
+// SEQ_FIELD_SIZE - 1 bytes, at most SEQ_MAX_FIELDS of them.  text[i] is
+// zero-terminated.
 struct FieldSet {
   int count = 0;
   unsigned char len[SEQ_MAX_FIELDS] = {};
@@ -22,8 +25,11 @@ struct FieldSet {
 // holds depends on the answer of the call that filled it:
 //   SEQ_ORDER, SEQ_DUPLICATE  nkeys is the number of keys; basekey(k) and
 //                  key(k) are key k of the base and of the record at fault,
-//                  for every key, as compared (blanks, quotes and carriage
-//                  returns dropped, kept to 99 bytes).  fields.count is 0.
+//                  for every key, as compared: by the check's own rules
+//                  blanks, quotes and carriage returns dropped, kept to 99
+//                  bytes; by the standard rules whole, whatever their
+//                  length (base[k] and keys[k] then hold the first 99
+//                  bytes of a longer one).  fields.count is 0.
 //   SEQ_SHORT      fields holds every field of the record at fault as cut;
 //                  fields.count is its number of fields (the answer's
 //                  position).  nkeys is 0.
@@ -36,9 +42,12 @@ struct Fault {
   char base[SEQ_MAX_KEYS][SEQ_FIELD_SIZE];
   char keys[SEQ_MAX_KEYS][SEQ_FIELD_SIZE];
   FieldSet fields;
+  // The whole texts of keys longer than base[k] and keys[k] hold (standard
+  // rules only); empty for every other key.
+  std::string longbase[SEQ_MAX_KEYS], longkey[SEQ_MAX_KEYS];
 
-  std::string_view basekey(int k) const { return {base[k], baselen[k]}; }
-  std::string_view key(int k) const { return {keys[k], keylen[k]}; }
+  std::string_view basekey(int k) const { return longbase[k].empty() ? std::string_view{base[k], baselen[k]} : longbase[k]; }
+  std::string_view key(int k) const { return longkey[k].empty() ? std::string_view{keys[k], keylen[k]} : longkey[k]; }
   // Equal when they hold the same: the answer, and the texts it holds.
   friend bool operator==(const Fault& a, const Fault& b) {
     if (a.code != b.code || a.nkeys != b.nkeys || a.fields.count != b.fields.count) return false;

@@ -8,22 +8,35 @@
 #include <utility>
 
 #include "disk.h"
+#include "standard.h"
 
 namespace engine {
 
 void Part::run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel) {
+  const bool bystandard = plan.rules == Rules::Standard;
+  for (KeySet& keys : keysets) keys.clearspills();  // the last check by the standard rules may have spilled
+  if (bystandard) {
+    if (!standard || &standard->reader() != block.get()) standard = std::make_unique<StandardRecords>(*block, plan.delimiter);
+    standard->setdelimiter(plan.delimiter);
+    standard->restart(1);
+  }
+  block->keepcr(bystandard);
+  const auto check = [&](RecordLoop& loop) { return bystandard ? checkstandard(loop, *standard) : fast.check(loop); };
   RecordLoop loop{*block, plan, &keysets[0], &keysets[1], 0, true, progress};
   loop.shortfields = &shortfields;
   loop.cancel = std::move(cancel);
   loop.stopat = 1;
-  stop = fast.check(loop);
+  stop = check(loop);
   hasfirst = stop.code == kLoopPaused && loop.records == 1;
   if (hasfirst) {
     firstkeys = *loop.prev;  // the base now
     firstend = block->offset();
+    firstlines = bystandard ? standard->lines() : 0;
     loop.stopat = std::numeric_limits<long long>::max();
-    stop = fast.check(loop);
+    stop = check(loop);
   }
+  line = loop.line;
+  nobase = loop.first;
   records = loop.records;
   atbase = loop.prev;
   atrec = loop.cur;
@@ -70,7 +83,16 @@ void Parts::split(const Description& keys, const KeyPlan& plan, const CheckInput
     if (got <= 0) break;
     const void* lf = std::memchr(probe, '\n', static_cast<std::size_t>(got));
     if (lf == nullptr) continue;
-    const unsigned long long from = cut + static_cast<unsigned long long>(static_cast<const char*>(lf) - probe);
+    const std::size_t line = static_cast<std::size_t>(static_cast<const char*>(lf) - probe) + 1;  // in the probe
+    unsigned long long from = cut - 1 + line;
+    if (plan.rules == Rules::Standard) {
+      // A line start may stand inside quotes: where both readings of the
+      // quoting agree that a record starts, the part starts there; where
+      // they do not within the probe, at the line start, taken as outside
+      // quotes, which the check confirms when it gets there (Checker).
+      const std::size_t n = static_cast<std::size_t>(got) - line;
+      if (const std::size_t start = recordstart(probe + line, n, plan.delimiter); start <= n) from += start;
+    }
     if (from >= size) break;
     begins[nbegins++] = from;
     after = from + 1;

@@ -35,6 +35,9 @@ struct Part {
   Part(std::size_t blocksize, Simd simd) : block(std::make_unique<BlockReader>(blocksize, simd)) {}
 
   std::unique_ptr<BlockReader> block;
+  // By the standard rules, its records (on `block`), read from `from` as a
+  // record start: lines counted from 1 there.
+  std::unique_ptr<StandardRecords> standard;
   KeySet keysets[2];
   KeySet firstkeys;                 // its first record's, when `hasfirst`
   Progress progress;                // its own: records of the part, bytes as file offsets
@@ -46,6 +49,14 @@ struct Part {
   bool hasfirst = false;
   LoopStop stop{SEQ_COMPLETED, 0};
   long long records = 0;
+  // By the standard rules, counted from the part's first line as 1: the
+  // line on which its record counted last starts, and the line feeds of
+  // its first record, when `hasfirst`.
+  long long line = 0;
+  long long firstlines = 0;
+  // Its loop has no base where it stopped (none of its records became one,
+  // or a fault took it): as the record loop's `first`.
+  bool nobase = true;
   // Its loop's base and record where it stopped: at a fault, the base and
   // the record at fault (or the short record's fields); at the end of the
   // part, the base is its last record.  And its surprises, numbered from 1.
@@ -78,7 +89,11 @@ class Parts {
   // then stops at the first part) into parts, as Checker's contract has it,
   // and starts a thread for each but the first, checking by `keys`; does
   // nothing when the input is no plain regular file, is too small, was
-  // tried too close before, or is best read as one stream.  Judged by the
+  // tried too close before, or is best read as one stream.  By the
+  // standard rules a part starts where a record surely starts after the
+  // line end (recordstart()), or at the line end, taken as outside quotes,
+  // when none is found within the 64 KiB looked at: the Checker confirms
+  // that when it gets there.  Judged by the
   // size at the start, so that a call that does not split asks the system
   // nothing.  A part whose thread cannot be had is left to the caller.
   void split(const Description& keys, const KeyPlan& plan, const CheckInput& in, BlockReader& block);

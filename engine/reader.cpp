@@ -212,8 +212,9 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
   if (r == Read::Error) return r;
   if (r == Read::End) {
     // The block reader hands out no empty last Record: a record whose
-    // last piece ended inside quotes ends here, open.
-    if (!inrecord_) return r;
+    // last piece ended inside quotes ends here, open; but at a limit the
+    // input goes on past it, and the record is pending().
+    if (!inrecord_ || block_.atlimit()) return r;
     static const char none[kRecordSlack] = {};
     open_ = step_.quoted();
     inrecord_ = false;
@@ -221,9 +222,12 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
     *len = 0;
     return Read::Record;
   }
-  if (!inrecord_) line_ = lines_ + 1;
   const char* p = *rec;
   const std::size_t n = *len;
+  if (!inrecord_) {
+    line_ = lines_ + 1;
+    from_ = block_.offset() - n;
+  }
   const bool endsline = n > 0 && p[n - 1] == '\n';
   // Only a quote changes whether a line feed ends the record; a piece with
   // none leaves the quoting as it found it.

@@ -262,7 +262,9 @@ class BlockReader {
 // a part), with their carriage returns still in them; End, and Error as
 // the block reader gives them.  line() is the line on which the record
 // being handed out starts (1 for the first); openquote() tells, once the
-// last Record is out, that the input ended inside its quotes.
+// last Record is out, that the input ended inside its quotes.  A block
+// reader that stops at its limit (BlockReader::attach) inside a record
+// gives End with the record pending(): nothing of it is known to be whole.
 class StandardRecords {
  public:
   // Sets `block` to keep its carriage returns (BlockReader::keepcr).
@@ -282,6 +284,26 @@ class StandardRecords {
   Read next(const char** rec, std::size_t* len);
   long long line() const { return line_; }
   bool openquote() const { return open_; }
+  // The block reader it reads.
+  const BlockReader& reader() const { return block_; }
+  // The block reader stopped at its limit inside a record, which starts at
+  // recordfrom() (a file offset) on line line().
+  bool pending() const { return inrecord_ && block_.atlimit(); }
+  unsigned long long recordfrom() const { return from_; }
+  // The line feeds handed out so far, counted from the restart.
+  long long lines() const { return lines_; }
+  // Counts every line `more` further on: for records read from a line
+  // start that is not the input's first.
+  void shift(long long more) {
+    lines_ += more;
+    line_ += more;
+  }
+  // Reads by `delimiter` from now on, between records.
+  void setdelimiter(char delimiter) {
+    delimiter_ = delimiter;
+    step_ = StandardStepper(delimiter);
+  }
+  char delimiter() const { return delimiter_; }
 
  private:
   BlockReader& block_;
@@ -292,6 +314,7 @@ class StandardRecords {
   bool open_ = false;
   long long lines_ = 0;  // line feeds handed out
   long long line_ = 1;
+  unsigned long long from_ = 0;  // the file offset at which the record under way starts
 };
 
 }  // namespace engine

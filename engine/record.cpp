@@ -88,6 +88,7 @@ void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to) {
     to.len[k] = from.len[k];
     std::memcpy(to.text[k], from.text[k], from.len[k]);
     to.text[k][from.len[k]] = '\0';
+    to.spill[k] = from.spill[k];
   }
 }
 
@@ -269,10 +270,10 @@ void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surp
   for (int k = 0; k < plan.nkeys; ++k)
     if ((cur.flags & unshapedbit(k)) != 0) {
       // A shaped text is all number: neither tally can hold it.
-      if (!hasnumber(cur.text[k], plan.numbers)) {
+      if (!hasnumber(cur.ztext(k), plan.numbers)) {
         ++s.nonumber[k];
         if (s.firstnonumber[k] == 0) s.firstnonumber[k] = record;
-      } else if (morethannumber(cur.text[k], plan.numbers)) {
+      } else if (morethannumber(cur.ztext(k), plan.numbers)) {
         if (s.morethan[k]++ == 0) {
           s.firstmorethan[k] = record;
           std::memcpy(s.firstmoretext[k], cur.text[k], cur.len[k] + 1u);
@@ -282,6 +283,7 @@ void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surp
 }
 
 void tallycutequal(const KeyPlan& plan, KeySet& prev, KeySet& cur, long long record, Surprises& s) {
+  if (plan.rules != Rules::Own) return;  // the standard rules cut no key (and compare theirs whole)
   for (int k = 0; k < plan.nkeys && comparekey(plan, k, prev, cur) == Verdict::Equal; ++k)
     if (((prev.flags | cur.flags) & cutbit(k)) != 0 && s.firstcutequal[k] == 0) s.firstcutequal[k] = record;
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "bytes16.h"
@@ -36,6 +38,10 @@ static_assert(kRecordSlack >= 64, "a record is followed by room for the widest l
 // number num[k] is worked out only when a comparison needs it, and bit k of
 // `numbered` says that it has been.  `flags` holds unshapedbit(k) and
 // cutbit(k) as the cutters found them, for the surprises (surprises.h).
+// Under the standard rules a key is kept whole: one longer than the slot's
+// 99 bytes has its whole text in spill[k], and its first 99 bytes in the
+// slot (len[k] 99); spill[k] is empty for every other key, and always under
+// the check's own rules.  The spills keep their room from record to record.
 struct KeySet {
   char text[SEQ_MAX_KEYS][kKeySlot];
   unsigned char len[SEQ_MAX_KEYS];
@@ -43,6 +49,16 @@ struct KeySet {
   unsigned numbered;
   unsigned flags = 0;
   double num[SEQ_MAX_KEYS];
+  std::string spill[SEQ_MAX_KEYS];
+
+  // No key spilled: for a KeySet that the own rules cut next, after one
+  // that the standard rules may have cut.
+  void clearspills() {
+    for (std::string& s : spill) s.clear();
+  }
+  // Key k's whole text, and the same zero-terminated.
+  std::string_view whole(int k) const { return spill[k].empty() ? std::string_view{text[k], len[k]} : spill[k]; }
+  const char* ztext(int k) const { return spill[k].empty() ? text[k] : spill[k].c_str(); }
 };
 // Copies keys [0, nkeys) of `from`, record number `record`, into `to`.
 void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to);
@@ -281,9 +297,13 @@ static_assert(static_cast<int>(Verdict::InOrder) + 1 == static_cast<int>(Verdict
 
 // The number of NUMERIC key k, written as `f` says, read the first time it
 // is asked for.
+// kWhole: the keys were cut whole, by the standard rules (a spilled text is
+// read from its spill).
+template <bool kWhole = false>
 inline double numberof(KeySet& keys, int k, NumberFormat f = kPointDecimal) {
   if ((keys.numbered >> k & 1) == 0) {
-    keys.num[k] = keynumof(keys.text[k], keys.len[k], keys.text[k], f);
+    if (kWhole && !keys.spill[k].empty()) keys.num[k] = keynum(keys.spill[k].c_str(), f);
+    else keys.num[k] = keynumof(keys.text[k], keys.len[k], keys.text[k], f);
     keys.numbered |= 1u << k;
   }
   return keys.num[k];
@@ -291,13 +311,16 @@ inline double numberof(KeySet& keys, int k, NumberFormat f = kPointDecimal) {
 
 // Compares key k of `cur` with key k of the base `prev`.  Two NUMERIC texts
 // of one shape compare by their bytes; any others by their numbers.
+// kWhole: the keys were cut whole, by the standard rules, and are compared
+// whole, whatever their length.
+template <bool kWhole = false>
 [[gnu::always_inline]] inline Verdict comparekey(const KeyPlan& plan, int k, KeySet& prev, KeySet& cur) {
   const int order = plan.order[k];
   int c;
   if (plan.numeric[k]) {
     const unsigned shape = cur.shape[k];
     if (shape == 0 || shape != prev.shape[k]) {
-      const double p = numberof(prev, k, plan.numbers), q = numberof(cur, k, plan.numbers);
+      const double p = numberof<kWhole>(prev, k, plan.numbers), q = numberof<kWhole>(cur, k, plan.numbers);
       if (std::isnan(p) || std::isnan(q)) return Verdict::InOrder;
       if (p == q) return Verdict::Equal;
       const bool before = order > 0 ? p < q : p > q;
@@ -305,6 +328,8 @@ inline double numberof(KeySet& keys, int k, NumberFormat f = kPointDecimal) {
     }
     c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
     if ((shape & kShapeNegative) != 0) c = -c;
+  } else if constexpr (kWhole) {
+    c = prev.whole(k).compare(cur.whole(k));  // bytes as unsigned, as comparetext()
   } else {
     c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
   }
@@ -318,9 +343,10 @@ inline double numberof(KeySet& keys, int k, NumberFormat f = kPointDecimal) {
 // compared with the base `prev` key by key while equal; under plan.unique,
 // equal in every key (there is at least one) is a fault too.  A fault's
 // Step is its result code.  kUnique is plan.unique as a constant, so that
-// the record loop of a check without unique keys tests nothing for them.
+// the record loop of a check without unique keys tests nothing for them;
+// kWhole that the keys were cut whole, by the standard rules (comparekey()).
 enum class Step { Next = SEQ_COMPLETED, Short = SEQ_SHORT, Order = SEQ_ORDER, Duplicate = SEQ_DUPLICATE };
-template <bool kUnique, int kKeys = 0>
+template <bool kUnique, int kKeys = 0, bool kWhole = false>
 [[gnu::always_inline]] inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
   assert(plan.unique == kUnique && (kKeys == 0 || kKeys == plan.nkeys));
   const int nkeys = kKeys > 0 ? kKeys : plan.nkeys;
@@ -333,8 +359,8 @@ template <bool kUnique, int kKeys = 0>
     // Key by key while equal; the count is tested first, so that the last
     // key's answer takes no branch until it is known to be a fault.
     int k = 0;
-    Verdict v = comparekey(plan, 0, *prev, *cur);
-    while (k + 1 < nkeys && v == Verdict::Equal) v = comparekey(plan, ++k, *prev, *cur);
+    Verdict v = comparekey<kWhole>(plan, 0, *prev, *cur);
+    while (k + 1 < nkeys && v == Verdict::Equal) v = comparekey<kWhole>(plan, ++k, *prev, *cur);
     if (v == Verdict::OutOfOrder) {
       first = true;
       *position = k + 1;
@@ -369,9 +395,12 @@ void tallycutequal(const KeyPlan& plan, KeySet& prev, KeySet& cur, long long rec
   if ((cur.flags | prev.flags) != 0) [[unlikely]] tallysurprises(plan, prev, cur, first, record, s);
 }
 
-// step() for the plan's own `unique`, where a test per record costs nothing
-// that counts.
+// step() for the plan's own `unique` and rules, where a test per record
+// costs nothing that counts.
 inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
+  if (plan.rules == Rules::Standard)
+    return plan.unique ? step<true, 0, true>(plan, n, prev, cur, first, position)
+                       : step<false, 0, true>(plan, n, prev, cur, first, position);
   return plan.unique ? step<true>(plan, n, prev, cur, first, position) : step<false>(plan, n, prev, cur, first, position);
 }
 

@@ -3,22 +3,26 @@
 
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "vocabulary.h"
 
 namespace engine {
 
-// The keys of one record as the check cut them: blanks, quotes and carriage
-// returns dropped, each kept to its first SEQ_FIELD_SIZE - 1 bytes.  Plain
-// data, copied as it is.
+// The keys of one record as the check cut them: by the check's own rules
+// blanks, quotes and carriage returns dropped, each kept to its first
+// SEQ_FIELD_SIZE - 1 bytes; by the standard rules each whole, a key longer
+// than that in spill[k] (text[k] then holds its first bytes).  key(k) is
+// the key as compared, whichever rules cut it.  Copied as it is.
 struct RecordKeys {
   long long record = 0;  // its record number, counted as the check counts them; 0 when made from texts
   int nkeys = 0;         // 0..SEQ_MAX_KEYS
   unsigned char len[SEQ_MAX_KEYS] = {};
   char text[SEQ_MAX_KEYS][SEQ_FIELD_SIZE] = {};
+  std::string spill[SEQ_MAX_KEYS];  // empty but for a key longer than text[k] holds
 
-  std::string_view key(int k) const { return {text[k], len[k]}; }
+  std::string_view key(int k) const { return spill[k].empty() ? std::string_view{text[k], len[k]} : spill[k]; }
 
   // Keys from plain texts (keys that came from elsewhere, another process
   // say): the first SEQ_MAX_KEYS of `texts`, each kept to its first

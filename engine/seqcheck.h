@@ -66,6 +66,7 @@ int splitcsv(int maxfields, const char* line, char fields[][100]);
 //                      read, and a check under way is left as it was.
 // The code SEQ_DUPLICATE belongs to checks of unique keys, which seqcheck()
 // never makes: it never returns it.  Nor SEQ_CANCELLED, which only a caller
-// of Checker::cancel() on its own Checker gets.
+// of Checker::cancel() on its own Checker gets, nor SEQ_OPEN_QUOTE, which
+// only a check by the standard rules of CSV answers (it reads by its own).
 int seqcheck(const char* path, int mode, int nkeys, const int keyptr[], const int attr[],
              const int order[], long long* records, int* position);

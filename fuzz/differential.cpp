@@ -2,8 +2,9 @@
 // instruction set, one of them checking in 2 to 8 parts at once, against the
 // plain path (byte-wise reads, delspace, splitcsv): the same answer on every
 // call of a whole check, the same texts at each fault and the same
-// surprises so far, with the delimiter, header, unique keys and number
-// format drawn too.  The block size comes from the input, tiny ones included, so that
+// surprises so far, and the same line of each answer's record, with the
+// delimiter, header, unique keys, number format and reading rules (the
+// check's own or the standard rules of CSV) drawn too.  The block size comes from the input, tiny ones included, so that
 // every record and field boundary meets a block boundary.
 // Input: a block-size byte, the key table, the reading byte (input.h), then
 // the file's bytes.
@@ -75,10 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      p.code, p.records, p.position);
       fuzz::require(f == p, "the fast and the plain path answer alike");
       fuzz::require(fast->fault() == plain.fault(), "the fast and the plain path keep the same fault texts");
+      if (fast->line() != plain.line())
+        std::fprintf(stderr, "call %d: fast (%s) line %lld, plain line %lld\n", callno,
+                     fast == &wide ? "AVX2, in parts" : "SSE2", fast->line(), plain.line());
+      fuzz::require(fast->line() == plain.line(), "the fast and the plain path give the same line");
       // The surprises of this input's check: after a read error they cover
       // some of the records read, and a refused key table, or a failed
       // continue, leaves those of whatever check each Checker had before.
-      const bool tallied = p.code == SEQ_COMPLETED || p.code == SEQ_ORDER || p.code == SEQ_SHORT || p.code == SEQ_DUPLICATE;
+      const bool tallied = p.code == SEQ_COMPLETED || p.code == SEQ_ORDER || p.code == SEQ_SHORT ||
+                           p.code == SEQ_DUPLICATE || p.code == SEQ_OPEN_QUOTE;
       const engine::Surprises &fs = fast->surprises(), &ps = plain.surprises();
       if (tallied && !(fs == ps))
         for (int k = 0; k < SEQ_MAX_KEYS; ++k)
@@ -103,12 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int callno = 1;
   SeqResult stop = both(SEQ_START, callno);
   fuzz::require(stop.code != SEQ_BAD_KEYS || !table.valid || !reading.valid(), "a usable description is taken");
+  fuzz::require(stop.code != SEQ_OPEN_QUOTE || reading.rules == engine::Rules::Standard,
+                "only the standard rules leave a quote open");
   const auto fault = [](int code) { return code == SEQ_SHORT || code == SEQ_ORDER || code == SEQ_DUPLICATE; };
   while (fault(stop.code)) {
     const long long before = stop.records;
     stop = both(SEQ_CONTINUE, ++callno);
     fuzz::require(!fault(stop.code) || stop.records > before, "every stop is at a later record");
   }
-  both(SEQ_CONTINUE, ++callno);  // after the end, or with nothing to continue
+  const SeqResult after = both(SEQ_CONTINUE, ++callno);  // after the end, or with nothing to continue
+  fuzz::require(stop.code != SEQ_OPEN_QUOTE || after.code == SEQ_OPEN_ERROR, "an open quote ends the check");
   return 0;
 }

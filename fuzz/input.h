@@ -86,7 +86,8 @@ struct KeyTable {
 //   low three bits: the delimiter, kDelimiters[bits]: 0 the comma, then the
 //                   tab, others that stand in key text too, and last the
 //                   double quote, which the check refuses
-//   bit 3: a header line; bit 4: unique keys
+//   bit 3: a header line; bit 4: unique keys; bits 5-6: the number format;
+//   bit 7: the standard rules of CSV in place of the check's own
 struct Reading {
   static constexpr char kDelimiters[8] = {',', '\t', ';', '|', '1', 'k', '\xFF', '"'};
   static constexpr engine::NumberFormat kFormats[4] = {engine::kPointDecimal, engine::kCommaDecimal, {'.', ','},
@@ -94,14 +95,17 @@ struct Reading {
   char delimiter = SEQ_DELIMITER;
   bool header = false, unique = false;
   engine::NumberFormat numbers;
+  engine::Rules rules = engine::Rules::Own;
 
-  // Bits 0-2 the delimiter, 3 the header, 4 unique keys, 5-6 the number format.
+  // Bits 0-2 the delimiter, 3 the header, 4 unique keys, 5-6 the number
+  // format, 7 the rules.
   explicit Reading(Input& in) {
     const std::uint8_t b = in.byte();
     delimiter = kDelimiters[b & 7];
     header = (b & 8) != 0;
     unique = (b & 16) != 0;
     numbers = kFormats[(b >> 5) & 3];
+    rules = (b & 128) != 0 ? engine::Rules::Standard : engine::Rules::Own;
   }
   bool valid() const { return engine::usabledelimiter(delimiter); }
   engine::Description describe(const KeyTable& keys) const {
@@ -110,6 +114,7 @@ struct Reading {
     d.header = header;
     d.unique = unique;
     d.numbers = numbers;
+    d.rules = rules;
     return d;
   }
 };

@@ -124,6 +124,19 @@ layout tab_header_unique '\x02\x00\x00\x00\x02\x01\x00' \
 layout semicolon_decimal_commas '\x02\x01\x01\x00\x00\x00\x00' \
   'k;1,5;x\nk;1,25;x\n"k;2";0;y\nk;;x\n' '\x02'
 layout pipe_unique_header '\x01\x00\x00\x00' 'a|b\na|c\na|c\nb|"|"\nb\n' '\x1b'
+# The standard rules of CSV (reading byte bit 7, 0x80): line feeds and
+# doubled quotes inside quotes, CRLF in and out of quotes, a quote inside
+# unquoted text, keys longer than 99 bytes, and files ending inside quotes.
+layout standard_line_feeds "$TWO" \
+  'A,"line one\nline two",5\nA,"x",3\n"B\n",9\n"A""\n""",3\n' '\x80'
+layout standard_crlf '\x01\x01\x00\x00' 'a,"x\r\ny"\r\nb,"x\r"\r\nc,x\r\r\n' '\x90'
+layout standard_quote_in_text "$CHAR1" 'ab"c,1\nab"c\n"ab""c"\nab\n' '\x88'
+layout standard_open_quote "$CHAR1" 'a\nb\n"c\nd,e\n' '\x80'
+layout standard_open_after_fault "$CHAR1" 'b\na\n"a""' '\x80'
+layout standard_tab_blanks "$NUM1" ' 2 \t"x\ty"\n10\tz\n"9"\tw\n' '\x81'
+{ for r in b a; do printf 'k%.0s' $(seq 1 120); printf '%s,"' "$r"; printf 'z\n%.0s' $(seq 1 5); printf '"\n'; done; } >/tmp/quernlow-seed-long
+layout standard_long_keys "$CHAR1" "$(cat /tmp/quernlow-seed-long)" '\x90'
+rm -f /tmp/quernlow-seed-long
 # The halves: a falling first record of the second half, then 0x1A.
 printf '\x02\x01\x00\x00\x00\x00a\nr\xa6\x19\xac\xfe\x7f\x00\x00b\nc\x1aa\n' >differential/halves-falling-first-record-then-1a
 # Unusable tables and modes (check only).

@@ -31,6 +31,7 @@
 #include "record.h"
 #include "seam.h"
 #include "seqcheck.h"
+#include "stepper.h"
 #include "source.h"
 #include "wording.h"
 
@@ -46,6 +47,7 @@ constexpr auto kSignalPoll = std::chrono::milliseconds(20);
 // Python objects with the GIL held.
 struct FaultCopy {
   long long record = 0;
+  long long line = 0;  // where the record starts (engine::Checker::line()); 0 when not known
   int code = SEQ_COMPLETED;
   // 1-based key: the deciding one (order), the last (duplicate), the first
   // whose field is missing (short); 0 none, as the command's JSON has them.
@@ -53,20 +55,54 @@ struct FaultCopy {
   std::vector<std::string> text, after, fields;
 };
 
+// The header of a file read by the standard CSV rules: its fields whole, and
+// the lines it spans.
+struct StandardHeader {
+  std::vector<std::string> fields;
+  long long lines = 1;
+};
+
+// The first record of `text` by the standard rules with `delimiter`.
+StandardHeader standardheader(std::string_view text, char delimiter) {
+  StandardHeader h;
+  h.fields.emplace_back();
+  engine::StandardStepper step(delimiter);
+  bool held = false;  // a carriage return outside quotes, dropped if the record ends after it
+  for (const char b : text) {
+    const engine::Stepper::Byte what = step(b);
+    if (what == engine::Stepper::Byte::End) break;
+    if (held) h.fields.back() += '\r';
+    held = what == engine::Stepper::Byte::Held;
+    if (b == '\n') ++h.lines;  // inside quotes: the record goes on on the next line
+    if (what == engine::Stepper::Byte::Separator) h.fields.emplace_back();
+    else if (what == engine::Stepper::Byte::Text) h.fields.back() += b;
+  }
+  return h;
+}
+
 // The names of the header line of the regular file behind `fd` (plain or
 // compressed, read at offsets, so that the check still reads it from its
-// first byte), cut by the check's rules.  A stream would lose the line:
-// ValueError.
-std::vector<std::string> headernames(int fd, char delimiter) {
+// first byte), cut by the check's rules, a UTF-8 byte-order mark before
+// them passed over as the check passes over it: with `standard`, the first
+// record by the standard CSV rules (read within the input's first MiB), and
+// `lines` the lines it spans.  A stream would lose the line: ValueError.
+std::vector<std::string> headernames(int fd, char delimiter, bool standard, long long* lines = nullptr) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     throw py::value_error("keys by column name need a file or bytes, not a stream");
   const std::unique_ptr<input::Source> source = input::open(fd);
   std::string line;
   char block[4096];
-  for (long got; line.find('\n') == std::string::npos && line.size() < (1u << 20) &&
+  // Under the standard rules a line feed may stand inside the header's quotes.
+  for (long got; (standard || line.find('\n') == std::string::npos) && line.size() < (1u << 20) &&
                  (got = source->read(block, sizeof block)) > 0;)
     line.append(block, static_cast<std::size_t>(got));
+  if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+  if (standard) {
+    StandardHeader h = standardheader(line, delimiter);
+    if (lines != nullptr) *lines = h.lines;
+    return std::move(h.fields);
+  }
   line.resize(std::min(line.find('\n'), line.size()));
   line.erase(std::remove(line.begin(), line.end(), ' '), line.end());  // blanks go, as the check's cutters drop them
   const auto fields = std::make_unique<char[][SEQ_FIELD_SIZE]>(SEQ_MAX_FIELDS);
@@ -79,7 +115,8 @@ std::vector<std::string> headernames(int fd, char delimiter) {
 // format as decimal_comma, thousands and quoted_numbers give it, the
 // command's --decimal-comma, --thousands and --quoted-numbers.  With a
 // header, a key whose position is not made of digits names a column of the
-// header line of the input behind `fd`.
+// header line of the input behind `fd`.  With `csv`, by the standard CSV
+// rules (the header's names keep their blanks).
 struct Numbers {
   bool decimalcomma = false;
   std::string thousands;  // empty: none
@@ -87,8 +124,9 @@ struct Numbers {
 };
 
 engine::Description describe(const std::vector<std::string>& keys, const std::string& delimiter, bool header,
-                             bool unique, const Numbers& numbers, int fd) {
+                             bool unique, const Numbers& numbers, bool csv, int fd) {
   engine::Description d;
+  if (csv) d.rules = engine::Rules::Standard;
   std::string why;
   if (!cli::parsedelimiter(delimiter, d.delimiter, why)) throw py::value_error(why);
   if (!cli::parsenumbers(numbers.decimalcomma, numbers.thousands, numbers.quoted, d.delimiter,
@@ -98,7 +136,7 @@ engine::Description describe(const std::vector<std::string>& keys, const std::st
   for (std::string text : keys) {
     const std::string name = text.substr(0, text.find(':'));
     if (header && !name.empty() && name.find_first_not_of("0123456789") != std::string::npos) {
-      if (names.empty()) names = headernames(fd, d.delimiter);
+      if (names.empty()) names = headernames(fd, d.delimiter, csv);
       const auto at = std::find(names.begin(), names.end(), name);
       if (at == names.end() || std::find(at + 1, names.end(), name) != names.end()) {
         std::string listed;
@@ -137,7 +175,7 @@ class Check {
   // "bytes" (copied once into a file in memory, read as a regular file).
   Check(const std::string& kind, const py::object& value, const std::vector<std::string>& keys,
         const std::string& delimiter, bool header, bool unique, bool decimalcomma, const std::string& thousands,
-        bool quotednumbers) {
+        bool quotednumbers, bool csv) {
     if (kind == "path") {
       const std::string path = value.cast<std::string>();
       int fd;
@@ -174,7 +212,16 @@ class Check {
       throw py::value_error("unknown kind of source: " + kind);
     }
     try {
-      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, fd_);
+      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, fd_);
+      // Under the standard rules a header may span lines: the first record
+      // after it starts on the line after them, read here from a file (a
+      // stream would lose them: not known then).
+      if (csv && header) {
+        struct stat st {};
+        long long lines = 0;
+        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) headernames(fd_, d_.delimiter, true, &lines);
+        firstline_ = lines > 0 ? lines + 1 : 0;
+      }
     } catch (...) {
       close();
       throw;
@@ -202,15 +249,22 @@ class Check {
           started_ = true;
           records_ = r.records;
           code_ = r.code;
+          line_ = checker_.line();
           if (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
             found.push_back(copy(r));
           } else {
             ended_ = true;
+            // An input that ends inside quotes: a fault of its own, and the end.
+            if (r.code == SEQ_OPEN_QUOTE) found.push_back({r.records, line_, r.code, 0, {}, {}, {}});
           }
         }
       });
     }
     if (ended_) close();
+    // A check the engine refused read nothing: never an answer (the key
+    // table is checked here before, so this is a reading rule it lacks).
+    if (code_ == SEQ_BAD_KEYS || code_ == SEQ_OPEN_ERROR)
+      throw py::value_error("the check refused the key table (result " + std::to_string(code_) + ")");
     py::list out;
     for (const FaultCopy& f : found) out.append(tofault(f));
     return out;
@@ -223,10 +277,16 @@ class Check {
   // The command's warnings for the records read so far: empty after a read
   // error, as the command gives none then.
   std::vector<std::string> warnings() const {
-    if (code_ == SEQ_READ_ERROR || code_ == SEQ_CANCELLED) return {};
+    if (code_ == SEQ_READ_ERROR || code_ == SEQ_CANCELLED || code_ == SEQ_OPEN_QUOTE) return {};
     return cli::surprisewords(d_, checker_.surprises());
   }
   int nkeys() const { return d_.nkeys; }
+  // Under the standard rules, the line on which the record of the last
+  // answer starts; else None.
+  py::object line() const { return lineof(line_); }
+  // Under the standard rules, the line on which the first record after any
+  // header starts, None when not known (a header on a stream); else None.
+  py::object firstline() const { return lineof(firstline_); }
   // The keys in the command's form, column names replaced by positions.
   std::vector<std::string> keys() const {
     std::vector<std::string> texts;
@@ -240,9 +300,12 @@ class Check {
   py::object firstkeys() const { return keysof(checker_.firstkeys()); }
   py::object lastkeys() const { return keysof(checker_.lastkeys()); }
 
-  // A fault in the tuple form that quernlow.Fault takes.
+  // A fault in the tuple form that quernlow.Fault takes, its line last.
   py::tuple tofault(const FaultCopy& f) const {
-    const char* kind = f.code == SEQ_ORDER ? "order" : f.code == SEQ_SHORT ? "short" : "duplicate";
+    const char* kind = f.code == SEQ_ORDER       ? "order"
+                       : f.code == SEQ_SHORT      ? "short"
+                       : f.code == SEQ_OPEN_QUOTE ? "open quote"
+                                                  : "duplicate";
     py::object key = py::none(), field = py::none(), attribute = py::none(), order = py::none();
     if (f.key > 0) {
       const engine::Description::Key& k = d_.keys[f.key - 1];
@@ -251,23 +314,25 @@ class Check {
       attribute = py::str(k.attr == engine::Attr::Numeric ? "numeric" : "character");
       order = py::str(k.order == engine::Order::Descending ? "descending" : "ascending");
     }
-    const bool compared = f.code != SEQ_SHORT;
+    const bool compared = f.code == SEQ_ORDER || f.code == SEQ_DUPLICATE;
     return py::make_tuple(f.record, kind, key, field, attribute, order,
                           compared ? py::object(keytexts(f.text)) : py::none(),
                           compared ? py::object(keytexts(f.after)) : py::none(),
-                          compared ? py::none() : py::object(keytexts(f.fields)));
+                          f.code == SEQ_SHORT ? py::object(keytexts(f.fields)) : py::none(), lineof(f.line));
   }
 
-  // A seam's fault: the keys `after` (of record `record`) against `before`
-  // by this check's Description, in the tuple form, or None when in order.
-  py::object seam(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                  long long record) const {
+  // A seam's fault: the keys `after` (of record `record`, starting on
+  // `line`, 0 when not known) against `before` by this check's Description,
+  // in the tuple form, or None when in order.
+  py::object seam(const std::vector<std::string>& before, const std::vector<std::string>& after, long long record,
+                  long long line) const {
     const std::vector<std::string_view> b(before.begin(), before.end()), a(after.begin(), after.end());
     const SeqResult r = engine::compareseam(d_, engine::RecordKeys::of(b), engine::RecordKeys::of(a, record));
     if (r.code == SEQ_COMPLETED) return py::none();
     if (r.code != SEQ_ORDER && r.code != SEQ_DUPLICATE) throw py::value_error("keys that do not fit the check");
     FaultCopy f;
     f.record = record;
+    f.line = line;
     f.code = r.code;
     f.key = r.position;
     f.text = after;
@@ -290,6 +355,7 @@ class Check {
     const engine::Fault& f = checker_.fault();
     FaultCopy c;
     c.record = r.records;
+    c.line = line_;
     c.code = r.code;
     if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) c.key = r.position;  // a duplicate's: the last key
     if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) {
@@ -303,6 +369,10 @@ class Check {
       c.key = cli::lackingkey(d_, r.position) + 1;  // 0: none
     }
     return c;
+  }
+
+  py::object lineof(long long line) const {
+    return d_.rules == engine::Rules::Standard && line > 0 ? py::object(py::int_(line)) : py::none();
   }
 
   static py::object keysof(const engine::RecordKeys* keys) {
@@ -367,6 +437,8 @@ class Check {
   bool busy_ = false;  // a take() is under way, its GIL let go
   int code_ = SEQ_COMPLETED;
   long long records_ = 0;
+  long long line_ = 0;       // line(), 0 when not known
+  long long firstline_ = 1;  // firstline(), 0 when not known
 };
 
 }  // namespace
@@ -375,12 +447,12 @@ PYBIND11_MODULE(_quernlow, m) {
   m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
   py::class_<Check>(m, "Check")
       .def(py::init<const std::string&, const py::object&, const std::vector<std::string>&, const std::string&, bool,
-                    bool, bool, const std::string&, bool>(),
+                    bool, bool, const std::string&, bool, bool>(),
            py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),
            py::arg("unique"), py::arg("decimal_comma") = false, py::arg("thousands") = "",
-           py::arg("quoted_numbers") = false)
+           py::arg("quoted_numbers") = false, py::arg("csv") = false)
       .def("take", &Check::take, py::arg("most"))
-      .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"))
+      .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"), py::arg("line") = 0)
       .def("close", &Check::close)
       .def_property_readonly("ended", &Check::ended)
       .def_property_readonly("code", &Check::code)
@@ -390,9 +462,12 @@ PYBIND11_MODULE(_quernlow, m) {
       .def_property_readonly("firstkeys", &Check::firstkeys)
       .def_property_readonly("lastkeys", &Check::lastkeys)
       .def_property_readonly("nkeys", &Check::nkeys)
+      .def_property_readonly("line", &Check::line)
+      .def_property_readonly("firstline", &Check::firstline)
       .def_property_readonly("keys", &Check::keys);
   m.attr("COMPLETED") = py::int_(static_cast<int>(SEQ_COMPLETED));
   m.attr("READ_ERROR") = py::int_(static_cast<int>(SEQ_READ_ERROR));
   m.attr("CANCELLED") = py::int_(static_cast<int>(SEQ_CANCELLED));
+  m.attr("OPEN_QUOTE") = py::int_(static_cast<int>(SEQ_OPEN_QUOTE));
   m.attr("MAX_KEYS") = py::int_(static_cast<int>(SEQ_MAX_KEYS));
 }

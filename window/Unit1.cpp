@@ -49,6 +49,7 @@ const ControlDesc<F> kControls[] = {
     {&F::RadioGroup3, {"RadioGroup3", 696, 184, 153, 153, "DELIMITER", "COMMA ,\nSEMICOLON ;\nTAB\nBAR |", nullptr, 11}, &F::RadioGroup3Click},
     {&F::CheckBox1,   {"CheckBox1",   704, 352, 129, 33, "HEADER",     nullptr,                 nullptr,      12}, &F::CheckBox1Click},
     {&F::CheckBox2,   {"CheckBox2",   704, 392, 145, 33, "DECIMAL ,",  nullptr,                 nullptr,      13}, &F::CheckBox2Click},
+    {&F::CheckBox3,   {"CheckBox3",   704, 432, 161, 33, "STANDARD CSV", nullptr,               nullptr,      14}, &F::CheckBox3Click},
     {&F::OpenDialog1, {"OpenDialog1",   0, 0,   0,   0,  "",           nullptr,                 nullptr,      -1}, nullptr},
 };
 
@@ -66,7 +67,8 @@ CheckEngine checkerengine(engine::Checker& checker) {
           &checker.progress(), [&checker] { checker.cancel(); }, [&checker] { checker.reset(); },
           [&checker](const char* path, int mode, const engine::Description& d, const SeqResult& r) {
             return comparedline(mode, path, d, r, checker.fault(), checker.surprises(), checker.readerror());
-          }};
+          },
+          [&checker] { return checker.line(); }};
 }
 
 }  // namespace
@@ -89,10 +91,11 @@ engine::Description TForm1::CheckDescription() const {
   // A comma file's numbers with a decimal comma stand in double quotes:
   // unquoted, the comma would be the delimiter.
   if (CheckBox2->Checked()) d.numbers = engine::kCommaDecimal;
+  if (CheckBox3->Checked()) d.rules = engine::Rules::Standard;
   return d;
 }
 
-// Another delimiter, the header or the decimal comma turned on or off, ends
+// Another delimiter, the header, the decimal comma or the standard rules turned on or off, ends
 // the check under way, as choosing a file does: CONTINUE never reads on by
 // other rules.
 void TForm1::RadioGroup3Click(TObject*) { Engine.end(); }
@@ -100,3 +103,5 @@ void TForm1::RadioGroup3Click(TObject*) { Engine.end(); }
 void TForm1::CheckBox1Click(TObject*) { Engine.end(); }
 
 void TForm1::CheckBox2Click(TObject*) { Engine.end(); }
+
+void TForm1::CheckBox3Click(TObject*) { Engine.end(); }

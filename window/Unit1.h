@@ -31,6 +31,11 @@ struct CheckEngine {
   // `mode` and `d`: the line that tells what that run compared where it
   // stopped (compared.h).  Empty: nothing to tell.
   std::function<std::string(const char* path, int mode, const engine::Description& d, const SeqResult& r)> explain;
+  // Called on the window's thread after `run` has returned: the line on
+  // which the record it answered with starts (engine::Checker::line()),
+  // shown beside the record count under the standard CSV rules, where a
+  // record may span lines.  Empty: no line is shown.
+  std::function<long long()> line = {};
 };
 
 class TForm1 : public TForm {
@@ -66,6 +71,7 @@ class TForm1 : public TForm {
   TRadioGroup* RadioGroup3;  // delimiter: COMMA, SEMICOLON, TAB, BAR
   TCheckBox* CheckBox1;  // the file's first line is a header
   TCheckBox* CheckBox2;  // NUMERIC keys have a decimal comma (engine::kCommaDecimal)
+  TCheckBox* CheckBox3;  // read by the standard CSV rules (engine::Rules::Standard)
   KeyTable Keys;  // the keys that ENTER, ADD Key and DEL Key define
   engine::Checker Check;  // the window's check, which Engine runs
   CheckEngine Engine;  // what EXECUTE and CONTINUE run
@@ -79,8 +85,9 @@ class TForm1 : public TForm {
   // as it is.  Ends nothing: the callers that need it end the check.
   void SetInputPath(const std::string& path);
   // What the next EXECUTE or CONTINUE checks: the keys of the key table,
-  // the delimiter chosen, whether the first line is a header, and whether
-  // NUMERIC keys have a decimal comma.
+  // the delimiter chosen, whether the first line is a header, whether
+  // NUMERIC keys have a decimal comma, and whether the file is read by the
+  // standard CSV rules.
   engine::Description CheckDescription() const;
 
   void Button1Click(TObject* Sender);  // EXIT
@@ -93,6 +100,7 @@ class TForm1 : public TForm {
   void RadioGroup3Click(TObject* Sender);  // a delimiter chosen
   void CheckBox1Click(TObject* Sender);  // HEADER turned on or off
   void CheckBox2Click(TObject* Sender);  // DECIMAL , turned on or off
+  void CheckBox3Click(TObject* Sender);  // STANDARD CSV turned on or off
 };
 
 extern TForm1* Form1;

@@ -25,6 +25,7 @@ std::string startmessage(int code, long long records, int position) {
     case SEQ_SHORT: return format("ERROR: RECORD=%lld recoad length too short", records);
     case SEQ_ORDER: return format("ERROR: RECORD=%lld key-position=%d", records, position);
     case SEQ_READ_ERROR: return format("ERROR: RECORD=%lld Input-File read error", records);
+    case SEQ_OPEN_QUOTE: return format("ERROR: RECORD=%lld quote never closed", records);
     default: return "ERROR: invalid key definition";
   }
 }
@@ -94,7 +95,12 @@ void runcheck(TForm1& form, int mode) {
     Dispatch([&] { std::rethrow_exception(failure); });
     return;
   }
-  form.Label3->SetCaption(format("RECORDS=%lld", result.records));
+  // Under the standard rules a record may span lines: the line it starts on too.
+  if (description.rules == engine::Rules::Standard && engine.line && result.code != SEQ_OPEN_ERROR &&
+      result.code != SEQ_BAD_KEYS)
+    form.Label3->SetCaption(format("RECORDS=%lld LINE=%lld", result.records, engine.line()));
+  else
+    form.Label3->SetCaption(format("RECORDS=%lld", result.records));
   form.Label4->SetCaption(engine.explain ? engine.explain(in.c_str(), mode, description, result) : std::string());
   ShowMessage(mode == SEQ_START ? startmessage(result.code, result.records, result.position)
                                 : continuemessage(result.code, result.records, result.position));

@@ -47,6 +47,7 @@ std::string stopline(int mode, const char* path, const engine::Description& d, c
       return reason;
     }
     case SEQ_READ_ERROR: return "read error: " + why;
+    case SEQ_OPEN_QUOTE: return "a quote opened here is never closed";
     default: return {};
   }
 }

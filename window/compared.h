@@ -22,6 +22,7 @@
 //                   directory", "Is a directory", "not a regular file", ...);
 //                   a continue: "" (there was no check to continue)
 //   SEQ_READ_ERROR  "read error: " and `why`
+//   SEQ_OPEN_QUOTE  "a quote opened here is never closed"
 //   any other       ""
 // Texts are escaped as the command escapes them (cli::shown).  After
 // SEQ_COMPLETED and the faults, each surprise follows as "warning: WORDS"

@@ -50,26 +50,31 @@ class ReadError(OSError):
         return (ReadError, (self.strerror, self.filename, self.records, self.faults, self.errno))
 
 
-Fault = namedtuple("Fault", "file record kind key field attribute order text after fields after_file",
-                   defaults=(None,))
+Fault = namedtuple("Fault", "file record kind key field attribute order text after fields after_file line",
+                   defaults=(None, None))
 Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
 
     ``kind`` is ``"order"`` (the record is out of order against the one
-    before it), ``"short"`` (it lacks a field that a key needs) or
+    before it), ``"short"`` (it lacks a field that a key needs),
     ``"duplicate"`` (equal to the one before in every key, with
-    ``unique=True``).  ``key`` is the 1-based key that decides (order), the
+    ``unique=True``) or, with ``csv=True``, ``"open quote"`` (the input
+    ended inside the quotes of this record, which was never compared: the
+    check ends there, never "ok"; every other field but ``line`` is None).  ``key`` is the 1-based key that decides (order), the
     last key (duplicate), or the first whose field is missing (short; None
     when every key's field is there but the record has fewer fields than keys), ``field`` its 1-based field,
     ``attribute`` ``"character"`` or ``"numeric"``, ``order`` ``"ascending"``
     or ``"descending"``.  ``text`` and ``after`` are every key's text in the
     record and in the one before it, as compared (blanks, quotes and carriage
     returns dropped, each kept to its first 99 bytes), as bytes; a short
-    record has ``fields``, its fields as cut, instead.  ``after_file`` names
-    the file whose last record this one was compared with, at the seam of
-    two part files.
+    record has ``fields``, its fields as cut, instead; with ``csv=True``
+    ``text`` and ``after`` are whole, as the standard CSV rules read them.  ``after_file``
+    names the file whose last record this one was compared with, at the seam
+    of two part files.  ``line``: with ``csv=True``, where a record may span
+    lines, the line on which the record starts (None when not known: at the
+    seam after a header read from a stream); else None.
     """
 
-Result = namedtuple("Result", "ok records faults warnings stopped")
+Result = namedtuple("Result", "ok records faults warnings stopped line", defaults=(None,))
 Result.__doc__ = """What a check answers.
 
     ``ok`` is true only when the whole input was read and every record is in
@@ -78,7 +83,8 @@ Result.__doc__ = """What a check answers.
     ``warnings`` the command's warnings (a NUMERIC key that held no number,
     keys equal only in their first 99 bytes); ``stopped`` is true when the
     check stopped at a fault before the end of its input: the first fault
-    without ``all``, or the ``max_faults``-th.
+    without ``all``, or the ``max_faults``-th.  ``line``: of check() with
+    ``csv=True``, the line on which the last record read starts; else None.
     """
 
 
@@ -117,32 +123,33 @@ def _keytexts(keys: Union[Key, Iterable[Key]]) -> list:
     return [_keytext(keys)] if _onekey(keys) else [_keytext(k) for k in keys]
 
 
-# How NUMERIC keys write their numbers: decimal_comma, thousands ("" for
-# none) and quoted_numbers, as _quernlow.Check takes them.
-_POINT = (False, "", False)
+# How the text is read: how NUMERIC keys write their numbers (decimal_comma,
+# thousands, "" for none, and quoted_numbers) and by which rules (csv), as
+# _quernlow.Check takes them.
+_OWN = (False, "", False, False)
 
 
-def _numbers(decimal_comma: bool, thousands: Optional[str], quoted_numbers: bool) -> tuple:
-    return (bool(decimal_comma), thousands or "", bool(quoted_numbers))
+def _reading(decimal_comma: bool, thousands: Optional[str], quoted_numbers: bool, csv: bool) -> tuple:
+    return (bool(decimal_comma), thousands or "", bool(quoted_numbers), bool(csv))
 
 
-def _open(source: Source, keys, delimiter: str, header: bool, unique: bool, numbers: tuple):
+def _open(source: Source, keys, delimiter: str, header: bool, unique: bool, reading: tuple):
     """A _quernlow.Check of `source`, and the name its faults carry."""
     texts = _keytexts(keys)
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return _quernlow.Check("bytes", source, texts, delimiter, header, unique, *numbers), None
+        return _quernlow.Check("bytes", source, texts, delimiter, header, unique, *reading), None
     if isinstance(source, (str, os.PathLike)):
         path = os.fsdecode(os.fspath(source))
-        return _quernlow.Check("path", path, texts, delimiter, header, unique, *numbers), path
+        return _quernlow.Check("path", path, texts, delimiter, header, unique, *reading), path
     if hasattr(source, "fileno"):
         name = getattr(source, "name", None)
-        return _quernlow.Check("fd", source.fileno(), texts, delimiter, header, unique, *numbers), (
+        return _quernlow.Check("fd", source.fileno(), texts, delimiter, header, unique, *reading), (
             name if isinstance(name, str) else None)
     raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
 
 
 def _fault(name: Optional[str], f: tuple, after_file: Optional[str] = None) -> Fault:
-    return Fault(name, *f, after_file=after_file)
+    return Fault(name, *f[:-1], after_file=after_file, line=f[-1])
 
 
 def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
@@ -152,7 +159,7 @@ def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
 def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
           header: bool = False, unique: bool = False, all: bool = False,
           max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-          quoted_numbers: bool = False) -> Result:
+          quoted_numbers: bool = False, csv: bool = False) -> Result:
     """Checks that the records (lines) of `source` stand in order by `keys`.
 
     `source` is a path (str or os.PathLike), bytes, or a binary file object
@@ -172,6 +179,11 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     their digits (``thousands=","`` reads ``"1,234.56"``); `quoted_numbers`:
     every number stands in double quotes, which a decimal mark or thousands
     separator that is also the delimiter needs (else ValueError).
+    `csv`: read by the standard CSV rules, as the command's --csv: a record
+    ends at a line feed outside quotes, a quoted field keeps line feeds,
+    delimiters and blanks (``""`` is one quote), blanks are text, keys are
+    compared whole; faults then carry the ``line`` on which their record
+    starts, and an input that ends inside quotes is an "open quote" fault.
 
     Stops at the first fault, unless `all` (every fault to the end of the
     input) or `max_faults` (at most that many, then stop).
@@ -185,27 +197,27 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     if max_faults is not None and max_faults < 1:
         raise ValueError("max_faults must be at least 1")
     most = max_faults if max_faults is not None else (0 if all else 1)
-    c, name = _open(source, keys, delimiter, header, unique, _numbers(decimal_comma, thousands, quoted_numbers))
+    c, name = _open(source, keys, delimiter, header, unique, _reading(decimal_comma, thousands, quoted_numbers, csv))
     try:
         found = [_fault(name, f) for f in c.take(most)]
         if c.ended and c.code == _quernlow.READ_ERROR:
             raise _readerror(c, name, found)
         return Result(ok=c.ended and not found, records=c.records, faults=found, warnings=c.warnings,
-                      stopped=not c.ended)
+                      stopped=not c.ended, line=c.line)
     finally:
         c.close()
 
 
 def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
            header: bool = False, unique: bool = False, decimal_comma: bool = False,
-           thousands: Optional[str] = None, quoted_numbers: bool = False) -> Iterator[Fault]:
+           thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False) -> Iterator[Fault]:
     """Yields the faults of `source` one at a time, reading only as far as
     the caller takes them: each next() goes on from the last fault to the
     next one.  Arguments as check(); the source is opened and the keys read
     here, so that their errors come at once.  A read error is raised as
     ReadError where the faults end; closing the iterator ends the check.
     """
-    c, name = _open(source, keys, delimiter, header, unique, _numbers(decimal_comma, thousands, quoted_numbers))
+    c, name = _open(source, keys, delimiter, header, unique, _reading(decimal_comma, thousands, quoted_numbers, csv))
 
     def run(source=source) -> Iterator[Fault]:  # holds the file object, and so its descriptor, open
         try:
@@ -221,16 +233,16 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimite
 
 
 def _checkpart(path: str, keys: list, delimiter: str, header: bool, unique: bool, most: int,
-               numbers: tuple = _POINT) -> dict:
+               reading: tuple = _OWN) -> dict:
     """Checks one part up to `most` faults (0: every fault): what sequence()
     needs of it, in plain values that cross processes.  A path with "://"
     is an fsspec URL, read as a stream."""
     part: dict = {"faults": [], "records": 0, "first": None, "last": None, "ended": False,
-                  "warnings": [], "error": None, "keys": None}
+                  "warnings": [], "error": None, "keys": None, "firstline": None}
     try:
         if "://" in path:
-            return _checkstream(path, keys, delimiter, header, unique, most, part, numbers)
-        c = _quernlow.Check("path", path, keys, delimiter, header, unique, *numbers)
+            return _checkstream(path, keys, delimiter, header, unique, most, part, reading)
+        c = _quernlow.Check("path", path, keys, delimiter, header, unique, *reading)
     except OSError as e:
         part["error"] = (e.strerror or str(e), e.errno or _errno.EIO)
         return part
@@ -241,7 +253,7 @@ def _take(c, most: int, part: dict) -> dict:
     try:
         part["faults"] = c.take(most)
         part.update(records=c.records, first=c.firstkeys, last=c.lastkeys, ended=c.ended, warnings=c.warnings,
-                    keys=c.keys)
+                    keys=c.keys, firstline=c.firstline)
         if c.ended and c.code == _quernlow.READ_ERROR:
             part["error"] = (c.readerror, _errno.EIO)
         return part
@@ -250,7 +262,7 @@ def _take(c, most: int, part: dict) -> dict:
 
 
 def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: bool, most: int, part: dict,
-                 numbers: tuple) -> dict:
+                 reading: tuple) -> dict:
     """An fsspec URL's bytes through a pipe, fed by a thread that this
     function starts and joins; the check reads the pipe as a stream."""
     import fsspec
@@ -275,7 +287,7 @@ def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: boo
     feeder.start()
     try:
         with os.fdopen(r, "rb") as pipe:
-            _take(_quernlow.Check("fd", pipe.fileno(), keys, delimiter, header, unique, *numbers), most, part)
+            _take(_quernlow.Check("fd", pipe.fileno(), keys, delimiter, header, unique, *reading), most, part)
     finally:
         feeder.join()
     if failure:  # the text seen may have ended early: no answer
@@ -284,7 +296,7 @@ def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: boo
 
 
 def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: str, header: bool,
-           unique: bool, most: int, numbers: tuple = _POINT) -> Result:
+           unique: bool, most: int, reading: tuple = _OWN) -> Result:
     """The answer of the parts as one sequence, as quernlow-check --sequence
     gives it: each part's own faults, at most `most` of them (0: no limit),
     and the seam of each part's first record with the last record of the
@@ -304,13 +316,13 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: s
         own = [_fault(path, f) for f in part["faults"]]
         if part["keys"] is not None:
             if rule is None:
-                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, unique, *numbers)
+                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, unique, *reading)
             elif part["keys"] != rule.keys:
                 raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
                                  f"{', '.join(part['keys'])} against {', '.join(rule.keys)}")
         first = part["first"]
         if first is not None and first[0] == first_record and last is not None:
-            seam = rule.seam(list(last[1]), list(first[1]), first[0])
+            seam = rule.seam(list(last[1]), list(first[1]), first[0], part.get("firstline") or 0)
             if seam is not None:
                 own.append(_fault(path, seam, after_file=last[0]))
                 own.sort(key=lambda f: f.record)
@@ -320,7 +332,7 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: s
             errors.append(ReadError(reason, path, part["records"], own, errno))
             found += own
             last = None
-        elif not part["ended"] or (most and len(own) >= most):
+        elif not part["ended"] or (most and len(own) >= most and own[-1].kind != "open quote"):
             found += own[:most]
             records += found[-1].record
             stopped = True
@@ -330,6 +342,8 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: s
             records += part["records"]
             if own and own[-1].kind == "short" and own[-1].record == part["records"]:
                 last = None  # a short last record: the next record is a new starting point
+            elif own and own[-1].kind == "open quote":
+                last = None  # its last record was never closed, nor compared
             elif part["last"] is not None:
                 last = (path, part["last"][1])
     return _answer(found, records, warnings, errors, stopped)
@@ -346,19 +360,19 @@ def _answer(found: list, records: int, warnings: list, errors: list, stopped: bo
     return result
 
 
-def _options(keys, delimiter: str, header: bool, all: bool, max_faults: Optional[int], numbers: tuple = _POINT):
+def _options(keys, delimiter: str, header: bool, all: bool, max_faults: Optional[int], reading: tuple = _OWN):
     if max_faults is not None and max_faults < 1:
         raise ValueError("max_faults must be at least 1")
     texts = _keytexts(keys)
     if not header:  # ValueError now, not from each part; names of columns wait for the headers
-        _quernlow.Check("bytes", b"", texts, delimiter, False, False, *numbers)
+        _quernlow.Check("bytes", b"", texts, delimiter, False, False, *reading)
     return texts, (max_faults if max_faults is not None else (0 if all else 1))
 
 
 def sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, Iterable[Key]] = ("1",), *,
              delimiter: str = ",", header: bool = False, unique: bool = False, all: bool = False,
              max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-             quoted_numbers: bool = False) -> Result:
+             quoted_numbers: bool = False, csv: bool = False) -> Result:
     """Checks the part files `paths`, in the order given, as one sequence.
 
     Each part is checked as check() checks a file, and its first record
@@ -377,13 +391,16 @@ def sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, I
     a ReadError for it; after every part has been checked the first is
     raised, with ``errors`` (one for each such part) and ``result`` (the
     answer of the others): never an "ok" for parts that were not read.
+    `csv` as check(); a fault at a seam then has the ``line`` of the later
+    part's first record (None after a header read from a URL), and
+    ``line`` of the result is None.
     """
     names = [os.fsdecode(os.fspath(p)) for p in paths]
-    numbers = _numbers(decimal_comma, thousands, quoted_numbers)
-    texts, most = _options(keys, delimiter, header, all, max_faults, numbers)
+    reading = _reading(decimal_comma, thousands, quoted_numbers, csv)
+    texts, most = _options(keys, delimiter, header, all, max_faults, reading)
 
     def parts() -> Iterator[dict]:
         for name in names:
-            yield _checkpart(name, texts, delimiter, header, unique, most, numbers)
+            yield _checkpart(name, texts, delimiter, header, unique, most, reading)
 
-    return _merge(names, parts(), texts, delimiter, header, unique, most, numbers)
+    return _merge(names, parts(), texts, delimiter, header, unique, most, reading)

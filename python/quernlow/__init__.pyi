@@ -9,7 +9,7 @@ Keys = Union[Key, Iterable[Key]]
 class Fault(NamedTuple):
     file: Optional[str]
     record: int
-    kind: str  # "order", "short" or "duplicate"
+    kind: str  # "order", "short", "duplicate" or "open quote"
     key: Optional[int]
     field: Optional[int]
     attribute: Optional[str]  # "character" or "numeric"
@@ -18,6 +18,7 @@ class Fault(NamedTuple):
     after: Optional[Tuple[bytes, ...]]
     fields: Optional[Tuple[bytes, ...]]
     after_file: Optional[str] = None
+    line: Optional[int] = None
 
 class Result(NamedTuple):
     ok: bool
@@ -25,6 +26,7 @@ class Result(NamedTuple):
     faults: List[Fault]
     warnings: List[str]
     stopped: bool
+    line: Optional[int] = None
 
 class ReadError(OSError):
     records: int
@@ -36,10 +38,10 @@ class ReadError(OSError):
 
 def check(source: Source, keys: Keys = ..., *, delimiter: str = ..., header: bool = ..., unique: bool = ...,
           all: bool = ..., max_faults: Optional[int] = ..., decimal_comma: bool = ...,
-          thousands: Optional[str] = ..., quoted_numbers: bool = ...) -> Result: ...
+          thousands: Optional[str] = ..., quoted_numbers: bool = ..., csv: bool = ...) -> Result: ...
 def faults(source: Source, keys: Keys = ..., *, delimiter: str = ..., header: bool = ...,
            unique: bool = ..., decimal_comma: bool = ..., thousands: Optional[str] = ...,
-           quoted_numbers: bool = ...) -> Iterator[Fault]: ...
+           quoted_numbers: bool = ..., csv: bool = ...) -> Iterator[Fault]: ...
 def sequence(paths: Iterable[Union[str, os.PathLike[str]]], keys: Keys = ..., *, delimiter: str = ...,
              header: bool = ..., unique: bool = ..., all: bool = ..., max_faults: Optional[int] = ...,
-             decimal_comma: bool = ..., thousands: Optional[str] = ..., quoted_numbers: bool = ...) -> Result: ...
+             decimal_comma: bool = ..., thousands: Optional[str] = ..., quoted_numbers: bool = ..., csv: bool = ...) -> Result: ...

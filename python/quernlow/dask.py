@@ -11,7 +11,7 @@ from __future__ import annotations
 
 import errno
 import os
-from . import _checkpart, _merge, _numbers, _options
+from . import _checkpart, _merge, _reading, _options
 
 __all__ = ["check_sequence"]
 
@@ -19,7 +19,7 @@ __all__ = ["check_sequence"]
 def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, Iterable[Key]] = ("1",), *,
                    client: Optional[Any] = None, delimiter: str = ",", header: bool = False, unique: bool = False,
                    all: bool = False, max_faults: Optional[int] = None, decimal_comma: bool = False,
-                   thousands: Optional[str] = None, quoted_numbers: bool = False) -> Result:
+                   thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False) -> Result:
     """Checks the part files `paths` as quernlow.sequence() does, each part
     on a worker of `client` (a distributed.Client; the default client when
     None).  The paths are read by the workers: paths on a file system that
@@ -36,10 +36,10 @@ def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[
 
     client = client if client is not None else default_client()
     names = [os.fsdecode(os.fspath(p)) for p in paths]
-    numbers = _numbers(decimal_comma, thousands, quoted_numbers)
-    texts, most = _options(keys, delimiter, header, all, max_faults, numbers)
+    reading = _reading(decimal_comma, thousands, quoted_numbers, csv)
+    texts, most = _options(keys, delimiter, header, all, max_faults, reading)
     futures = client.map(_checkpart, names, keys=texts, delimiter=delimiter, header=header, unique=unique, most=most,
-                         numbers=numbers, pure=False)
+                         reading=reading, pure=False)
 
     def parts() -> Iterator[dict]:
         for future in futures:
@@ -49,11 +49,11 @@ def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[
                 raise  # a column name that a part's header lacks, as sequence() says it
             except Exception as e:  # the worker died, or the task was lost with it
                 yield {"faults": [], "records": 0, "first": None, "last": None, "ended": False,
-                       "warnings": [], "keys": None,
+                       "warnings": [], "keys": None, "firstline": None,
                        "error": (f"the worker checking it was lost: {type(e).__name__}: {e}", errno.EIO)}
 
     # In order; what is left under way when the merge fails is cancelled.
     try:
-        return _merge(names, parts(), texts, delimiter, header, unique, most, numbers)
+        return _merge(names, parts(), texts, delimiter, header, unique, most, reading)
     finally:
         client.cancel(futures)

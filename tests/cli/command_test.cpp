@@ -232,6 +232,12 @@ std::string gz(const std::string& text) { return packed(input::Kind::Gzip, text)
 std::string zst(const std::string& text) { return packed(input::Kind::Zstd, text); }
 std::string cut(const std::string& bytes) { return bytes.substr(0, bytes.size() - 3); }
 
+// A line of 100 fields, h1 to h100.
+const std::string kHundredFields = [] {
+  std::string line;
+  for (int i = 1; i <= 100; ++i) line += (i > 1 ? ",h" : "h") + std::to_string(i);
+  return line + "\n";
+}();
 const std::string kPositionRange = "the field position must be a number from 1 to 100";
 const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (ascending), d (descending)";
 
@@ -597,6 +603,58 @@ INSTANTIATE_TEST_SUITE_P(
                        "\"No such file or directory\"}\n",
                        ""},
                   {{"a.csv", "a\n"}, {"b.csv", "b\n"}}),
+        // --csv: the standard rules of CSV; every fault line gives the line its record starts on
+        Case{"csv_quoted_line_feeds_in_a_sorted_file", {"--csv", "--header", "-k1:n", "data.csv"},
+             "id,note\n1,\"call back\nafter 5\"\n2,x\n", 0, "", ""},
+        Case{"csv_fault_after_a_record_over_two_lines", {"--csv", "-k2", "data.csv"}, "a,\"x\ny\"\nb,z\nc,y\n", 1,
+             "data.csv:3 (line 4): out of order at key 1 (field 2, CHARACTER, ascending): y after z\n", ""},
+        Case{"csv_line_given_where_it_is_the_record_number", {"--csv", "data.csv"}, "b\na\n", 1,
+             "data.csv:2 (line 2): out of order at key 1 (field 1, CHARACTER, ascending): a after b\n", ""},
+        Case{"csv_blanks_are_text", {"--csv", "-u", "data.csv"}, "New York\nNewYork\n", 0, "", ""},
+        Case{"csv_another_delimiter_inside_quotes_is_text", {"--csv", "-t", ";", "-k2", "data.csv"},
+             "a;\"x;y\"\nb;x\n", 1,
+             "data.csv:2 (line 2): out of order at key 1 (field 2, CHARACTER, ascending): x after x;y\n", ""},
+        Case{"csv_doubled_quote_is_one_quote", {"--csv", "-k2", "data.csv"}, "1,\"b\"\"\"\n2,b\n", 1,
+             "data.csv:2 (line 2): out of order at key 1 (field 2, CHARACTER, ascending): b after b\\x22\n", ""},
+        Case{"csv_carriage_return_dropped_only_before_the_line_feed", {"--csv", "data.csv"}, "a\r\nb\rc\r\nb\r\n", 1,
+             "data.csv:3 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): b after b\\x0dc\n", ""},
+        Case{"csv_keys_compared_whole", {"--csv", "-u", "data.csv"},
+             std::string(150, 'x') + "1\n" + std::string(150, 'x') + "0\n", 1,
+             "data.csv:2 (line 2): out of order at key 1 (field 1, CHARACTER, ascending): " + std::string(150, 'x') +
+                 "0 after " + std::string(150, 'x') + "1\n",
+             ""},
+        Case{"csv_short_record_over_two_lines_and_max_faults", {"--csv", "--max-faults=1", "-k2", "data.csv"},
+             "a,1\n\"b\nc\"\n", 1,
+             "data.csv:2 (line 2): too short: 1 field, key 1 needs field 2: b\\x0ac\n"
+             "data.csv: stopped after 1 fault, 2 records read\n",
+             ""},
+        Case{"csv_open_quote_is_a_fault_that_ends_the_check", {"--csv", "--all", "data.csv"}, "a\nc\nb\n\"d\ne\n", 1,
+             "data.csv:3 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): b after c\n"
+             "data.csv:4 (line 4): a quote opened here is never closed\n"
+             "data.csv: 4 records, 2 faults\n",
+             ""},
+        Case{"csv_open_quote_quietly", {"-q", "--csv", "data.csv"}, "a\n\"b\n", 1, "", ""},
+        Case{"csv_json_gives_the_line", {"--json", "--csv", "--all", "data.csv"}, "a,\"1\n2\"\nb\nA\n", 1,
+             "{\"file\":\"data.csv\",\"record\":3,\"line\":4,\"fault\":\"order\",\"key\":1,\"field\":1,\"attribute\":"
+             "\"character\",\"order\":\"ascending\",\"text\":[\"A\"],\"after\":[\"b\"]}\n"
+             "{\"file\":\"data.csv\",\"records\":3,\"line\":4,\"faults\":1,\"result\":\"out of order\"}\n",
+             ""},
+        Case{"csv_json_open_quote", {"--json", "--csv", "data.csv"}, "a\n\"b\n", 1,
+             "{\"file\":\"data.csv\",\"record\":2,\"line\":2,\"fault\":\"open quote\"}\n"
+             "{\"file\":\"data.csv\",\"records\":2,\"line\":2,\"faults\":1,\"result\":\"open quote\"}\n",
+             ""},
+        Case{"csv_header_name_keeps_its_blanks", {"--csv", "--header", "-k", "Order Date:n", "data.csv"},
+             "id,Order Date\na,3\nb,2\n", 1,
+             "data.csv:3 (line 3): out of order at key 1 (field 2, NUMERIC, ascending): 2 after 3\n", ""},
+        Case{"csv_gzip_on_a_pipe", {"--csv"}, gz("\"b\nx\"\na\n"), 1,
+             "-:2 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): a after b\\x0ax\n", "", "data.csv",
+             0644, Feed::Pipe},
+        alongside(Case{"csv_seam_after_a_header_over_two_lines", {"--csv", "--sequence", "--header", "p1.csv", "p2.csv"},
+                       "", 1,
+                       "p2.csv:2 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): a after b (after the "
+                       "last record of p1.csv)\n",
+                       ""},
+                  {{"p1.csv", "\"h\ni\"\nb\n"}, {"p2.csv", "\"h\ni\"\na\n"}}),
         // Keys named by the header's fields
         Case{"key_named_by_the_header", {"--header", "-k", "Order Date:n:d", "-k1", "data.csv"},
              "id, Order Date\na,3\nb,4\n", 1,
@@ -618,6 +676,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "record of p1.csv)\n",
                        ""},
                   {{"p0.csv", ""}, {"p1.csv", "x,id\n1,b\n"}, {"p2.csv", "x,id\n2,a\n"}}),
+        Case{"key_named_in_a_header_of_100_fields_never_checks_by_another_key", {"--header", "-k", "h1", "data.csv"},
+             kHundredFields + kHundredFields, 2, "",
+             "quernlow-check: data.csv: the header has 100 fields or more: give keys by position\n"},
+        Case{"csv_sequence_reads_a_header_of_100_fields_as_trouble", {"--csv", "--header", "--sequence", "data.csv"},
+             kHundredFields + kHundredFields, 2, "",
+             "quernlow-check: data.csv: the header has 100 fields or more: --csv --sequence reads headers of at most "
+             "99 fields\n"},
         refused("key_name_without_header", {"-kid"}, "the key 'id' names a field: that needs --header, or give its position"),
         // The keys as `sort` writes them, refused with ours
         refused("sort_key_1_1", {"-k1,1"}, "invalid key '1,1': write it -k1; a key is POS[:c|n][:a|d], one field each"),

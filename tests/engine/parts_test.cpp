@@ -74,18 +74,22 @@ const Change kChanges[] = {
     {"a_short_record_with_a_quoted_field", [](int i) { return "\"" + key(i) + ", q\"\r\n"; }},
 };
 
-// Each call's answer, with the fault's texts, the surprises it tells and
-// the first and last records' keys.
+// Each call's answer, with the line its record starts on, the fault's
+// texts, the surprises it tells and the first and last records' keys.
 std::vector<std::string> wholecheck(engine::Checker& checker, const std::string& file, const engine::Description& t) {
   std::vector<std::string> out;
+  const auto tell = [&](const SeqResult& r) {
+    out.push_back(testing_support::told(checker, r) + " line " + std::to_string(checker.line()) +
+                  testing_support::edgetexts(checker));
+  };
   SeqResult r = checker.run(file.c_str(), SEQ_START, t);
-  out.push_back(testing_support::told(checker, r) + testing_support::edgetexts(checker));
+  tell(r);
   while ((r.code == SEQ_SHORT || r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) && out.size() < 3 * kRecords) {
     r = checker.run(file.c_str(), SEQ_CONTINUE, t);
-    out.push_back(testing_support::told(checker, r) + testing_support::edgetexts(checker));
+    tell(r);
   }
   r = checker.run(file.c_str(), SEQ_CONTINUE, t);
-  out.push_back(testing_support::told(checker, r) + testing_support::edgetexts(checker));
+  tell(r);
   return out;
 }
 
@@ -123,6 +127,67 @@ INSTANTIATE_TEST_SUITE_P(Parts, Cuttings,
                                          Cutting{3, engine::Checker::kDefaultBlock}, Cutting{4, 3},
                                          Cutting{5, engine::Checker::kDefaultBlock},
                                          Cutting{8, engine::Checker::kDefaultBlock}));
+
+// By the standard rules a cut may fall inside quotes: records whose quoted
+// text holds line feeds (and quotes, doubled, or none for long stretches),
+// put at each place of an ordered file, checked in parts as one pass checks them.
+std::string quotedlines(int i, int lines) {
+  std::string note = "\"";
+  for (int l = 0; l < lines; ++l) note += "line " + std::to_string(l) + (l % 3 == 1 ? " \"\"q\"\"" : "") + "\n";
+  return key(i) + "," + note + "\"," + std::to_string(100 + i) + "\n";
+}
+const Change kStandardChanges[] = {
+    {"quoted_line_feeds", [](int i) { return quotedlines(i, 3); }},
+    {"many_quoted_line_feeds", [](int i) { return quotedlines(i, 40); }},
+    {"a_falling_key_after_quoted_line_feeds", [](int i) { return quotedlines(i, 5) + "ka,1\n"; }},
+    {"a_quote_left_open_to_the_end", [](int i) { return key(i) + ",\"open\n" + std::string(200, 'x') + "\n"; }},
+    {"a_quote_inside_unquoted_text", [](int i) { return key(i) + "\"x\n" + key(i) + ",\"a\nb\"\r\n"; }},
+    {"a_short_record_over_lines", [](int i) { return "\"" + key(i) + "\n,\"\n"; }},
+    {"a_long_key_equal_but_past_byte_99",
+     [](int i) { return key(i) + std::string(110, 'x') + "b,1\n" + key(i) + std::string(110, 'x') + "a,0\n"; }},
+};
+
+TEST_P(Cuttings, AnswerAsOnePassByTheStandardRulesWhereverACutFalls) {
+  engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}}),
+                                describe({CHAR1, {2, true, false}}, {.header = true, .unique = true})};
+  for (engine::Description& t : keys) t.rules = engine::Rules::Standard;
+  const Cutting c = GetParam();
+  testing_support::Checker plain(Path::Plain), fast(Path::Fast, c.block, engine::Simd::Avx2, parts(c.parts));
+  testing_support::MemFile memory;
+  for (const Change& change : kStandardChanges) {
+    for (int at = 0; at < kRecords; ++at) {
+      std::string bytes;
+      for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : i % 2 == 0 ? quotedlines(i, i % 5) : ordered(i);
+      const std::string& file = memory.set(bytes);
+      for (const engine::Description& t : keys)
+        EXPECT_EQ(wholecheck(fast, file, t), wholecheck(plain, file, t))
+            << change.name << " at record " << at + 1 << ", " << t.nkeys << " keys";
+    }
+  }
+}
+
+// A quoted text with no quote for longer than a cut looks ahead: the parts
+// cut inside it are taken as outside quotes, found not to be when the
+// check gets there, and dropped; the answers stay those of one pass.
+TEST(Parts, ReadAgainAPartCutInsideALongQuotedTextByTheStandardRules) {
+  std::string bytes;
+  for (int i = 0; i < 6; ++i) bytes += ordered(i);
+  bytes += key(6) + ",\"";
+  for (int l = 0; l < 20000; ++l) bytes += "text\n";
+  bytes += "\",106\n" + ordered(7) + "ka,1\n" + ordered(8);
+  const std::string file = testing_support::writefile("parts-long-quoted", bytes);
+  engine::Description t = describe({CHAR1});
+  t.rules = engine::Rules::Standard;
+  testing_support::Checker plain(Path::Plain);
+  const std::vector<std::string> want = wholecheck(plain, file, t);
+  ASSERT_EQ(want.size(), 3u);
+  EXPECT_EQ(want[0].substr(0, 9), "{3, 9, 1}");
+  EXPECT_NE(want[0].find(" line 20009"), std::string::npos) << want[0];
+  for (int n : {2, 4, 7}) {
+    testing_support::Checker cut(Path::Fast, 4096, engine::Simd::Avx2, parts(n));
+    EXPECT_EQ(wholecheck(cut, file, t), want) << n << " parts";
+  }
+}
 
 // Faults in every part: the earlier parts' come first, each continue goes
 // on from the last, and the answers of the parts further on wait for them.

@@ -6,11 +6,15 @@
 #include <cctype>
 #include <cstdint>
 #include <fcntl.h>
+#include <initializer_list>
+#include <ostream>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "compressed.h"
 
 #include "plainpath.h"
 #include "reader.h"
@@ -225,17 +229,158 @@ TEST(StandardRules, FindARecordStartFromAnyLineStartWithoutKnowingTheQuoting) {
   EXPECT_EQ(engine::recordstart("a\nb\n", 4, ','), 5u);
 }
 
-// Until a path reads by them, a check by the standard rules is refused,
-// never answered by the check's own rules.
-TEST(StandardRules, AreRefusedByTheCheckForNow) {
-  const std::string path = testing_support::writefile("standard-refused", "1,\"a\nb\"\n2\n");
+// A check by the standard rules, its keys CHARACTER and ascending on the
+// 0-based `fields`.
+engine::Description standard(std::initializer_list<int> fields, bool unique = false, bool header = false) {
   engine::Description d;
-  d.key(0);
+  for (const int f : fields) d.key(f);
   d.rules = engine::Rules::Standard;
+  d.unique = unique;
+  d.header = header;
+  return d;
+}
+
+// What one call answers: its result, and the line its record starts on.
+struct Answer {
+  SeqResult result;
+  long long line;
+  friend bool operator==(const Answer&, const Answer&) = default;
+};
+void PrintTo(const Answer& a, std::ostream* os) {
+  *os << "{code " << a.result.code << ", records " << a.result.records << ", position " << a.result.position
+      << ", line " << a.line << "}";
+}
+
+const std::string kLongA = std::string(120, 'k') + "a" + std::string(29, 'z');
+const std::string kLongB = std::string(120, 'k') + "b" + std::string(29, 'z');
+
+struct CheckCase {
+  const char* name;
+  std::string text;
+  engine::Description d;
+  std::vector<Answer> answers;  // of a start, then of a continue after each
+};
+
+const CheckCase kChecks[] = {
+    {"a sorted file with line feeds in quoted text is in order",
+     "id,note\n1,\"line one\nlinetwo\"\n2,\"x\"\n3,\"a\n\nb\"\n", standard({0}, false, true),
+     {{{SEQ_COMPLETED, 4, 0}, 5}}},
+    {"New York and NewYork differ under unique keys", "New York,1\nNewYork,2\n", standard({0}, true),
+     {{{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"a blank is text and sorts before letters", "a\n b\n", standard({0}), {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"keys that differ after byte 99 are out of order", kLongB + "\n" + kLongA + "\n", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"long keys equal in every byte are duplicates", kLongA + ",1\n" + kLongA + ",2\n", standard({0}, true),
+     {{{SEQ_DUPLICATE, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"a doubled quote is one quote of the key", "\"a\"\"b\"\n\"a\"\"c\"\na\n", standard({0}),
+     {{{SEQ_ORDER, 3, 1}, 3}, {{SEQ_COMPLETED, 3, 0}, 3}}},
+    {"a quote inside unquoted text is text", "ab\"c\nab\"d\nab\n", standard({0}),
+     {{{SEQ_ORDER, 3, 1}, 3}, {{SEQ_COMPLETED, 3, 0}, 3}}},
+    {"continues after each fault in records that span lines", "b\n\"a\nx\"\na\nc\n\"b\"\n", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_ORDER, 5, 1}, 6}, {{SEQ_COMPLETED, 5, 0}, 6}}},
+    {"the header may span lines", "\"h\n1\"\nb\na\n", standard({0}, false, true),
+     {{{SEQ_ORDER, 3, 1}, 4}, {{SEQ_COMPLETED, 3, 0}, 4}}},
+    {"a file ending inside quotes is a fault of its own that ends the check", "a\n\"b\nc\n", standard({0}),
+     {{{SEQ_OPEN_QUOTE, 2, 0}, 2}, {{SEQ_OPEN_ERROR, 0, 0}, 0}}},
+    {"a fault before the open quote comes first", "b\na\n\"c,d", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_OPEN_QUOTE, 3, 0}, 3}, {{SEQ_OPEN_ERROR, 0, 0}, 0}}},
+    {"a header that never closes its quote is an open quote", "\"h\n", standard({0}, false, true),
+     {{{SEQ_OPEN_QUOTE, 1, 0}, 1}}},
+    {"a carriage return before the line feed is dropped", "a\r\na\n", standard({0}, true),
+     {{{SEQ_DUPLICATE, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"a carriage return inside quotes is text", "a\n\"a\r\"\r\n", standard({0}, true), {{{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"a carriage return before the end of the input is dropped", "b\na\r", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"a zero byte is text", std::string("a\0b\na\0a\n", 8), standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"a short record may span lines", "x,1\n\"y\nz\"\nw,2\n", standard({1}),
+     {{{SEQ_SHORT, 2, 1}, 2}, {{SEQ_COMPLETED, 3, 0}, 4}}},
+    {"a delimiter inside quotes is text", "\"a,z\",1\n\"a,b\",2\n", standard({1}), {{{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"an empty file is in order", "", standard({0}), {{{SEQ_COMPLETED, 0, 0}, 0}}},
+};
+
+engine::Description numeric(engine::Description d) {
+  d.keys[0].attr = engine::Attr::Numeric;
+  return d;
+}
+const CheckCase kNumbers[] = {
+    {"a NUMERIC key reads a number with blanks around it", "\" 2 \",x\n10 ,y\n 9,z\n", numeric(standard({0})),
+     {{{SEQ_ORDER, 3, 1}, 3}, {{SEQ_COMPLETED, 3, 0}, 3}}},
+    {"a NUMERIC key longer than 99 bytes is read whole", std::string(110, ' ') + "5\n" + std::string(110, ' ') + "4\n",
+     numeric(standard({0})), {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+};
+
+struct Calls {
+  std::vector<Answer> answers;
+  std::vector<engine::Fault> faults;
+  engine::Surprises surprises;
+};
+
+Calls runcase(const CheckCase& c, testing_support::Checker& checker, const std::string& path) {
+  Calls run;
+  int mode = SEQ_START;
+  for (std::size_t i = 0; i < c.answers.size(); ++i) {
+    const SeqResult r = checker.run(path.c_str(), mode, c.d);
+    run.answers.push_back({r, checker.line()});
+    run.faults.push_back(checker.fault());
+    mode = SEQ_CONTINUE;
+  }
+  run.surprises = checker.surprises();
+  return run;
+}
+
+class Checks : public testing::TestWithParam<CheckCase> {};
+
+// Every path, and the fast one at blocks that cut records anywhere, gives
+// the answers of the table, and the same faults and surprises.
+TEST_P(Checks, AnswerAsTheTableSaysOnEveryPath) {
+  const CheckCase& c = GetParam();
+  const std::string path = testing_support::writefile("standard-check", c.text);
+  testing_support::Checker plainchecker(testing_support::Path::Plain);
+  const Calls plain = runcase(c, plainchecker, path);
+  EXPECT_EQ(plain.answers, c.answers);
+  for (const std::size_t block : {engine::Checker::kDefaultBlock, std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+    testing_support::Checker checker(testing_support::Path::Fast, block);
+    const Calls fast = runcase(c, checker, path);
+    EXPECT_EQ(fast.answers, c.answers) << "block " << block;
+    EXPECT_EQ(fast.faults, plain.faults) << "block " << block;
+    EXPECT_EQ(fast.surprises, plain.surprises) << "block " << block;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardRules, Checks, testing::ValuesIn(kChecks),
+                         [](const auto& row) { return testname(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(StandardNumbers, Checks, testing::ValuesIn(kNumbers),
+                         [](const auto& row) { return testname(row.param.name); });
+
+// The fault holds the keys whole, and nothing tells of a key cut short.
+TEST(StandardRules, KeepLongKeysWholeInTheFaultAndTheLastKeys) {
+  const std::string path = testing_support::writefile("standard-long", kLongB + "\n" + kLongA + "\n");
   for (const auto p : {testing_support::Path::Fast, testing_support::Path::Plain}) {
     testing_support::Checker checker(p);
-    EXPECT_EQ(checker.run(path.c_str(), SEQ_START, d), (SeqResult{SEQ_BAD_KEYS, 0, 0}));
+    ASSERT_EQ(checker.run(path.c_str(), SEQ_START, standard({0})).code, SEQ_ORDER);
+    EXPECT_EQ(checker.fault().basekey(0), kLongB);
+    EXPECT_EQ(checker.fault().key(0), kLongA);
+    ASSERT_NE(checker.lastkeys(), nullptr);
+    EXPECT_EQ(checker.lastkeys()->key(0), kLongA);
+    EXPECT_EQ(checker.surprises().firstcutequal[0], 0);
   }
+}
+
+// The same rules over compressed text, and on a Checker whose last check
+// was by the check's own rules.
+TEST(StandardRules, ReadCompressedTextAndFollowTheOwnRulesOnOneChecker) {
+  const std::string text = "1,\"a\nb\"\n2,x\n1,y\n";
+  const std::string gz = testing_support::writefile("standard.gz", testing_support::compressed(input::Kind::Gzip, text));
+  const std::string plain = testing_support::writefile("standard.csv", text);
+  testing_support::Checker checker;
+  // By the own rules the second line is a record of its own, and short.
+  engine::Description own = standard({1});
+  own.rules = engine::Rules::Own;
+  EXPECT_EQ(checker.run(plain.c_str(), SEQ_START, own), (SeqResult{SEQ_SHORT, 2, 1}));
+  EXPECT_EQ(checker.run(gz.c_str(), SEQ_START, standard({0})), (SeqResult{SEQ_ORDER, 3, 1}));
+  EXPECT_EQ(checker.line(), 4);
+  EXPECT_EQ(checker.run(gz.c_str(), SEQ_CONTINUE, standard({0})), (SeqResult{SEQ_COMPLETED, 3, 0}));
 }
 
 }  // namespace

@@ -25,18 +25,21 @@ def shown(text):
 
 def line(f, keys):
     """A fault as the command's line for it."""
+    at = f"{f.file}:{f.record}" + ("" if f.line is None else f" (line {f.line})")
+    if f.kind == "open quote":
+        return f"{at}: a quote opened here is never closed"
     if f.kind == "order":
-        return (f"{f.file}:{f.record}: out of order at key {f.key} (field {f.field}, {f.attribute.upper()}, "
+        return (f"{at}: out of order at key {f.key} (field {f.field}, {f.attribute.upper()}, "
                 f"{f.order}): {shown(f.text[f.key - 1])} after {shown(f.after[f.key - 1])}")
     if f.kind == "duplicate":
-        return (f"{f.file}:{f.record}: duplicate of record {f.record - 1} by every key: "
+        return (f"{at}: duplicate of record {f.record - 1} by every key: "
                 f"{', '.join(map(shown, f.text))} after {', '.join(map(shown, f.after))}")
     n = len(f.fields)
     noun = "field" if n == 1 else "fields"
     texts = ", ".join(map(shown, f.fields))
     if f.key is not None:
-        return f"{f.file}:{f.record}: too short: {n} {noun}, key {f.key} needs field {f.field}: {texts}"
-    return f"{f.file}:{f.record}: too short: {n} {noun}, fewer than {keys} keys: {texts}"
+        return f"{at}: too short: {n} {noun}, key {f.key} needs field {f.field}: {texts}"
+    return f"{at}: too short: {n} {noun}, fewer than {keys} keys: {texts}"
 
 
 # Inputs, the command's options, and the same as the module's arguments.
@@ -55,6 +58,10 @@ CASES = [
      {"keys": "2:n", "delimiter": ";", "decimal_comma": True}),
     ("quoted_thousands_read", b'"1,234.5"\n"999"\n', ["-k1:n", "--thousands=,", "--quoted-numbers"],
      {"keys": "1:n", "thousands": ",", "quoted_numbers": True}),
+    ("csv_records_over_lines_blanks_and_long_keys",
+     b'a,"x\ny"\nNew York,1\nNewYork,2\n' + b"k" * 150 + b"1,3\n" + b"k" * 150 + b"0,\"4\r\n\"\"5\"\"\"\n",
+     ["--csv", "-u", "-k1", "-k2:n"], {"keys": ["1", "2:n"], "unique": True, "csv": True}),
+    ("csv_open_quote_after_a_short_record", b'a,1\nb\n"c\n', ["--csv", "-k2:n"], {"keys": "2:n", "csv": True}),
 ]
 
 
@@ -72,6 +79,23 @@ def test_every_fault_and_warning_as_the_command_gives_them(write, name, data, ar
     assert [f"quernlow-check: {path}: warning: {w}\n" for w in r.warnings] == err.decode("latin-1").splitlines(True)
     assert r.ok == (status == 0)
     assert not r.stopped
+    assert (r.line is None) == ("csv" not in kwargs)
+
+
+def test_csv_names_keep_their_blanks_and_faults_one_at_a_time_carry_their_line(write):
+    path = write("data.csv", b'"Order Date",note\n2023-01-02,"two\nlines"\n2023-01-01,x\n"2023\n')
+    r = quernlow.check(path, "Order Date", header=True, csv=True, all=True)
+    assert [(f.kind, f.record, f.line) for f in r.faults] == [("order", 3, 4), ("open quote", 4, 5)]
+    assert (r.ok, r.stopped, r.records, r.line) == (False, False, 4, 5)
+    assert [(f.kind, f.line) for f in quernlow.faults(path, "Order Date", header=True, csv=True)] == [
+        ("order", 4), ("open quote", 5)]
+    with pytest.raises(ValueError, match="has no field"):
+        quernlow.check(path, "OrderDate", header=True, csv=True)  # the default rules' name is not the header's
+
+
+@pytest.mark.parametrize("csv", [False, True])
+def test_a_byte_order_mark_is_no_part_of_a_columns_name(csv):
+    assert quernlow.check(b"\xef\xbb\xbfid\nb\nc\n", "id", header=True, csv=csv).ok
 
 
 def test_stops_at_the_first_fault_or_after_max_faults(write):

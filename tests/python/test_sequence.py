@@ -54,6 +54,8 @@ SEQUENCES = [
      {"all": True, "header": True, "keys": "n:n:d", "_header": b"n\n"}, [(1, 3, "order", None)]),
     ("no_seam_at_a_short_first_record_nor_after_a_short_last", [b"a,1\nc,2\n", b"x\nb,1\nz\n", b"b,1\n"],
      {"all": True, "keys": [1, 2]}, [(1, 1, "short", None), (1, 3, "short", None)]),
+    ("csv_seam_after_headers_over_two_lines", [b"b\n", b"a\n\"c\n"],
+     {"all": True, "header": True, "csv": True, "_header": b'"h\ni"\n'}, [(1, 2, "order", 0), (1, 3, "open quote", None)]),
 ]
 
 
@@ -75,7 +77,7 @@ def jsonfaults(out):
     texts = lambda a: None if a is None else tuple(t.encode() for t in a)
     return [quernlow.Fault(o["file"], o["record"], o["fault"], o.get("key"), o.get("field"), o.get("attribute"),
                            o.get("order"), texts(o.get("text")), texts(o.get("after")), texts(o.get("fields")),
-                           o.get("after_file"))
+                           o.get("after_file"), o.get("line"))
             for o in map(json.loads, out.decode().splitlines()) if "fault" in o]
 
 
@@ -86,7 +88,7 @@ def test_the_faults_of_the_commands_sequence(tmp_path, name, texts, options, wan
     paths = parts(tmp_path, *texts, header=options.pop("_header", b""))
     args = ["--sequence", "--json"] + [a for k in quernlow._keytexts(options.get("keys", "1")) for a in ("-k", k)]
     args += ["--all"] * options.get("all", False) + ["-u"] * options.get("unique", False)
-    args += ["--header"] * options.get("header", False)
+    args += ["--header"] * options.get("header", False) + ["--csv"] * options.get("csv", False)
     args += [f"--max-faults={options['max_faults']}"] if "max_faults" in options else []
     assert jsonfaults(command(*args, *paths)[1]) == quernlow.sequence(paths, **options).faults
 

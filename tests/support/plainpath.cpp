@@ -1,5 +1,6 @@
 #include "plainpath.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "seqcheck.h"
@@ -144,6 +145,28 @@ int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const engine::KeyPla
   return n;
 }
 
+int cutkeyswhole(const std::vector<std::string>& fields, int n, const engine::KeyPlan& plan, engine::KeySet& out) {
+  if (n < plan.need) return n;
+  unsigned flags = 0;
+  for (int k = 0; k < plan.nkeys; ++k) {
+    const std::string& f = fields[static_cast<std::size_t>(plan.field[k])];
+    const std::size_t kept = std::min<std::size_t>(f.size(), SEQ_FIELD_SIZE - 1);
+    std::memcpy(out.text[k], f.data(), kept);
+    out.text[k][kept] = '\0';
+    out.len[k] = static_cast<unsigned char>(kept);
+    if (f.size() > kept) out.spill[k] = f;
+    else out.spill[k].clear();
+    out.shape[k] = 0;
+    if (plan.numeric[k]) {
+      out.num[k] = engine::keynum(f.c_str(), plan.numbers);
+      flags |= engine::unshapedbit(k);
+    }
+  }
+  out.numbered = ~0u;
+  out.flags = flags;
+  return n;
+}
+
 namespace {
 
 class PlainPass final : public engine::Pass {
@@ -151,6 +174,7 @@ class PlainPass final : public engine::Pass {
   PlainPass() { line_.reserve(4096); }
   void attach(const engine::CheckInput& in, unsigned long long from) override {
     std::memset(fields_, 0, sizeof fields_);
+    if (from == in.from()) bytes_.firstline();  // a start
     in.attach(bytes_, from);
   }
   engine::LoopStop run(engine::Comparison& cmp, const engine::KeyPlan& plan, bool header,
@@ -165,6 +189,7 @@ class PlainPass final : public engine::Pass {
   ByteReader bytes_;
   std::string line_;  // the record being split; grows to the longest
   char fields_[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
+  std::vector<std::string> whole_;  // its fields by the standard rules
 };
 
 // A record at a time: read, counted, cut, compared.
@@ -172,8 +197,9 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
                                 const engine::CheckInput& in, std::stop_token stop) {
   const long long cutafter = cmp.records() + (header ? 1 : 0);
   engine::LoopStop got{SEQ_COMPLETED, 0};
+  const bool standard = plan.rules == engine::Rules::Standard;
   for (;;) {
-    const engine::Read r = bytes_.next(line_);
+    const engine::Read r = standard ? bytes_.nextstandard(line_, plan.delimiter) : bytes_.next(line_);
     if (r != engine::Read::Record) {
       got = {r == engine::Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
       break;
@@ -182,14 +208,32 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
       got = {engine::kLoopPaused, 0};
       break;
     }
-    cmp.count();
+    cmp.count(standard ? bytes_.line() : 0);
     if ((cmp.records() & 0xFFF) == 0) cmp.publish(in.consumed(bytes_.consumed()));
+    if (standard && bytes_.openquote()) {  // never closed: neither cut nor compared
+      got = {SEQ_OPEN_QUOTE, 0};
+      break;
+    }
     if (header) {
       header = false;
       continue;
     }
-    const bool zero = engine::zeroended(line_.data(), line_.size(), plan);
-    const int n = cutkeysplain(line_.data(), fields_, plan, cmp.cur());
+    bool zero = false;
+    int n = 0;
+    if (standard) {
+      n = splitstandard(line_, plan.delimiter, whole_);
+      cutkeyswhole(whole_, n, plan, cmp.cur());
+      // A short record's fields, each kept to 99 bytes, up to a zero byte.
+      for (int i = 0; i < n && n < plan.need; ++i) {
+        const std::string& f = whole_[static_cast<std::size_t>(i)];
+        const std::size_t kept = std::min<std::size_t>(f.size(), SEQ_FIELD_SIZE - 1);
+        std::memcpy(fields_[i], f.data(), kept);
+        fields_[i][kept] = '\0';
+      }
+    } else {
+      zero = engine::zeroended(line_.data(), line_.size(), plan);
+      n = cutkeysplain(line_.data(), fields_, plan, cmp.cur());
+    }
     int position = 0;
     if (const engine::Step s = cmp.compare(plan, n, zero, fields_, position); s != engine::Step::Next) {
       got = {static_cast<int>(s), position};

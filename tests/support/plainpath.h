@@ -41,6 +41,8 @@ class ByteReader {
   engine::Read nextstandard(std::string& line, char delimiter);
   long long line() const { return line_; }
   bool openquote() const { return open_; }
+  // Counts lines from the first again, for a new check.
+  void firstline() { lines_ = 0; }
   // The file offset up to which the file has been read.
   unsigned long long consumed() const { return consumed_; }
   // The file offset of the first byte not yet handed out.
@@ -82,6 +84,12 @@ int splitstandard(std::string_view record, char delimiter, std::vector<std::stri
 // values copied out and every NUMERIC key's number read by keynum(), with
 // no shape (every NUMERIC key unshaped).  Same contract as engine::cutkeys.
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const engine::KeyPlan& plan, engine::KeySet& out);
+
+// The keys of a record split by splitstandard() into `fields`, each whole,
+// into `out` (a key longer than its slot spilled), every NUMERIC key's
+// number read by keynum(), with no shape; `n` is its number of fields.
+// Same contract as engine::cutkeys, by the standard rules.
+int cutkeyswhole(const std::vector<std::string>& fields, int n, const engine::KeyPlan& plan, engine::KeySet& out);
 
 // The plain path as a Pass for a Checker.
 std::unique_ptr<engine::Pass> pass();

@@ -27,7 +27,7 @@
 
 // One thing the user does, and what it must show.
 struct Step {
-  enum Kind { Choose, Cancel, MakeDir, Execute, Continue, Delimiter, Header } kind;
+  enum Kind { Choose, Cancel, MakeDir, Execute, Continue, Delimiter, Header, Standard } kind;
   QString file;     // Choose, MakeDir: a name in the fixture directory; Delimiter: the item clicked
   QString label3;   // Execute, Continue: Label3 as the message box opens and after it
   QString message;  // Execute, Continue: the text of the one message box
@@ -56,11 +56,18 @@ Step cancel() { return {Step::Cancel, {}, {}, {}, {}}; }
 Step makedir(const QString& file) { return {Step::MakeDir, file, {}, {}, {}}; }
 Step delimiter(const QString& item) { return {Step::Delimiter, item, {}, {}, {}}; }
 Step header() { return {Step::Header, {}, {}, {}, {}}; }  // a click on HEADER
+Step standard() { return {Step::Standard, {}, {}, {}, {}}; }  // a click on STANDARD CSV
 Step execute(int records, const QString& message, const QString& label4 = {}) {
   return {Step::Execute, {}, QString("RECORDS=%1").arg(records), message, label4};
 }
 Step cont(int records, const QString& message, const QString& label4 = {}) {
   return {Step::Continue, {}, QString("RECORDS=%1").arg(records), message, label4};
+}
+// The same under the standard CSV rules, where Label3 also shows the line
+// on which the record answered with starts.
+Step onlines(Step s, int line) {
+  s.label3 += QString(" LINE=%1").arg(line);
+  return s;
 }
 
 QString describe(const Step& s) {
@@ -72,6 +79,7 @@ QString describe(const Step& s) {
     case Step::Continue: return "CONTINUE";
     case Step::Delimiter: return "click the delimiter " + s.file;
     case Step::Header: return "click HEADER";
+    case Step::Standard: return "click STANDARD CSV";
   }
   return {};
 }
@@ -217,6 +225,11 @@ void CheckButtonsTest::initTestCase() {
   // Sorted by both fields, when cut at semicolons and tabs and with the header passed over.
   write("people.csv", "name;age\nann;31\nbob;27\n");
   write("people.tsv", "ann\t31\nbob\t27\n");
+  // By the standard CSV rules: record 1 spans lines 1 and 2, record 3 (line
+  // 4) is out of order, and record 4 (line 5) opens a quote never closed.
+  // By the window's own rules record 3, the line c,1, falls after y.
+  write("quoted.csv", "a,\"x\ny\"\nc,1\nb,2\nd,\"open\n");
+  write("open.csv", "a\nb\n\"c\n");  // record 3, on line 3, opens a quote
   // fault4.csv in gzip, under a name that does not say so.
   QVERIFY(std::system(("gzip -c '" + path("fault4.csv") + "' > '" + path("fault4.dat") + "'").toLocal8Bit()) == 0);
   write(kNonAscii, "a,1\nb,1\nc,1\nd,1\ne,1\n");
@@ -336,6 +349,18 @@ void CheckButtonsTest::sequences_data() {
       << 2
       << Steps{choose("fault4.csv"), execute(4, fault4), header(), cont(0, noCheck), execute(4, fault4),
                cont(10, completed)};
+  QTest::newRow("STANDARD CSV clicked after a fault ends the check; by its rules records span lines, Label3 shows "
+                "the line, and a quote never closed is an answer of its own")
+      << 1
+      << Steps{choose("quoted.csv"), execute(3, "ERROR: RECORD=3 key-position=1"), standard(), cont(0, noCheck),
+               onlines(execute(3, "ERROR: RECORD=3 key-position=1", "key 1 (field 1, CHARACTER, ASCENDING): b after c"),
+                       4),
+               onlines(cont(4, "ERROR CODE=8 RECORD=4 ERROR position=0", "a quote opened here is never closed"), 5),
+               standard(), execute(3, "ERROR: RECORD=3 key-position=1")};
+  QTest::newRow("a quote never closed under EXECUTE has a message of its own")
+      << 1
+      << Steps{choose("open.csv"), standard(),
+               onlines(execute(3, "ERROR: RECORD=3 quote never closed", "a quote opened here is never closed"), 3)};
 }
 
 // Does `step` and checks what the window shows afterwards.
@@ -365,10 +390,12 @@ void CheckButtonsTest::run(const Step& step) {
       QVERIFY(item->isChecked());
       break;
     }
-    case Step::Header: {
-      const bool was = form->CheckBox1->Checked();
-      QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
-      QCOMPARE(form->CheckBox1->Checked(), !was);
+    case Step::Header:
+    case Step::Standard: {
+      TCheckBox* box = step.kind == Step::Header ? form->CheckBox1 : form->CheckBox3;
+      const bool was = box->Checked();
+      QTest::mouseClick(box, Qt::LeftButton);
+      QCOMPARE(box->Checked(), !was);
       break;
     }
     case Step::Execute:
@@ -455,7 +482,7 @@ void CheckButtonsTest::longCheck() {
   TButton* pressed = execute ? form->Button4 : form->Button3;
   pressed->setFocus();
   const QList<QWidget*> controls = inputControls(form);
-  QCOMPARE(controls.size(), 19);  // 7 buttons, 8 radio buttons, 2 check boxes, 2 edit boxes
+  QCOMPARE(controls.size(), 20);  // 7 buttons, 8 radio buttons, 3 check boxes, 2 edit boxes
   const QStringList enabled = enabledOf(controls);
   QCOMPARE(enabled.size(), controls.size());
 

@@ -152,6 +152,7 @@ void WindowTest::controls_data() {
   row("RadioGroup3", "TRadioGroup", {696, 184, 153, 153}, "DELIMITER: COMMA ,, SEMICOLON ;, TAB, BAR |");
   row("CheckBox1", "TCheckBox", {704, 352, 129, 33}, "HEADER");
   row("CheckBox2", "TCheckBox", {704, 392, 145, 33}, "DECIMAL ,");
+  row("CheckBox3", "TCheckBox", {704, 432, 161, 33}, "STANDARD CSV");
 }
 
 void WindowTest::controls() {
@@ -236,13 +237,13 @@ void WindowTest::tabOrder() {
   form->show();
   QVERIFY(QTest::qWaitForWindowActive(form));
   QStringList visited{focused()};
-  for (int i = 0; i < 14; ++i) {
+  for (int i = 0; i < 15; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << focused();
   }
   QCOMPARE(visited, QStringList({"Button1", "Button2", "Button4", "Edit1", "Edit2", "RadioGroup1", "RadioGroup2",
                                  "Button5", "Button6", "Button3", "Button7", "RadioGroup3", "CheckBox1",
-                                 "CheckBox2", "Button1"}));
+                                 "CheckBox2", "CheckBox3", "Button1"}));
 }
 
 void WindowTest::focusOnExitAtStart() {
@@ -313,6 +314,9 @@ void WindowTest::inputPathAndReadingOptions() {
   QCOMPARE(d.numbers, engine::kPointDecimal);
   form->CheckBox2->SetChecked(true);
   QCOMPARE(form->CheckDescription().numbers, engine::kCommaDecimal);
+  QCOMPARE(form->CheckDescription().rules, engine::Rules::Own);
+  form->CheckBox3->SetChecked(true);
+  QCOMPARE(form->CheckDescription().rules, engine::Rules::Standard);
   form->RadioGroup3->SetItemIndex(0);
   form->SetInputPath("data.csv.tab");
   QCOMPARE(form->CheckDescription().delimiter, '\t');
@@ -349,6 +353,7 @@ void WindowTest::comparedLine() {
   QCOMPARE(line(SEQ_START, {SEQ_READ_ERROR, 5, 0}, some, "the file is shorter than at the start"),
            QString("read error: the file is shorter than at the start"));
   QCOMPARE(line(SEQ_START, {SEQ_OPEN_ERROR, 0, 0}, none), QString("No such file or directory"));
+  QCOMPARE(line(SEQ_CONTINUE, {SEQ_OPEN_QUOTE, 4, 0}, some), QString("a quote opened here is never closed"));
   QCOMPARE(line(SEQ_START, {SEQ_BAD_KEYS, 0, 0}, some), QString());
   f.fields.count = 2;
   put(f.fields.text[0], f.fields.len[0], "b");
