@@ -141,6 +141,22 @@ std::vector<std::string> drawn(int count, std::uint32_t seed) {
   return out;
 }
 
+// Skipping through bytes a quote at a time leaves the reading where a step
+// per byte does, from every state and cut anywhere.
+TEST(StandardRules, SkipToWhereAStepPerByteComes) {
+  for (const std::string& t : drawn(400, 5)) {
+    for (std::size_t cut = 0; cut <= t.size(); ++cut) {
+      engine::StandardStepper bytewise(','), skipping(',');
+      for (std::size_t i = 0; i < cut; ++i) bytewise(t[i]);
+      skipping.skip(t.data(), cut);
+      ASSERT_EQ(skipping, bytewise) << testing::PrintToString(t.substr(0, cut));
+      for (std::size_t i = cut; i < t.size(); ++i) bytewise(t[i]);
+      skipping.skip(t.data() + cut, t.size() - cut);
+      ASSERT_EQ(skipping, bytewise) << testing::PrintToString(t) << " cut at " << cut;
+    }
+  }
+}
+
 // The block reader's records joined by the standard rules: the records,
 // lines and open quote of the plain reader, whatever the block size.
 struct Joined {
