@@ -397,6 +397,14 @@ TEST(StandardRules, ReadCompressedTextAndFollowTheOwnRulesOnOneChecker) {
   EXPECT_EQ(checker.run(gz.c_str(), SEQ_START, standard({0})), (SeqResult{SEQ_ORDER, 3, 1}));
   EXPECT_EQ(checker.line(), 4);
   EXPECT_EQ(checker.run(gz.c_str(), SEQ_CONTINUE, standard({0})), (SeqResult{SEQ_COMPLETED, 3, 0}));
+  // Compressed data cut short inside quotes is a read error, not a quote left open.
+  std::string packed = testing_support::compressed(input::Kind::Gzip, "a\n\"b\n" + std::string(4000, 'c'));
+  packed.resize(packed.size() - 12);
+  const std::string cut = testing_support::writefile("standard-cut.gz", packed);
+  for (const auto p : {testing_support::Path::Fast, testing_support::Path::Plain}) {
+    testing_support::Checker c(p);
+    EXPECT_EQ(c.run(cut.c_str(), SEQ_START, standard({0})).code, SEQ_READ_ERROR);
+  }
 }
 
 }  // namespace
