@@ -234,7 +234,7 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
   if (std::memchr(p, '"', n) == nullptr && endsline && !step_.quoted()) {
     step_ = StandardStepper(delimiter_);
   } else {
-    for (std::size_t i = 0; i < n; ++i) step_(p[i]);
+    step_.skip(p, n);
   }
   if (endsline) ++lines_;
   // A line feed inside quotes goes on into the next line; so does a Part.

@@ -1,12 +1,16 @@
 #include "standard.h"
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
+
+#include "bytes16.h"
 
 namespace engine {
 
 StandardCutter::StandardCutter(const KeyPlan& plan, KeySet& out, FieldSet* fields)
-    : plan_(plan), out_(out), fields_(fields), step_(plan.delimiter), key_(plan.want[0]) {
+    : plan_(plan), out_(&out), fields_(fields), step_(plan.delimiter), key_(plan.want[0]) {
   out.flags = 0;
   if (allcut(plan, 0)) {  // no key: nothing to cut, nothing a record must have
     done_ = true;
@@ -14,18 +18,43 @@ StandardCutter::StandardCutter(const KeyPlan& plan, KeySet& out, FieldSet* field
   }
 }
 
-void StandardCutter::put(char b) {
+StandardCutter::StandardCutter(const KeyPlan& plan, FieldSet& fields)
+    : plan_(plan), out_(nullptr), fields_(&fields), step_(plan.delimiter), key_(-1) {
+  if (allcut(plan, 0)) {
+    done_ = true;
+    n_ = 1;
+  }
+}
+
+void StandardCutter::putkept(char b) {
   if (fields_ != nullptr && j_ < SEQ_FIELD_SIZE - 1) fields_->text[field_][j_] = b;
   if (key_ >= 0) {
     if (j_ < SEQ_FIELD_SIZE - 1) {
-      out_.text[key_][j_] = b;
+      out_->text[key_][j_] = b;
     } else {
-      std::string& spill = out_.spill[key_];
-      if (j_ == SEQ_FIELD_SIZE - 1) spill.assign(out_.text[key_], j_);
+      std::string& spill = out_->spill[key_];
+      if (j_ == SEQ_FIELD_SIZE - 1) spill.assign(out_->text[key_], j_);
       spill.push_back(b);
     }
   }
-  ++j_;
+}
+
+void StandardCutter::putrun(const char* p, std::size_t n) {
+  constexpr std::size_t kKept = SEQ_FIELD_SIZE - 1;
+  if (fields_ != nullptr && j_ < kKept) std::memcpy(fields_->text[field_] + j_, p, std::min(n, kKept - j_));
+  if (key_ >= 0) {
+    char* const text = out_->text[key_];
+    std::string& spill = out_->spill[key_];
+    if (j_ + n <= kKept) {
+      std::memcpy(text + j_, p, n);
+    } else {
+      const std::size_t fits = j_ < kKept ? kKept - j_ : 0;
+      std::memcpy(text + j_, p, fits);
+      if (j_ <= kKept) spill.assign(text, kKept);
+      spill.append(p + fits, n - fits);
+    }
+  }
+  j_ += n;
 }
 
 void StandardCutter::endfield() {
@@ -36,14 +65,39 @@ void StandardCutter::endfield() {
     fields_->count = field_ + 1;
   }
   if (key_ >= 0) {
-    out_.text[key_][kept] = '\0';
-    out_.len[key_] = static_cast<unsigned char>(kept);
-    if (j_ <= kept) out_.spill[key_].clear();
+    out_->text[key_][kept] = '\0';
+    out_->len[key_] = static_cast<unsigned char>(kept);
+    if (j_ <= kept) out_->spill[key_].clear();
   }
 }
 
 void StandardCutter::feed(const char* p, std::size_t len) {
+  const Bytes16 delimiter = broadcast16(plan_.delimiter);
   for (const char* const end = p + len; p < end && !done_; ++p) {
+    // A run of text that leaves the reading as it is, sixteen bytes at a
+    // time: in quotes up to a quote, in a field without them up to a
+    // delimiter, line feed or carriage return.
+    if (!held_ && (step_.quoted() || step_.unquoted())) {
+      const bool quoted = step_.quoted();
+      std::size_t run = 0;
+      for (;;) {
+        const std::size_t avail = static_cast<std::size_t>(end - p) - run;
+        if (avail == 0) break;
+        const Bytes16 v = load16(p + run);  // past the end of the piece too: masked below
+        unsigned stop = quoted ? eqmask(v, '"') : eqmask16(v, delimiter) | eqmask(v, '\n') | eqmask(v, '\r');
+        if (avail < 16) stop |= 1u << avail;
+        if (stop != 0) {
+          run += static_cast<std::size_t>(std::countr_zero(stop));
+          break;
+        }
+        run += 16;
+      }
+      if (run > 0) {
+        putrun(p, run);
+        p += run - 1;  // the loop's step goes past it
+        continue;
+      }
+    }
     const Stepper::Byte what = step_(*p);
     if (held_ && what != Stepper::Byte::End) put('\r');
     held_ = false;
@@ -60,7 +114,7 @@ void StandardCutter::feed(const char* p, std::size_t len) {
         } else if (allcut(plan_, field_)) {
           done_ = true;
           n_ = field_ + 1;
-        } else {
+        } else if (out_ != nullptr) {
           key_ = plan_.want[field_];
         }
         break;
@@ -79,18 +133,19 @@ int StandardCutter::finish() {
     done_ = true;
     n_ = field_ + 1;
   }
-  if (n_ >= plan_.need) {
-    out_.numbered = 0;
+  if (n_ >= plan_.need && out_ != nullptr) {
+    KeySet& out = *out_;
+    out.numbered = 0;
     for (int k = 0; k < plan_.nkeys; ++k) {
       if (const int first = plan_.same[k]; first >= 0) {
-        std::memcpy(out_.text[k], out_.text[first], SEQ_FIELD_SIZE);
-        out_.len[k] = out_.len[first];
-        out_.spill[k] = out_.spill[first];
+        std::memcpy(out.text[k], out.text[first], SEQ_FIELD_SIZE);
+        out.len[k] = out.len[first];
+        out.spill[k] = out.spill[first];
       }
       if (plan_.numeric[k]) {
-        const std::uint16_t shape = out_.spill[k].empty() ? keyshape(out_.text[k], out_.len[k] | plan_.unshaped) : 0;
-        out_.shape[k] = shape;
-        out_.flags |= unsigned{shape == 0} << k;
+        const std::uint16_t shape = out.spill[k].empty() ? keyshape(out.text[k], out.len[k] | plan_.unshaped) : 0;
+        out.shape[k] = shape;
+        out.flags |= unsigned{shape == 0} << k;
       }
     }
   }
@@ -105,10 +160,13 @@ LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
       stop.code = kLoopPaused;
       break;
     }
-    StandardCutter cut(plan, *loop.cur, loop.shortfields);
     const char* rec = nullptr;
     std::size_t len = 0;
     Read r = records.next(&rec, &len);
+    // The fields of a whole record are cut only when it is short; those of
+    // a record in pieces as they come.
+    const bool whole = r == Read::Record;
+    StandardCutter cut(plan, *loop.cur, whole ? nullptr : loop.shortfields);
     while (r == Read::Part) {
       cut.feed(rec, len);
       publish(loop, loop.records);  // once a block: a long record is no long silence
@@ -134,6 +192,11 @@ LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
       if (n >= plan.need) looksurprises(plan, *loop.prev, *loop.cur, loop.first, loop.records, loop.surprises);
       const Step s = plan.unique ? step<true, 0, true>(plan, n, loop.prev, loop.cur, loop.first, &stop.position)
                                  : step<false, 0, true>(plan, n, loop.prev, loop.cur, loop.first, &stop.position);
+      if (s == Step::Short && whole && loop.shortfields != nullptr) {
+        StandardCutter fields(plan, *loop.shortfields);
+        fields.feed(rec, len);
+        fields.finish();
+      }
       if (s != Step::Next) {
         stop.code = static_cast<int>(s);
         break;

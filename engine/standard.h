@@ -21,9 +21,12 @@ namespace engine {
 // outside quotes right before the record's end is dropped; every other one
 // is text.  Fields past the 100th are ignored; the cutting stops once every
 // key field is cut and the record has the fields that plan.need asks for.
+// A piece must be followed by 16 readable bytes, as BlockReader's are.
 class StandardCutter {
  public:
   StandardCutter(const KeyPlan& plan, KeySet& out, FieldSet* fields);
+  // Only the fields, into `fields`, for a record already known to be short.
+  StandardCutter(const KeyPlan& plan, FieldSet& fields);
   // The next piece, p[0, len).
   void feed(const char* p, std::size_t len);
   // After the last piece: the record's number of fields when below
@@ -32,10 +35,15 @@ class StandardCutter {
   int finish();
 
  private:
-  void put(char b);
+  void put(char b) {
+    if (key_ >= 0 || fields_ != nullptr) [[unlikely]] putkept(b);
+    ++j_;
+  }
+  void putkept(char b);
+  void putrun(const char* p, std::size_t n);
   void endfield();
   const KeyPlan& plan_;
-  KeySet& out_;
+  KeySet* out_;  // null: only the fields are cut
   FieldSet* fields_;
   StandardStepper step_;
   int field_ = 0;

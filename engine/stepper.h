@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "vocabulary.h"
 
@@ -135,6 +136,43 @@ class StandardStepper {
   }
   // True while a quoted field is open: a line feed now is text.
   constexpr bool quoted() const { return state_ == State::Quoted; }
+  // True inside a field that did not open quotes: every byte but the
+  // delimiter, a line feed and a carriage return is text, and leaves it so.
+  constexpr bool unquoted() const { return state_ == State::Unquoted; }
+  // Where p[0, n) leaves the reading, as a call for each byte would, with
+  // a look for the next quote in place of a step per byte: only a quote
+  // changes whether the reading stands inside quotes, and whether one
+  // outside them opens a field's quotes is told by the byte before it.
+  void skip(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+      if (state_ == State::Quoted) {
+        const void* q = std::memchr(p + i, '"', n - i);
+        if (q == nullptr) return;  // text, all of it
+        i = static_cast<std::size_t>(static_cast<const char*>(q) - p) + 1;
+        state_ = State::QuoteSeen;
+        continue;
+      }
+      if (state_ == State::QuoteSeen) {
+        if (p[i] == '"') {  // a doubled quote: one of text
+          state_ = State::Quoted;
+          ++i;
+          continue;
+        }
+        state_ = State::Unquoted;  // the quotes have ended: p[i] stands outside them, and is no quote
+      }
+      const void* q = std::memchr(p + i, '"', n - i);
+      if (q == nullptr) {  // outside quotes to the end: the last byte tells whether a field starts next
+        const char last = p[n - 1];
+        state_ = last == delimiter_ || last == '\n' ? State::FieldStart : State::Unquoted;
+        return;
+      }
+      const std::size_t j = static_cast<std::size_t>(static_cast<const char*>(q) - p);
+      const bool opens = j == i ? state_ == State::FieldStart : p[j - 1] == delimiter_ || p[j - 1] == '\n';
+      state_ = opens ? State::Quoted : State::Unquoted;
+      i = j + 1;
+    }
+  }
   // Equal when every byte from here on is read alike by both.
   friend constexpr bool operator==(const StandardStepper&, const StandardStepper&) = default;
 

@@ -141,6 +141,22 @@ std::vector<std::string> drawn(int count, std::uint32_t seed) {
   return out;
 }
 
+// Skipping through bytes a quote at a time leaves the reading where a step
+// per byte does, from every state and cut anywhere.
+TEST(StandardRules, SkipToWhereAStepPerByteComes) {
+  for (const std::string& t : drawn(400, 5)) {
+    for (std::size_t cut = 0; cut <= t.size(); ++cut) {
+      engine::StandardStepper bytewise(','), skipping(',');
+      for (std::size_t i = 0; i < cut; ++i) bytewise(t[i]);
+      skipping.skip(t.data(), cut);
+      ASSERT_EQ(skipping, bytewise) << testing::PrintToString(t.substr(0, cut));
+      for (std::size_t i = cut; i < t.size(); ++i) bytewise(t[i]);
+      skipping.skip(t.data() + cut, t.size() - cut);
+      ASSERT_EQ(skipping, bytewise) << testing::PrintToString(t) << " cut at " << cut;
+    }
+  }
+}
+
 // The block reader's records joined by the standard rules: the records,
 // lines and open quote of the plain reader, whatever the block size.
 struct Joined {
@@ -381,6 +397,14 @@ TEST(StandardRules, ReadCompressedTextAndFollowTheOwnRulesOnOneChecker) {
   EXPECT_EQ(checker.run(gz.c_str(), SEQ_START, standard({0})), (SeqResult{SEQ_ORDER, 3, 1}));
   EXPECT_EQ(checker.line(), 4);
   EXPECT_EQ(checker.run(gz.c_str(), SEQ_CONTINUE, standard({0})), (SeqResult{SEQ_COMPLETED, 3, 0}));
+  // Compressed data cut short inside quotes is a read error, not a quote left open.
+  std::string packed = testing_support::compressed(input::Kind::Gzip, "a\n\"b\n" + std::string(4000, 'c'));
+  packed.resize(packed.size() - 12);
+  const std::string cut = testing_support::writefile("standard-cut.gz", packed);
+  for (const auto p : {testing_support::Path::Fast, testing_support::Path::Plain}) {
+    testing_support::Checker c(p);
+    EXPECT_EQ(c.run(cut.c_str(), SEQ_START, standard({0})).code, SEQ_READ_ERROR);
+  }
 }
 
 }  // namespace
