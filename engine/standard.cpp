@@ -71,6 +71,63 @@ void StandardCutter::endfield() {
   }
 }
 
+void StandardCutter::setkey(int k, const char* text, std::size_t len) {
+  constexpr std::size_t kKept = SEQ_FIELD_SIZE - 1;
+  const std::size_t kept = len < kKept ? len : kKept;
+  // Sixteen bytes at a time: the slot has room past its 99, and the record
+  // readable bytes past its end.
+  char* const to = out_->text[k];
+  for (std::size_t i = 0; i < kept; i += 16) store16(to + i, load16(text + i));
+  to[kept] = '\0';
+  out_->len[k] = static_cast<unsigned char>(kept);
+  if (len > kKept) {
+    out_->spill[k].assign(text, len);
+  } else if (!out_->spill[k].empty()) {
+    out_->spill[k].clear();
+  }
+}
+
+bool StandardCutter::quick(const char* p, std::size_t len, const Marks64* first) {
+  if (done_ || out_ == nullptr || fields_ != nullptr || field_ != 0 || j_ != 0) return false;
+  // First where the fields end, with nothing stored, so that a record this
+  // cannot cut leaves the cutter as it was.
+  std::size_t ends[SEQ_MAX_FIELDS];
+  int fields = 0, n = 0;
+  const Bytes16 delimiter = broadcast16(plan_.delimiter);
+  for (std::size_t at = 0; n == 0; at += 64) {
+    // Past the end of the record too: masked below.
+    std::uint64_t stop = at == 0 && first != nullptr ? first->ends : marks64(p + at, delimiter).ends;
+    if (len - at < 64) stop = (stop & ((std::uint64_t{1} << (len - at)) - 1)) | std::uint64_t{1} << (len - at);
+    while (stop != 0 && n == 0) {
+      const std::size_t at1 = at + static_cast<std::size_t>(std::countr_zero(stop));
+      stop &= stop - 1;
+      if (at1 == len || p[at1] == '\n') {  // the record ends: its last field with it
+        if (at1 > 0 && p[at1 - 1] == '\r') return false;  // dropped, when it is no text
+        ends[fields++] = at1;
+        n = fields;
+      } else if (p[at1] == '"') {
+        return false;
+      } else {
+        ends[fields++] = at1;
+        if (fields == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
+          n = SEQ_MAX_FIELDS;
+        } else if (allcut(plan_, fields)) {
+          n = fields + 1;
+        }
+      }
+    }
+  }
+  for (int f = 0; f < fields; ++f) {
+    if (const int k = plan_.want[f]; k >= 0) {
+      const std::size_t from = f == 0 ? 0 : ends[f - 1] + 1;
+      setkey(k, p + from, ends[f] - from);
+    }
+  }
+  done_ = true;
+  n_ = n;
+  return true;
+}
+
 void StandardCutter::feed(const char* p, std::size_t len) {
   const Bytes16 delimiter = broadcast16(plan_.delimiter);
   for (const char* const end = p + len; p < end && !done_; ++p) {
@@ -152,13 +209,79 @@ int StandardCutter::finish() {
   return n_;
 }
 
+namespace {
+
+// Compares a record that `cut` has been fed, rec[0, len) when it came
+// whole, after the record before it.  False when the loop stops there,
+// with `stop` telling why.
+bool takerecord(RecordLoop& loop, StandardCutter& cut, const char* rec, std::size_t len, bool whole,
+                LoopStop& stop) {
+  const KeyPlan& plan = loop.plan;
+  const int n = cut.finish();
+  if (loop.header) {
+    loop.header = false;  // counted, and nothing else
+  } else {
+    if (n >= plan.need) looksurprises(plan, *loop.prev, *loop.cur, loop.first, loop.records, loop.surprises);
+    const Step s = plan.unique ? step<true, 0, true>(plan, n, loop.prev, loop.cur, loop.first, &stop.position)
+                               : step<false, 0, true>(plan, n, loop.prev, loop.cur, loop.first, &stop.position);
+    if (s == Step::Short && whole && loop.shortfields != nullptr) {
+      StandardCutter fields(plan, *loop.shortfields);
+      fields.feed(rec, len);
+      fields.finish();
+    }
+    if (s != Step::Next) {
+      stop.code = static_cast<int>(s);
+      return false;
+    }
+  }
+  if (loop.records == loop.stopat) {
+    stop.code = kLoopPaused;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
   const KeyPlan& plan = loop.plan;
+  BlockReader& block = loop.block;
   LoopStop stop{SEQ_COMPLETED, 0};
   for (;;) {
     if (loop.cancel.stop_requested()) {
       stop.code = kLoopPaused;
       break;
+    }
+    // The usual record, one whole line at hand whose line feed stands
+    // outside quotes, taken from the block reader's lines here; the first
+    // that is not goes to StandardRecords below.
+    if (records.between()) {
+      BlockReader::Lines lines = block.lines();
+      bool stopped = false;
+      for (;;) {
+        const BlockReader::Lines before = lines;
+        const char* rec = nullptr;
+        std::size_t len = 0;
+        bool inside = false;
+        Marks64 marks;
+        if (!lines.next(rec, len)) break;
+        if (!quotewalk(rec, len, plan.delimiter, inside, &marks) || inside) {
+          lines = before;
+          break;
+        }
+        StandardCutter cut(plan, *loop.cur, nullptr);
+        if (!cut.quick(rec, len, &marks)) cut.feed(rec, len);
+        ++loop.records;
+        records.counted();
+        loop.line = records.line();
+        if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
+        if (!takerecord(loop, cut, rec, len, true, stop)) {
+          stopped = true;
+          break;
+        }
+      }
+      block.skip(lines);
+      if (stopped) break;
     }
     const char* rec = nullptr;
     std::size_t len = 0;
@@ -177,7 +300,7 @@ LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
       stop.code = r == Read::Part ? kLoopPaused : r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR;
       break;
     }
-    cut.feed(rec, len);
+    if (!whole || !cut.quick(rec, len)) cut.feed(rec, len);
     ++loop.records;
     loop.line = records.line();
     if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
@@ -185,27 +308,7 @@ LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
       stop.code = SEQ_OPEN_QUOTE;
       break;
     }
-    const int n = cut.finish();
-    if (loop.header) {
-      loop.header = false;  // counted, and nothing else
-    } else {
-      if (n >= plan.need) looksurprises(plan, *loop.prev, *loop.cur, loop.first, loop.records, loop.surprises);
-      const Step s = plan.unique ? step<true, 0, true>(plan, n, loop.prev, loop.cur, loop.first, &stop.position)
-                                 : step<false, 0, true>(plan, n, loop.prev, loop.cur, loop.first, &stop.position);
-      if (s == Step::Short && whole && loop.shortfields != nullptr) {
-        StandardCutter fields(plan, *loop.shortfields);
-        fields.feed(rec, len);
-        fields.finish();
-      }
-      if (s != Step::Next) {
-        stop.code = static_cast<int>(s);
-        break;
-      }
-    }
-    if (loop.records == loop.stopat) {
-      stop.code = kLoopPaused;
-      break;
-    }
+    if (!takerecord(loop, cut, rec, len, whole, stop)) break;
   }
   return stop;
 }

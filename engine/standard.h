@@ -29,6 +29,15 @@ class StandardCutter {
   StandardCutter(const KeyPlan& plan, FieldSet& fields);
   // The next piece, p[0, len).
   void feed(const char* p, std::size_t len);
+  // Cuts a whole record, p[0, len), in one go when no quote stands before
+  // the end of the last field it needs, nor a carriage return right before
+  // the record's end within them: its fields are then the bytes between
+  // delimiters, as feed() would cut them.  Returns false, with nothing
+  // changed, for any other record (then feed() cuts it); only for a cutter
+  // of keys without fields that has been fed nothing.  Reads whole groups
+  // of 64 bytes: p[len, len + 64) must be readable too; `first`, if given,
+  // holds the marks of p[0, 64).
+  bool quick(const char* p, std::size_t len, const Marks64* first = nullptr);
   // After the last piece: the record's number of fields when below
   // plan.need (fields->count too), else some count of at least plan.need,
   // its keys then finished as finishkeys() does (shapes, shared fields).
@@ -42,6 +51,7 @@ class StandardCutter {
   void putkept(char b);
   void putrun(const char* p, std::size_t n);
   void endfield();
+  void setkey(int k, const char* text, std::size_t len);
   const KeyPlan& plan_;
   KeySet* out_;  // null: only the fields are cut
   FieldSet* fields_;
