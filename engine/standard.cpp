@@ -88,44 +88,35 @@ void StandardCutter::setkey(int k, const char* text, std::size_t len) {
 }
 
 bool StandardCutter::quick(const char* p, std::size_t len, const Marks64* first) {
-  if (done_ || out_ == nullptr || fields_ != nullptr || field_ != 0 || j_ != 0) return false;
-  // First where the fields end, with nothing stored, so that a record this
-  // cannot cut leaves the cutter as it was.
-  std::size_t ends[SEQ_MAX_FIELDS];
-  int fields = 0, n = 0;
+  if (done_) return true;  // no key: nothing to cut
+  assert(out_ != nullptr && fields_ == nullptr && field_ == 0 && j_ == 0);
   const Bytes16 delimiter = broadcast16(plan_.delimiter);
-  for (std::size_t at = 0; n == 0; at += 64) {
-    // Past the end of the record too: masked below.
+  int fields = 0;          // separators so far
+  std::size_t from = 0;    // where the field being cut starts
+  for (std::size_t at = 0;; at += 64) {
+    // Where a field may end: past the end of the record too, masked below.
     std::uint64_t stop = at == 0 && first != nullptr ? first->ends : marks64(p + at, delimiter).ends;
     if (len - at < 64) stop = (stop & ((std::uint64_t{1} << (len - at)) - 1)) | std::uint64_t{1} << (len - at);
-    while (stop != 0 && n == 0) {
-      const std::size_t at1 = at + static_cast<std::size_t>(std::countr_zero(stop));
-      stop &= stop - 1;
-      if (at1 == len || p[at1] == '\n') {  // the record ends: its last field with it
-        if (at1 > 0 && p[at1 - 1] == '\r') return false;  // dropped, when it is no text
-        ends[fields++] = at1;
-        n = fields;
-      } else if (p[at1] == '"') {
-        return false;
+    for (; stop != 0; stop &= stop - 1) {
+      const std::size_t to = at + static_cast<std::size_t>(std::countr_zero(stop));
+      const bool end = to == len || p[to] == '\n';  // the record ends: its last field with it
+      if (!end && p[to] == '"') return false;
+      if (end && to > 0 && p[to - 1] == '\r') return false;  // dropped, where it is no text
+      if (const int k = plan_.want[fields]; k >= 0) setkey(k, p + from, to - from);
+      if (end) {
+        n_ = fields + 1;
+      } else if (++fields == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
+        n_ = SEQ_MAX_FIELDS;
+      } else if (allcut(plan_, fields)) {
+        n_ = fields + 1;
       } else {
-        ends[fields++] = at1;
-        if (fields == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
-          n = SEQ_MAX_FIELDS;
-        } else if (allcut(plan_, fields)) {
-          n = fields + 1;
-        }
+        from = to + 1;
+        continue;
       }
+      done_ = true;
+      return true;
     }
   }
-  for (int f = 0; f < fields; ++f) {
-    if (const int k = plan_.want[f]; k >= 0) {
-      const std::size_t from = f == 0 ? 0 : ends[f - 1] + 1;
-      setkey(k, p + from, ends[f] - from);
-    }
-  }
-  done_ = true;
-  n_ = n;
-  return true;
 }
 
 void StandardCutter::feed(const char* p, std::size_t len) {

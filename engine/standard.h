@@ -32,9 +32,10 @@ class StandardCutter {
   // Cuts a whole record, p[0, len), in one go when no quote stands before
   // the end of the last field it needs, nor a carriage return right before
   // the record's end within them: its fields are then the bytes between
-  // delimiters, as feed() would cut them.  Returns false, with nothing
-  // changed, for any other record (then feed() cuts it); only for a cutter
-  // of keys without fields that has been fed nothing.  Reads whole groups
+  // delimiters, as feed() would cut them.  Returns false for any other
+  // record, which feed() then cuts (writing over the keys this may have
+  // stored); only for a cutter of keys without fields that has been fed
+  // nothing.  Reads whole groups
   // of 64 bytes: p[len, len + 64) must be readable too; `first`, if given,
   // holds the marks of p[0, 64).
   bool quick(const char* p, std::size_t len, const Marks64* first = nullptr);

@@ -321,6 +321,7 @@ const CheckCase kChecks[] = {
      {{{SEQ_SHORT, 2, 1}, 2}, {{SEQ_COMPLETED, 3, 0}, 4}}},
     {"a delimiter inside quotes is text", "\"a,z\",1\n\"a,b\",2\n", standard({1}), {{{SEQ_COMPLETED, 2, 0}, 2}}},
     {"an empty file is in order", "", standard({0}), {{{SEQ_COMPLETED, 0, 0}, 0}}},
+    {"a check without keys counts the records", "b\n\"a\nc\"\na\n", standard({}), {{{SEQ_COMPLETED, 3, 0}, 4}}},
 };
 
 engine::Description numeric(engine::Description d) {
