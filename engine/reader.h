@@ -256,11 +256,10 @@ class BlockReader {
   unsigned long long limit_ = kNoLimit;
 };
 
-// The quotes of p[0, 64) as a bit mask (bit i for byte i), and the bytes
-// after which a quote may open quotes: the delimiter, a line feed, a quote
-// (those at which a cutter stops, too).
+// The quotes of p[0, 64) as a bit mask (bit i for byte i), and its
+// separators: the delimiters and line feeds.
 struct Marks64 {
-  std::uint64_t quotes = 0, ends = 0;
+  std::uint64_t quotes = 0, seps = 0;
 };
 inline Marks64 marks64(const char* p, Bytes16 delimiter) {
   const Bytes16 v0 = load16(p), v1 = load16(p + 16), v2 = load16(p + 32), v3 = load16(p + 48);
@@ -269,7 +268,7 @@ inline Marks64 marks64(const char* p, Bytes16 delimiter) {
                       e2 = eqmask16(v2, delimiter) | eqmask(v2, '\n'), e3 = eqmask16(v3, delimiter) | eqmask(v3, '\n');
   Marks64 m;
   m.quotes = q0 | q1 << 16 | q2 << 32 | q3 << 48;
-  m.ends = m.quotes | e0 | e1 << 16 | e2 << 32 | e3 << 48;
+  m.seps = e0 | e1 << 16 | e2 << 32 | e3 << 48;
   return m;
 }
 
@@ -284,15 +283,15 @@ inline Marks64 marks64(const char* p, Bytes16 delimiter) {
 // then this answers false, for the stepper to read the line.  Else true,
 // with `inside` telling whether the line's line feed stands inside quotes.
 // Reads whole groups of 64: p[n, n + 64) must be readable too, as behind
-// every record of BlockReader.  With `first`, the marks of the first group
-// go there.
-inline bool quotewalk(const char* p, std::size_t n, char delimiter, bool& inside, Marks64* first = nullptr) {
+// every record of BlockReader.  The marks of the first `room` groups go to
+// marks[0, room), with only the separators that stand outside quotes.
+inline bool quotewalk(const char* p, std::size_t n, char delimiter, bool& inside, Marks64* marks = nullptr,
+                      std::size_t room = 0) {
   const Bytes16 d = broadcast16(delimiter);
   std::uint64_t within = inside ? ~std::uint64_t{0} : 0;  // every bit: inside before this group
   std::uint64_t after = inside ? 0 : 1;                   // bit 0: the byte before may open quotes
   for (std::size_t at = 0;; at += 64) {
     const Marks64 m = marks64(p + at, d);  // past the line too: masked below
-    if (at == 0 && first != nullptr) *first = m;
     std::uint64_t x = m.quotes;
     x ^= x << 1;
     x ^= x << 2;
@@ -302,7 +301,8 @@ inline bool quotewalk(const char* p, std::size_t n, char delimiter, bool& inside
     x ^= x << 32;
     x ^= within;  // bit i: inside quotes at byte i, a quote that opens them included
     const std::uint64_t opening = m.quotes & x;
-    std::uint64_t bad = opening & ~((m.ends << 1) | after);
+    std::uint64_t bad = opening & ~(((m.seps | m.quotes) << 1) | after);
+    if (at / 64 < room) marks[at / 64] = {m.quotes, m.seps & ~x};
     const std::size_t left = n - at;
     if (left <= 64) {
       if (left < 64) bad &= (std::uint64_t{1} << left) - 1;
@@ -312,7 +312,7 @@ inline bool quotewalk(const char* p, std::size_t n, char delimiter, bool& inside
     }
     if (bad != 0) return false;
     within = (x >> 63 & 1) != 0 ? ~std::uint64_t{0} : 0;
-    after = m.ends >> 63;
+    after = (m.seps | m.quotes) >> 63;
   }
 }
 

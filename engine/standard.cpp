@@ -87,22 +87,31 @@ void StandardCutter::setkey(int k, const char* text, std::size_t len) {
   }
 }
 
-bool StandardCutter::quick(const char* p, std::size_t len, const Marks64* first) {
+bool StandardCutter::quick(const char* p, std::size_t len, const Marks64* marks, std::size_t count) {
   if (done_) return true;  // no key: nothing to cut
   assert(out_ != nullptr && fields_ == nullptr && field_ == 0 && j_ == 0);
   const Bytes16 delimiter = broadcast16(plan_.delimiter);
-  int fields = 0;          // separators so far
-  std::size_t from = 0;    // where the field being cut starts
+  const bool walked = count * 64 > len;  // the separators inside quotes are known
+  int fields = 0;                        // separators so far
+  std::size_t from = 0;                  // where the field being cut starts
   for (std::size_t at = 0;; at += 64) {
-    // Where a field may end: past the end of the record too, masked below.
-    std::uint64_t stop = at == 0 && first != nullptr ? first->ends : marks64(p + at, delimiter).ends;
+    // Where a field may end, and its quotes: past the end of the record
+    // too, masked below.
+    const Marks64 m = walked ? marks[at / 64] : marks64(p + at, delimiter);
+    std::uint64_t stop = m.seps | m.quotes;
     if (len - at < 64) stop = (stop & ((std::uint64_t{1} << (len - at)) - 1)) | std::uint64_t{1} << (len - at);
     for (; stop != 0; stop &= stop - 1) {
       const std::size_t to = at + static_cast<std::size_t>(std::countr_zero(stop));
       const bool end = to == len || p[to] == '\n';  // the record ends: its last field with it
-      if (!end && p[to] == '"') return false;
-      if (end && to > 0 && p[to - 1] == '\r') return false;  // dropped, where it is no text
-      if (const int k = plan_.want[fields]; k >= 0) setkey(k, p + from, to - from);
+      const int k = plan_.want[fields];
+      if (!end && p[to] == '"') {
+        if (!walked || k >= 0) return false;
+        continue;  // a quote in a field that is no key
+      }
+      if (k >= 0) {
+        if (end && to > 0 && p[to - 1] == '\r') return false;  // dropped, where it is no text
+        setkey(k, p + from, to - from);
+      }
       if (end) {
         n_ = fields + 1;
       } else if (++fields == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
@@ -202,6 +211,11 @@ int StandardCutter::finish() {
 
 namespace {
 
+// The groups of 64 bytes of a line whose marks the record loop keeps from
+// the walk through its quoting, for the cutter: lines of up to 255 bytes
+// are cut from them whatever their quotes.
+constexpr std::size_t kMarked = 4;
+
 // Compares a record that `cut` has been fed, rec[0, len) when it came
 // whole, after the record before it.  False when the loop stops there,
 // with `stop` telling why.
@@ -254,14 +268,14 @@ LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
         const char* rec = nullptr;
         std::size_t len = 0;
         bool inside = false;
-        Marks64 marks;
+        Marks64 marks[kMarked];
         if (!lines.next(rec, len)) break;
-        if (!quotewalk(rec, len, plan.delimiter, inside, &marks) || inside) {
+        if (!quotewalk(rec, len, plan.delimiter, inside, marks, kMarked) || inside) {
           lines = before;
           break;
         }
         StandardCutter cut(plan, *loop.cur, nullptr);
-        if (!cut.quick(rec, len, &marks)) cut.feed(rec, len);
+        if (!cut.quick(rec, len, marks, kMarked)) cut.feed(rec, len);
         ++loop.records;
         records.counted();
         loop.line = records.line();
@@ -291,7 +305,7 @@ LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
       stop.code = r == Read::Part ? kLoopPaused : r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR;
       break;
     }
-    if (!whole || !cut.quick(rec, len)) cut.feed(rec, len);
+    if (!whole || !cut.quick(rec, len, nullptr, 0)) cut.feed(rec, len);
     ++loop.records;
     loop.line = records.line();
     if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
