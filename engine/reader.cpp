@@ -229,10 +229,12 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
     from_ = block_.offset() - n;
   }
   const bool endsline = n > 0 && p[n - 1] == '\n';
-  // Only a quote changes whether a line feed ends the record; a piece with
-  // none leaves the quoting as it found it.
-  if (std::memchr(p, '"', n) == nullptr && endsline && !step_.quoted()) {
-    step_ = StandardStepper(delimiter_);
+  // Only a quote changes whether a line feed ends the record: a whole line
+  // is read by its quote bits, a piece that is no whole line a quote at a
+  // time.
+  bool inside = step_.quoted();
+  if (endsline && (inside || step_.fieldstart()) && quotewalk(p, n, delimiter_, inside)) {
+    step_ = inside ? StandardStepper::inquotes(delimiter_) : StandardStepper(delimiter_);
   } else {
     step_.skip(p, n);
   }

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "bytes16.h"
 #include "marklines.h"
 #include "simd.h"
 #include "source.h"
@@ -255,6 +256,67 @@ class BlockReader {
   unsigned long long limit_ = kNoLimit;
 };
 
+// The quotes of p[0, 64) as a bit mask (bit i for byte i), and its
+// separators: the delimiters and line feeds.
+struct Marks64 {
+  std::uint64_t quotes = 0, seps = 0;
+};
+inline Marks64 marks64(const char* p, Bytes16 delimiter) {
+  const Bytes16 v0 = load16(p), v1 = load16(p + 16), v2 = load16(p + 32), v3 = load16(p + 48);
+  const std::uint64_t q0 = eqmask(v0, '"'), q1 = eqmask(v1, '"'), q2 = eqmask(v2, '"'), q3 = eqmask(v3, '"');
+  const std::uint64_t e0 = eqmask16(v0, delimiter) | eqmask(v0, '\n'), e1 = eqmask16(v1, delimiter) | eqmask(v1, '\n'),
+                      e2 = eqmask16(v2, delimiter) | eqmask(v2, '\n'), e3 = eqmask16(v3, delimiter) | eqmask(v3, '\n');
+  Marks64 m;
+  m.quotes = q0 | q1 << 16 | q2 << 32 | q3 << 48;
+  m.seps = e0 | e1 << 16 | e2 << 32 | e3 << 48;
+  return m;
+}
+
+// Where the line p[0, n) (n > 0, its last byte a line feed) leaves the
+// reading by the standard rules, from a field's start (`inside` false) or
+// inside a quoted field (`inside` true), 64 bytes at a time: a quote
+// toggles the quoting, so the bytes inside are those at which the quotes
+// so far (the prefix XOR of the quote bits) are odd in number.  That is
+// the stepper's reading as long as every quote that opens quotes follows
+// a delimiter, a line feed, another quote (a doubled one, `""`) or the
+// line's start; a quote after any other byte outside quotes is text, and
+// then this answers false, for the stepper to read the line.  Else true,
+// with `inside` telling whether the line's line feed stands inside quotes.
+// Reads whole groups of 64: p[n, n + 64) must be readable too, as behind
+// every record of BlockReader.  The marks of the first `room` groups go to
+// marks[0, room), with only the separators that stand outside quotes.
+inline bool quotewalk(const char* p, std::size_t n, char delimiter, bool& inside, Marks64* marks = nullptr,
+                      std::size_t room = 0) {
+  const Bytes16 d = broadcast16(delimiter);
+  std::uint64_t within = inside ? ~std::uint64_t{0} : 0;  // every bit: inside before this group
+  std::uint64_t after = inside ? 0 : 1;                   // bit 0: the byte before may open quotes
+  for (std::size_t at = 0;; at += 64) {
+    const Marks64 m = marks64(p + at, d);  // past the line too: masked below
+    std::uint64_t x = m.quotes;
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    x ^= within;  // bit i: inside quotes at byte i, a quote that opens them included
+    const std::uint64_t opening = m.quotes & x;
+    std::uint64_t bad = opening & ~(((m.seps | m.quotes) << 1) | after);
+    if (at / 64 < room) marks[at / 64] = {m.quotes, m.seps & ~x};
+    const std::size_t left = n - at;
+    if (left <= 64) {
+      if (left < 64) bad &= (std::uint64_t{1} << left) - 1;
+      if (bad != 0) return false;
+      inside = (x >> (left - 1) & 1) != 0;
+      return true;
+    }
+    if (bad != 0) return false;
+    within = (x >> 63 & 1) != 0 ? ~std::uint64_t{0} : 0;
+    after = (m.seps | m.quotes) >> 63;
+  }
+}
+
+
 // The records of a BlockReader by the standard rules (StandardStepper): a
 // record is the lines up to the first whose line feed stands outside
 // quotes.  Hands out the pieces of each record as BlockReader does: its
@@ -282,6 +344,15 @@ class StandardRecords {
     line_ = line;
   }
   Read next(const char** rec, std::size_t* len);
+  // True between records: the next piece starts one.
+  bool between() const { return !inrecord_; }
+  // Counts a record that the caller took between records from the block
+  // reader's lines() (handed back with skip()): one whole line whose line
+  // feed stands outside quotes (quotewalk()).
+  void counted() {
+    ++lines_;
+    line_ = lines_;
+  }
   long long line() const { return line_; }
   bool openquote() const { return open_; }
   // The block reader it reads.

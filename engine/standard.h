@@ -29,6 +29,17 @@ class StandardCutter {
   StandardCutter(const KeyPlan& plan, FieldSet& fields);
   // The next piece, p[0, len).
   void feed(const char* p, std::size_t len);
+  // Cuts a whole record, p[0, len), in one go, from the marks of its
+  // separators: `marks` holds those of its first `count` groups of 64 bytes
+  // as quotewalk() gives them (separators outside quotes).  When they cover
+  // the record, a key field with no quote is cut so; else (fewer marks or
+  // none) only a record with no quote before the end of the last field it
+  // needs.  Returns false for any other record, and for a key field that is
+  // its last with a carriage return right before the record's end, which
+  // feed() then cuts (writing over the keys this may have stored); only for
+  // a cutter of keys without fields that has been fed nothing.  Reads whole
+  // groups of 64 bytes: p[len, len + 64) must be readable too.
+  bool quick(const char* p, std::size_t len, const Marks64* marks, std::size_t count);
   // After the last piece: the record's number of fields when below
   // plan.need (fields->count too), else some count of at least plan.need,
   // its keys then finished as finishkeys() does (shapes, shared fields).
@@ -42,6 +53,7 @@ class StandardCutter {
   void putkept(char b);
   void putrun(const char* p, std::size_t n);
   void endfield();
+  void setkey(int k, const char* text, std::size_t len);
   const KeyPlan& plan_;
   KeySet* out_;  // null: only the fields are cut
   FieldSet* fields_;

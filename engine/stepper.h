@@ -136,6 +136,8 @@ class StandardStepper {
   }
   // True while a quoted field is open: a line feed now is text.
   constexpr bool quoted() const { return state_ == State::Quoted; }
+  // True at a field's first byte, outside quotes.
+  constexpr bool fieldstart() const { return state_ == State::FieldStart; }
   // True inside a field that did not open quotes: every byte but the
   // delimiter, a line feed and a carriage return is text, and leaves it so.
   constexpr bool unquoted() const { return state_ == State::Unquoted; }

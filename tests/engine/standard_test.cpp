@@ -10,6 +10,7 @@
 #include <ostream>
 #include <unistd.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -125,16 +126,17 @@ TEST_P(Reads, GiveTheseRecordsAndLines) {
 INSTANTIATE_TEST_SUITE_P(StandardRules, Reads, testing::ValuesIn(kReads),
                          [](const auto& row) { return testname(row.param.name); });
 
-// Drawn texts of quotes, delimiters, line feeds and letters.
-std::vector<std::string> drawn(int count, std::uint32_t seed) {
-  const char alphabet[] = {'a', 'b', ',', '"', '"', '\n', '\r', ' '};
+// Drawn texts of quotes, delimiters, line feeds and letters, of up to
+// `most` bytes drawn from `alphabet`.
+std::vector<std::string> drawn(int count, std::uint32_t seed, std::uint32_t most = 60,
+                               std::string_view alphabet = "ab,\"\"\n\r ") {
   std::vector<std::string> out;
   for (int i = 0; i < count; ++i) {
     std::string s;
-    const int n = 1 + static_cast<int>(seed % 60);
-    for (int j = 0; j < n; ++j) {
+    const std::uint32_t n = 1 + seed % most;
+    for (std::uint32_t j = 0; j < n; ++j) {
       seed = seed * 1664525u + 1013904223u;
-      s.push_back(alphabet[(seed >> 24) % sizeof alphabet]);
+      s.push_back(alphabet[(seed >> 24) % alphabet.size()]);
     }
     out.push_back(s);
   }
@@ -208,7 +210,13 @@ TEST(StandardRules, JoinTheBlockReadersLinesAsThePlainReaderReadsAtEveryBlockSiz
   // Lines of quotes, delimiters, line feeds and carriage returns, drawn;
   // none ends with a carriage return, which the block reader drops as a
   // last line of its own where the plain one keeps it in an open quote.
-  for (std::string s : drawn(300, 33)) {
+  // Lines longer than 64 bytes too, a line feed in about 90 bytes, so that
+  // quotes and what stands before them fall on both sides of every group
+  // of 64 that the reader looks at at once.
+  const std::string longlines = std::string(40, 'a') + std::string(20, ',') + std::string(25, '"') + "\r  \n";
+  std::vector<std::string> texts = drawn(300, 33);
+  for (std::string& s : drawn(300, 34, 600, longlines)) texts.push_back(s);
+  for (std::string& s : texts) {
     if (s.back() == '\r') s.back() = 'a';
     inputs.push_back(s);
   }
@@ -313,6 +321,7 @@ const CheckCase kChecks[] = {
      {{{SEQ_SHORT, 2, 1}, 2}, {{SEQ_COMPLETED, 3, 0}, 4}}},
     {"a delimiter inside quotes is text", "\"a,z\",1\n\"a,b\",2\n", standard({1}), {{{SEQ_COMPLETED, 2, 0}, 2}}},
     {"an empty file is in order", "", standard({0}), {{{SEQ_COMPLETED, 0, 0}, 0}}},
+    {"a check without keys counts the records", "b\n\"a\nc\"\na\n", standard({}), {{{SEQ_COMPLETED, 3, 0}, 4}}},
 };
 
 engine::Description numeric(engine::Description d) {
