@@ -163,7 +163,6 @@ struct Item {
   bool named = true;                       // First: every named key found in a header (none is named)
   std::optional<engine::RecordKeys> keys;  // First: the first record's, when it is the file's first after
                                            // any header; End: the last record's, when it is the file's last
-  long long firstline = 1;                 // First: the line on which the first record after any header starts
   char hint = 0;                           // First: the delimiter the first record, too short, holds
   input::Kind format = input::Kind::Regular;  // First: what the file's first bytes told it holds
   Found fault;                             // Fault
@@ -281,37 +280,27 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
     return;
   }
   engine::Description d = options.description;
-  const bool standard = d.rules == engine::Rules::Standard;
   bool named = true;
-  long long firstline = 1;
   SeqResult r;
-  // Under the standard rules a header may span lines: where the first
-  // record after it starts, for a fault at the seam, is read from it too.
-  if (options.named() || (standard && d.header && options.sequence)) {
-    named = !options.named();
+  if (options.named()) {
+    named = false;
     // The header line first, as a record too short for a key on the last
     // field there may be; then the check reads on by the keys it names.
     r = checker.run(in.fd(), SEQ_START, headerprobe(d));
     if (r.code == SEQ_SHORT && r.records == 1) {
       const engine::FieldSet& header = checker.fault().fields;
-      if (!named && !resolvenames(options, header, d, why)) {
+      if (!resolvenames(options, header, d, why)) {
         end.ending = {Ending::Unreadable, 0, 0, false, why};
         sink(std::move(end));
         return;
       }
-      // The record after the header starts on the line after the header's last.
-      firstline = 2;
-      for (int i = 0; i < header.count; ++i) firstline += std::count(header[i].begin(), header[i].end(), '\n');
       named = true;
       r = checker.run(in.fd(), SEQ_CONTINUE, d);
     } else if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT || r.records > 1) {
       // The header had a field for the probe's key: the check read on by
       // the probe, never by the keys asked for, whatever it answered.
       end.ending = {Ending::Unreadable, 0, 0, false,
-                    "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: " +
-                        (options.named() ? std::string("give keys by position")
-                                         : "--csv --sequence reads headers of at most " +
-                                               std::to_string(SEQ_MAX_FIELDS - 1) + " fields")};
+                    "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: give keys by position"};
       sink(std::move(end));
       return;
     }
@@ -323,7 +312,6 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   first.d = d;
   first.named = named;
   first.format = checker.format();
-  first.firstline = firstline;
   if (const engine::RecordKeys* k = checker.firstkeys(); k != nullptr && k->record == firstrecord(d)) first.keys = *k;
   if (r.code == SEQ_SHORT && r.records == firstrecord(d) && checker.fault().fields.count == 1)
     first.hint = likelydelimiter(checker.fault().fields[0], d.delimiter);
@@ -380,10 +368,12 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
     if (s.firstnonumber[k] != 0 && s.firstnonumber[k] <= record) {
       t.nonumber[k] = 1;
       t.firstnonumber[k] = s.firstnonumber[k];
+      t.nonumberline[k] = s.nonumberline[k];
     }
     if (s.firstmorethan[k] != 0 && s.firstmorethan[k] <= record) {
       t.morethan[k] = 1;
       t.firstmorethan[k] = s.firstmorethan[k];
+      t.morethanline[k] = s.morethanline[k];
       std::memcpy(t.firstmoretext[k], s.firstmoretext[k], sizeof t.firstmoretext[k]);
     }
     if (s.firstcutequal[k] != 0 && s.firstcutequal[k] <= record) t.firstcutequal[k] = s.firstcutequal[k];
@@ -391,6 +381,7 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
   if (s.firstzeroended != 0 && s.firstzeroended <= record) {
     t.zeroended = 1;
     t.firstzeroended = s.firstzeroended;
+    t.zeroendedline = s.zeroendedline;
   }
   return t;  // a 0x1A is met only at the end
 }
@@ -437,7 +428,7 @@ class Printer {
             Found f;
             f.code = r.code;
             f.record = it.keys->record;
-            f.line = it.firstline;
+            f.line = it.keys->line;
             f.position = r.position;
             for (int k = 0; k < d_.nkeys; ++k) {
               f.keys.emplace_back(it.keys->key(k));

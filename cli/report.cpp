@@ -310,16 +310,21 @@ class JsonWriter final : public Writer {
   }
   void warn(const std::string& name, const engine::Description& d, const engine::Surprises& s) {
     if (options_.quiet || !s.any()) return;
+    // By the standard rules, the line on which the first record starts.
+    const auto line = [&d](long long l) {
+      return d.rules == engine::Rules::Standard && l > 0 ? ",\"line\":" + std::to_string(l) : std::string();
+    };
     for (int k = 0; k < d.nkeys; ++k) {
       const std::string at = "{\"file\":" + name + ",\"warning\":";
       if (s.nonumber[k] != 0)
         put(at + "\"no number\"" + keyfields(d, k) + ",\"records\":" + std::to_string(s.nonumber[k]) +
-            ",\"first\":" + std::to_string(s.firstnonumber[k]) + "}");
+            ",\"first\":" + std::to_string(s.firstnonumber[k]) + line(s.nonumberline[k]) + "}");
       if (s.morethan[k] != 0) {
         const char* text = s.firstmoretext[k];
         const std::string hint = numberhint(d, text);
         put(at + "\"more than a number\"" + keyfields(d, k) + ",\"records\":" + std::to_string(s.morethan[k]) +
-            ",\"first\":" + std::to_string(s.firstmorethan[k]) + ",\"text\":" + jsonstring(text) +
+            ",\"first\":" + std::to_string(s.firstmorethan[k]) + line(s.morethanline[k]) +
+            ",\"text\":" + jsonstring(text) +
             ",\"rest\":" + jsonstring(engine::numberend(text, d.numbers)) +
             (hint.empty() ? "" : ",\"hint\":" + jsonstring(hint)) + "}");
       }
@@ -329,7 +334,7 @@ class JsonWriter final : public Writer {
     }
     if (s.zeroended != 0)
       put("{\"file\":" + name + ",\"warning\":\"zero byte\",\"records\":" + std::to_string(s.zeroended) +
-          ",\"first\":" + std::to_string(s.firstzeroended) + "}");
+          ",\"first\":" + std::to_string(s.firstzeroended) + line(s.zeroendedline) + "}");
     if (s.endmark != 0)
       put("{\"file\":" + name + ",\"warning\":\"end mark\",\"records_before\":" + std::to_string(s.endmark - 1) + "}");
   }

@@ -65,13 +65,18 @@ std::string numberhint(const engine::Description& d, const char* text) {
 std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s) {
   std::vector<std::string> words;
   char line[512];
+  // "record N", and by the standard rules "record N (line L)" as the fault lines give it.
+  const auto record = [&d](long long n, long long l) {
+    return "record " + std::to_string(n) +
+           (d.rules == engine::Rules::Standard && l > 0 ? " (line " + std::to_string(l) + ")" : "");
+  };
   for (int k = 0; k < d.nkeys; ++k) {
     const int field = d.keys[k].field + 1;
     if (s.nonumber[k] != 0) {
       std::snprintf(line, sizeof line,
-                    "key %d (field %d, NUMERIC) held no number in %lld %s, which %s as 0; the first is record %lld",
+                    "key %d (field %d, NUMERIC) held no number in %lld %s, which %s as 0; the first is %s",
                     k + 1, field, s.nonumber[k], plural(s.nonumber[k], "record", "records"),
-                    s.nonumber[k] == 1 ? "reads" : "read", s.firstnonumber[k]);
+                    s.nonumber[k] == 1 ? "reads" : "read", record(s.firstnonumber[k], s.nonumberline[k]).c_str());
       words.emplace_back(line);
     }
     if (s.morethan[k] != 0) {
@@ -81,8 +86,9 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
       // Built as a string: the texts, escaped, may take four bytes each.
       std::snprintf(line, sizeof line,
                     "key %d (field %d, NUMERIC) went on after its number in %lld %s, of which only the number was "
-                    "compared; the first is record %lld, ",
-                    k + 1, field, s.morethan[k], plural(s.morethan[k], "record", "records"), s.firstmorethan[k]);
+                    "compared; the first is %s, ",
+                    k + 1, field, s.morethan[k], plural(s.morethan[k], "record", "records"),
+                    record(s.firstmorethan[k], s.morethanline[k]).c_str());
       char number[32];
       std::snprintf(number, sizeof number, "%.15g", engine::keynum(text, d.numbers));
       words.push_back(std::string(line) + "\"" + shown(text) + "\" read as " + number + ", then \"" + shown(end) + "\"" +
@@ -98,8 +104,9 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
   }
   if (s.zeroended != 0) {
     std::snprintf(line, sizeof line,
-                  "a zero byte ended the text of %lld %s before every key was cut; the first is record %lld",
-                  s.zeroended, plural(s.zeroended, "record", "records"), s.firstzeroended);
+                  "a zero byte ended the text of %lld %s before every key was cut; the first is %s",
+                  s.zeroended, plural(s.zeroended, "record", "records"),
+                  record(s.firstzeroended, s.zeroendedline).c_str());
     words.emplace_back(line);
   }
   if (s.endmark != 0) {

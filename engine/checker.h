@@ -242,7 +242,8 @@ class Checker {
 
   // The keys of the first and of the last record whose keys the check has
   // cut since its start (a record neither the header line nor short), as
-  // cut, with their record numbers; null when there is none.  The same
+  // cut, with their record numbers and the lines on which they start (by
+  // the check's own rules the record numbers); null when there is none.  The same
   // with a Pass, whether or not the check was split.  A start clears both;
   // each call adds the records it cut:
   //   firstkeys()  kept from the first such record on; so a header line
@@ -253,7 +254,9 @@ class Checker {
   //                last record of the input whose keys were cut, short
   //                records at the end passed over; after SEQ_ORDER and
   //                SEQ_DUPLICATE the record at fault; after SEQ_SHORT the
-  //                last record cut before the short one.  After
+  //                last record cut before the short one; after
+  //                SEQ_OPEN_QUOTE the last record cut before the one left
+  //                open, if this call cut one.  After
   //                SEQ_READ_ERROR, and a call that threw, null: the
   //                records after those read are unknown, so none is known
   //                to be the last (firstkeys() stays as it was).

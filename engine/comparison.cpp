@@ -54,6 +54,7 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
   if (p.hasfirst && !first_) {
     // Its first record against our last, as one pass would have compared them.
     KeySet first = p.firstkeys;
+    if (first.line > 0) first.line += linesbefore;  // counted in the part
     KeySet* base = prev_;
     KeySet* rec = &first;
     bool nobase = false;
@@ -62,11 +63,11 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
     tallycutequal(plan, *base, *rec, records_ + 1, surprises_);
     if (const Step st = step(plan, plan.need, base, rec, nobase, &position); st != Step::Next) {
       // Out of order or a duplicate: one pass goes on right after that record.
-      tallynumbers(plan, p.firstkeys, records_ + 1, surprises_);
+      tallynumbers(plan, first, records_ + 1, surprises_);
       keepfault(static_cast<int>(st), plan, *prev_, p.firstkeys, fault_.fields);
       ++records_;
       line_ = linesbefore + 1;
-      notekeys(static_cast<int>(st), plan.nkeys, records_ - 1, false, *prev_, p.firstkeys);
+      notekeys(static_cast<int>(st), plan.nkeys, records_ - 1, false, *prev_, first);
       stop = {static_cast<int>(st), position};
       rewind = true;
       return true;
@@ -74,15 +75,16 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
   }
   if (p.failure) std::rethrow_exception(p.failure);
   assert(p.stop.code != kLoopPaused);
-  surprises_.merge(p.surprises, records_);
+  surprises_.merge(p.surprises, records_, linesbefore);
   keepfault(p.stop.code, plan, *p.atbase, *p.atrec, p.shortfields);
   records_ += p.records;
   if (p.records > 0) line_ = linesbefore + p.line;
-  notekeys(p.stop.code, plan.nkeys, records_ - p.records, p.nobase, *p.atbase, *p.atrec);
+  notekeys(p.stop.code, plan.nkeys, records_ - p.records, p.nobase, *p.atbase, *p.atrec, linesbefore);
   if (p.stop.code == SEQ_COMPLETED && p.block->atlimit()) {
     // Through to the next part with no fault: its last record is the base.
     if (p.records > 0) {
       *prev_ = *p.atbase;
+      if (prev_->line > 0) prev_->line += linesbefore;
       first_ = false;
     }
     return false;
@@ -114,16 +116,22 @@ Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const char (*fie
 }
 
 void Comparison::notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base,
-                          const KeySet& rec) {
+                          const KeySet& rec, long long lines) {
   switch (code) {
     case SEQ_ORDER:
     case SEQ_DUPLICATE:
-      keepkeys(rec, nkeys, records_, lastkeys_);
+      keepkeys(rec, nkeys, records_, lastkeys_, lines);
       haslast_ = true;
       break;
     case SEQ_SHORT:
       if (records_ - 1 > cutafter) {
-        keepkeys(base, nkeys, records_ - 1, lastkeys_);
+        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines);
+        haslast_ = true;
+      }
+      break;
+    case SEQ_OPEN_QUOTE:  // the record left open was counted, not cut: the base is the one before it
+      if (!first) {
+        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines);
         haslast_ = true;
       }
       break;
@@ -132,7 +140,7 @@ void Comparison::notekeys(int code, int nkeys, long long cutafter, bool first, c
       break;
     default:  // the end of the run, or a pause
       if (!first) {
-        keepkeys(base, nkeys, records_, lastkeys_);
+        keepkeys(base, nkeys, records_, lastkeys_, lines);
         haslast_ = true;
       }
       break;

@@ -37,11 +37,11 @@ class Comparison {
     fault_.clear();
   }
   // A call begins: the next record only becomes the base; no key is
-  // spilled, whichever rules the last call read by.
+  // spilled and no line kept, whichever rules the last call read by.
   void newbase() {
     first_ = true;
-    prev_->clearspills();
-    cur_->clearspills();
+    prev_->clearstandard();
+    cur_->clearstandard();
   }
 
   // Runs the fast record loop `fast` on the caller's reader `block` (by the
@@ -68,10 +68,12 @@ class Comparison {
   bool join(const KeyPlan& plan, const Part& part, long long linesbefore, LoopStop& stop, bool& rewind);
 
   // One record at a time, for a Pass (pass.h).  A record read: counted;
-  // by the standard rules `line` is the line on which it starts.
+  // by the standard rules `line` is the line on which it starts, kept with
+  // the keys cut into cur() next.
   void count(long long line = 0) {
     ++records_;
     line_ = line;
+    cur_->line = line;
   }
   // Where the keys of the record being compared are cut.
   KeySet& cur() { return *cur_; }
@@ -89,11 +91,14 @@ class Comparison {
   // just stopped with `code`, `records()` records in, having cut none up to
   // record `cutafter` (those of earlier runs, and a header line): at a
   // fault the record at fault, `rec`; at a short record the one before it,
-  // the base, if this run cut it; at the end of the run or a pause the
+  // the base, if this run cut it; at an open quote the base, the record
+  // before the one left open, unless there is none; at the end of the run or a pause the
   // base, unless there is none (`first`).  A read error leaves no record
   // known to be the last.  While no first record is kept, a run cuts at
   // most one record: the one kept as the last is then the first too.
-  void notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base, const KeySet& rec);
+  // `lines` come before those that the standard rules counted for them.
+  void notekeys(int code, int nkeys, long long cutafter, bool first, const KeySet& base, const KeySet& rec,
+                long long lines = 0);
   // Keeps in fault() what the answer `code` compared: after SEQ_ORDER and
   // SEQ_DUPLICATE every key of `base` and `rec`, after SEQ_SHORT the
   // fields `shortrec`; after any other answer it stays empty.

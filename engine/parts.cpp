@@ -14,7 +14,7 @@ namespace engine {
 
 void Part::run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel) {
   const bool bystandard = plan.rules == Rules::Standard;
-  for (KeySet& keys : keysets) keys.clearspills();  // the last check by the standard rules may have spilled
+  for (KeySet& keys : keysets) keys.clearstandard();  // the last check by the standard rules may have spilled
   if (bystandard) {
     if (!standard || &standard->reader() != block.get()) standard = std::make_unique<StandardRecords>(*block, plan.delimiter);
     standard->setdelimiter(plan.delimiter);

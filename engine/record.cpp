@@ -81,8 +81,9 @@ bool makeplan(const Description& d, KeyPlan& plan) {
   return true;
 }
 
-void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to) {
+void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, long long lines) {
   to.record = record;
+  to.line = from.line > 0 ? from.line + lines : record;
   to.nkeys = nkeys;
   for (int k = 0; k < nkeys; ++k) {
     to.len[k] = from.len[k];
@@ -265,17 +266,24 @@ void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surp
   // earlier record, or check, left it: no record is cut short.
   if (plan.nkeys > 0 && (cur.flags & kZeroEnded) != 0) {
     ++s.zeroended;
-    if (s.firstzeroended == 0) s.firstzeroended = record;
+    if (s.firstzeroended == 0) {
+      s.firstzeroended = record;
+      s.zeroendedline = cur.line;
+    }
   }
   for (int k = 0; k < plan.nkeys; ++k)
     if ((cur.flags & unshapedbit(k)) != 0) {
       // A shaped text is all number: neither tally can hold it.
       if (!hasnumber(cur.ztext(k), plan.numbers)) {
         ++s.nonumber[k];
-        if (s.firstnonumber[k] == 0) s.firstnonumber[k] = record;
+        if (s.firstnonumber[k] == 0) {
+          s.firstnonumber[k] = record;
+          s.nonumberline[k] = cur.line;
+        }
       } else if (morethannumber(cur.ztext(k), plan.numbers)) {
         if (s.morethan[k]++ == 0) {
           s.firstmorethan[k] = record;
+          s.morethanline[k] = cur.line;
           std::memcpy(s.firstmoretext[k], cur.text[k], cur.len[k] + 1u);
         }
       }

@@ -42,6 +42,8 @@ static_assert(kRecordSlack >= 64, "a record is followed by room for the widest l
 // 99 bytes has its whole text in spill[k], and its first 99 bytes in the
 // slot (len[k] 99); spill[k] is empty for every other key, and always under
 // the check's own rules.  The spills keep their room from record to record.
+// `line` is, by the standard rules, the line on which the record starts;
+// 0 by the check's own rules, whose loops never set it.
 struct KeySet {
   char text[SEQ_MAX_KEYS][kKeySlot];
   unsigned char len[SEQ_MAX_KEYS];
@@ -50,18 +52,22 @@ struct KeySet {
   unsigned flags = 0;
   double num[SEQ_MAX_KEYS];
   std::string spill[SEQ_MAX_KEYS];
+  long long line = 0;
 
-  // No key spilled: for a KeySet that the own rules cut next, after one
-  // that the standard rules may have cut.
-  void clearspills() {
+  // No key spilled and no line: for a KeySet that the own rules cut next,
+  // after one that the standard rules may have cut.
+  void clearstandard() {
     for (std::string& s : spill) s.clear();
+    line = 0;
   }
   // Key k's whole text, and the same zero-terminated.
   std::string_view whole(int k) const { return spill[k].empty() ? std::string_view{text[k], len[k]} : spill[k]; }
   const char* ztext(int k) const { return spill[k].empty() ? text[k] : spill[k].c_str(); }
 };
-// Copies keys [0, nkeys) of `from`, record number `record`, into `to`.
-void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to);
+// Copies keys [0, nkeys) of `from`, record number `record`, into `to`;
+// its line: from.line + `lines` (the lines before where from.line counts
+// from) when the standard rules set from.line, else `record`.
+void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, long long lines = 0);
 
 // NUMERIC key k has no shape (always so on the plain path): its text may
 // hold no number.
@@ -386,7 +392,7 @@ template <bool kUnique, int kKeys = 0, bool kWhole = false>
 void tallysurprises(const KeyPlan& plan, KeySet& prev, KeySet& cur, bool first, long long record, Surprises& s);
 // Its two parts: the keys of `cur` with no number or more than it (and a
 // record whose text a zero byte ended), and the keys equal only as cut
-// against `prev`.
+// against `prev`.  A first record's line is cur.line (Surprises).
 void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surprises& s);
 void tallycutequal(const KeyPlan& plan, KeySet& prev, KeySet& cur, long long record, Surprises& s);
 // The same for every cut record, at the cost of one test for the usual one.

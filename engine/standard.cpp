@@ -307,7 +307,7 @@ LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
     }
     if (!whole || !cut.quick(rec, len, nullptr, 0)) cut.feed(rec, len);
     ++loop.records;
-    loop.line = records.line();
+    loop.line = loop.cur->line = records.line();
     if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
     if (records.openquote()) {  // never closed: neither cut nor compared
       stop.code = SEQ_OPEN_QUOTE;

@@ -46,23 +46,38 @@ struct Surprises {
   // completes, from the bytes after the 0x1A: in a file or compressed
   // data, all of them; in a stream, those already read with it.
   long long endmark = 0;
+  // By the standard rules, the line on which each first record above
+  // starts: firstnonumber[k]'s, firstmorethan[k]'s, firstzeroended's; 0
+  // by the check's own rules (a record is a line there), and while there
+  // is no such record.
+  long long nonumberline[SEQ_MAX_KEYS] = {};
+  long long morethanline[SEQ_MAX_KEYS] = {};
+  long long zeroendedline = 0;
 
   // Adds the tallies of the records that follow these, `later`, whose record
-  // numbers count from the record after `recordsbefore`.
-  void merge(const Surprises& later, long long recordsbefore) {
+  // numbers count from the record after `recordsbefore`, and whose lines
+  // from the line after `linesbefore`.
+  void merge(const Surprises& later, long long recordsbefore, long long linesbefore = 0) {
+    const auto line = [linesbefore](long long l) { return l > 0 ? l + linesbefore : 0; };
     for (int k = 0; k < SEQ_MAX_KEYS; ++k) {
-      if (firstnonumber[k] == 0 && later.firstnonumber[k] != 0)
+      if (firstnonumber[k] == 0 && later.firstnonumber[k] != 0) {
         firstnonumber[k] = later.firstnonumber[k] + recordsbefore;
+        nonumberline[k] = line(later.nonumberline[k]);
+      }
       nonumber[k] += later.nonumber[k];
       if (firstmorethan[k] == 0 && later.firstmorethan[k] != 0) {
         firstmorethan[k] = later.firstmorethan[k] + recordsbefore;
+        morethanline[k] = line(later.morethanline[k]);
         std::memcpy(firstmoretext[k], later.firstmoretext[k], sizeof firstmoretext[k]);
       }
       morethan[k] += later.morethan[k];
       if (firstcutequal[k] == 0 && later.firstcutequal[k] != 0)
         firstcutequal[k] = later.firstcutequal[k] + recordsbefore;
     }
-    if (firstzeroended == 0 && later.firstzeroended != 0) firstzeroended = later.firstzeroended + recordsbefore;
+    if (firstzeroended == 0 && later.firstzeroended != 0) {
+      firstzeroended = later.firstzeroended + recordsbefore;
+      zeroendedline = line(later.zeroendedline);
+    }
     zeroended += later.zeroended;
     if (endmark == 0 && later.endmark != 0) endmark = later.endmark + recordsbefore;
   }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "checker.h"
@@ -86,6 +87,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool tallied = p.code == SEQ_COMPLETED || p.code == SEQ_ORDER || p.code == SEQ_SHORT ||
                            p.code == SEQ_DUPLICATE || p.code == SEQ_OPEN_QUOTE;
       const engine::Surprises &fs = fast->surprises(), &ps = plain.surprises();
+      // The first and last records' keys, with their numbers and lines.
+      const auto same = [](const engine::RecordKeys* a, const engine::RecordKeys* b) {
+        return a == nullptr ? b == nullptr : b != nullptr && *a == *b && a->record == b->record && a->line == b->line;
+      };
+      const auto show = [](const engine::RecordKeys* a) {
+        if (a == nullptr) return std::string("-");
+        std::string t = std::to_string(a->record) + "@" + std::to_string(a->line) + " [";
+        for (int k = 0; k < a->nkeys; ++k) t += std::string(a->key(k)) + "|";
+        return t + "]";
+      };
+      if (tallied && !(same(fast->firstkeys(), plain.firstkeys()) && same(fast->lastkeys(), plain.lastkeys())))
+        std::fprintf(stderr, "call %d (code %d): fast first %s last %s; plain first %s last %s\n", callno, p.code,
+                     show(fast->firstkeys()).c_str(), show(fast->lastkeys()).c_str(), show(plain.firstkeys()).c_str(),
+                     show(plain.lastkeys()).c_str());
+      if (tallied)
+        fuzz::require(same(fast->firstkeys(), plain.firstkeys()) && same(fast->lastkeys(), plain.lastkeys()),
+                      "the fast and the plain path keep the same first and last keys, numbers and lines");
       if (tallied && !(fs == ps))
         for (int k = 0; k < SEQ_MAX_KEYS; ++k)
           std::fprintf(stderr,

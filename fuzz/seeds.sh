@@ -133,6 +133,7 @@ layout standard_crlf '\x01\x01\x00\x00' 'a,"x\r\ny"\r\nb,"x\r"\r\nc,x\r\r\n' '\x
 layout standard_quote_in_text "$CHAR1" 'ab"c,1\nab"c\n"ab""c"\nab\n' '\x88'
 layout standard_open_quote "$CHAR1" 'a\nb\n"c\nd,e\n' '\x80'
 layout standard_open_after_fault "$CHAR1" 'b\na\n"a""' '\x80'
+layout standard_open_after_records "$CHAR1" 'b\ni\n"a""' '\x80'
 layout standard_tab_blanks "$NUM1" ' 2 \t"x\ty"\n10\tz\n"9"\tw\n' '\x81'
 { for r in b a; do printf 'k%.0s' $(seq 1 120); printf '%s,"' "$r"; printf 'z\n%.0s' $(seq 1 5); printf '"\n'; done; } >/tmp/quernlow-seed-long
 layout standard_long_keys "$CHAR1" "$(cat /tmp/quernlow-seed-long)" '\x90'

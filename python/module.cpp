@@ -55,38 +55,30 @@ struct FaultCopy {
   std::vector<std::string> text, after, fields;
 };
 
-// The header of a file read by the standard CSV rules: its fields whole, and
-// the lines it spans.
-struct StandardHeader {
-  std::vector<std::string> fields;
-  long long lines = 1;
-};
-
-// The first record of `text` by the standard rules with `delimiter`.
-StandardHeader standardheader(std::string_view text, char delimiter) {
-  StandardHeader h;
-  h.fields.emplace_back();
+// The fields of the first record of `text` by the standard rules with
+// `delimiter`, each whole.
+std::vector<std::string> standardheader(std::string_view text, char delimiter) {
+  std::vector<std::string> fields(1);
   engine::StandardStepper step(delimiter);
   bool held = false;  // a carriage return outside quotes, dropped if the record ends after it
   for (const char b : text) {
     const engine::Stepper::Byte what = step(b);
     if (what == engine::Stepper::Byte::End) break;
-    if (held) h.fields.back() += '\r';
+    if (held) fields.back() += '\r';
     held = what == engine::Stepper::Byte::Held;
-    if (b == '\n') ++h.lines;  // inside quotes: the record goes on on the next line
-    if (what == engine::Stepper::Byte::Separator) h.fields.emplace_back();
-    else if (what == engine::Stepper::Byte::Text) h.fields.back() += b;
+    if (what == engine::Stepper::Byte::Separator) fields.emplace_back();
+    else if (what == engine::Stepper::Byte::Text) fields.back() += b;
   }
-  return h;
+  return fields;
 }
 
 // The names of the header line of the regular file behind `fd` (plain or
 // compressed, read at offsets, so that the check still reads it from its
 // first byte), cut by the check's rules, a UTF-8 byte-order mark before
 // them passed over as the check passes over it: with `standard`, the first
-// record by the standard CSV rules (read within the input's first MiB), and
-// `lines` the lines it spans.  A stream would lose the line: ValueError.
-std::vector<std::string> headernames(int fd, char delimiter, bool standard, long long* lines = nullptr) {
+// record by the standard CSV rules (read within the input's first MiB).  A
+// stream would lose the line: ValueError.
+std::vector<std::string> headernames(int fd, char delimiter, bool standard) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     throw py::value_error("keys by column name need a file or bytes, not a stream");
@@ -98,11 +90,7 @@ std::vector<std::string> headernames(int fd, char delimiter, bool standard, long
                  (got = source->read(block, sizeof block)) > 0;)
     line.append(block, static_cast<std::size_t>(got));
   if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-  if (standard) {
-    StandardHeader h = standardheader(line, delimiter);
-    if (lines != nullptr) *lines = h.lines;
-    return std::move(h.fields);
-  }
+  if (standard) return standardheader(line, delimiter);
   line.resize(std::min(line.find('\n'), line.size()));
   line.erase(std::remove(line.begin(), line.end(), ' '), line.end());  // blanks go, as the check's cutters drop them
   const auto fields = std::make_unique<char[][SEQ_FIELD_SIZE]>(SEQ_MAX_FIELDS);
@@ -213,15 +201,6 @@ class Check {
     }
     try {
       d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, fd_);
-      // Under the standard rules a header may span lines: the first record
-      // after it starts on the line after them, read here from a file (a
-      // stream would lose them: not known then).
-      if (csv && header) {
-        struct stat st {};
-        long long lines = 0;
-        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) headernames(fd_, d_.delimiter, true, &lines);
-        firstline_ = lines > 0 ? lines + 1 : 0;
-      }
     } catch (...) {
       close();
       throw;
@@ -284,9 +263,12 @@ class Check {
   // Under the standard rules, the line on which the record of the last
   // answer starts; else None.
   py::object line() const { return lineof(line_); }
-  // Under the standard rules, the line on which the first record after any
-  // header starts, None when not known (a header on a stream); else None.
-  py::object firstline() const { return lineof(firstline_); }
+  // Under the standard rules, the line on which the record of firstkeys
+  // starts, None when there is none; else None.
+  py::object firstline() const {
+    const engine::RecordKeys* k = checker_.firstkeys();
+    return k != nullptr ? lineof(k->line) : py::none();
+  }
   // The keys in the command's form, column names replaced by positions.
   std::vector<std::string> keys() const {
     std::vector<std::string> texts;
@@ -327,7 +309,7 @@ class Check {
   py::object seam(const std::vector<std::string>& before, const std::vector<std::string>& after, long long record,
                   long long line) const {
     const std::vector<std::string_view> b(before.begin(), before.end()), a(after.begin(), after.end());
-    const SeqResult r = engine::compareseam(d_, engine::RecordKeys::of(b), engine::RecordKeys::of(a, record));
+    const SeqResult r = engine::compareseam(d_, engine::RecordKeys::of(b), engine::RecordKeys::of(a, record, line));
     if (r.code == SEQ_COMPLETED) return py::none();
     if (r.code != SEQ_ORDER && r.code != SEQ_DUPLICATE) throw py::value_error("keys that do not fit the check");
     FaultCopy f;
@@ -438,7 +420,6 @@ class Check {
   int code_ = SEQ_COMPLETED;
   long long records_ = 0;
   long long line_ = 0;       // line(), 0 when not known
-  long long firstline_ = 1;  // firstline(), 0 when not known
 };
 
 }  // namespace

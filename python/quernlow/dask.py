@@ -3,8 +3,9 @@
 ``check_sequence(paths, keys, client=client)`` gives the answer of
 ``quernlow.sequence(paths, keys)``, fault for fault: each part is checked on a
 worker (``client.map``), which hands back its faults, its record count and the
-keys of its first and last records (at most ten keys of 99 bytes each); the
-seams between the parts are compared here by the engine's own rule.
+keys of its first and last records (at most ten keys, of 99 bytes each at
+most but with ``csv=True``, where they are whole); the seams between the parts
+are compared here, keys whole, by the engine's own rule.
 """
 
 from __future__ import annotations

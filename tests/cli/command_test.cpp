@@ -238,6 +238,8 @@ const std::string kHundredFields = [] {
   for (int i = 1; i <= 100; ++i) line += (i > 1 ? ",h" : "h") + std::to_string(i);
   return line + "\n";
 }();
+// A header of one quoted field whose line feed stands past its 99th byte.
+const std::string kLongHeader = "\"" + std::string(120, 'h') + "\ni\"\n";
 const std::string kPositionRange = "the field position must be a number from 1 to 100";
 const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (ascending), d (descending)";
 
@@ -643,6 +645,18 @@ INSTANTIATE_TEST_SUITE_P(
              "{\"file\":\"data.csv\",\"record\":2,\"line\":2,\"fault\":\"open quote\"}\n"
              "{\"file\":\"data.csv\",\"records\":2,\"line\":2,\"faults\":1,\"result\":\"open quote\"}\n",
              ""},
+        Case{"csv_warnings_give_the_line", {"--csv", "-k2:n", "data.csv"}, "\"a\nb\",0\nc,x\nd,2y\n", 0, "",
+             "quernlow-check: data.csv: warning: key 1 (field 2, NUMERIC) held no number in 1 record, which reads as "
+             "0; the first is record 2 (line 3)\n"
+             "quernlow-check: data.csv: warning: key 1 (field 2, NUMERIC) went on after its number in 1 record, of "
+             "which only the number was compared; the first is record 3 (line 4), \"2y\" read as 2, then \"y\"\n"},
+        Case{"csv_json_warnings_give_the_line", {"--json", "--csv", "-k2:n", "data.csv"}, "\"a\nb\",0\nc,x\nd,2y\n", 0,
+             "{\"file\":\"data.csv\",\"warning\":\"no number\",\"key\":1,\"field\":2,\"attribute\":\"numeric\","
+             "\"order\":\"ascending\",\"records\":1,\"first\":2,\"line\":3}\n"
+             "{\"file\":\"data.csv\",\"warning\":\"more than a number\",\"key\":1,\"field\":2,\"attribute\":"
+             "\"numeric\",\"order\":\"ascending\",\"records\":1,\"first\":3,\"line\":4,\"text\":\"2y\",\"rest\":\"y\"}\n"
+             "{\"file\":\"data.csv\",\"records\":3,\"line\":4,\"faults\":0,\"result\":\"in order\"}\n",
+             ""},
         Case{"csv_header_name_keeps_its_blanks", {"--csv", "--header", "-k", "Order Date:n", "data.csv"},
              "id,Order Date\na,3\nb,2\n", 1,
              "data.csv:3 (line 3): out of order at key 1 (field 2, NUMERIC, ascending): 2 after 3\n", ""},
@@ -655,6 +669,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "last record of p1.csv)\n",
                        ""},
                   {{"p1.csv", "\"h\ni\"\nb\n"}, {"p2.csv", "\"h\ni\"\na\n"}}),
+        alongside(Case{"csv_seam_after_a_header_with_a_line_feed_past_byte_99",
+                       {"--csv", "--sequence", "--header", "p1.csv", "p2.csv"}, "", 1,
+                       "p2.csv:2 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): a after b (after the "
+                       "last record of p1.csv)\n",
+                       ""},
+                  {{"p1.csv", kLongHeader + "b\n"}, {"p2.csv", kLongHeader + "a\n"}}),
+        alongside(Case{"csv_seam_after_a_header_of_100_fields", {"--csv", "--sequence", "--header", "p1.csv", "p2.csv"},
+                       "", 1,
+                       "p2.csv:2 (line 2): out of order at key 1 (field 1, CHARACTER, ascending): a after b (after the "
+                       "last record of p1.csv)\n",
+                       ""},
+                  {{"p1.csv", kHundredFields + "b\n"}, {"p2.csv", kHundredFields + "a\n"}}),
         // Keys named by the header's fields
         Case{"key_named_by_the_header", {"--header", "-k", "Order Date:n:d", "-k1", "data.csv"},
              "id, Order Date\na,3\nb,4\n", 1,
@@ -679,10 +705,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"key_named_in_a_header_of_100_fields_never_checks_by_another_key", {"--header", "-k", "h1", "data.csv"},
              kHundredFields + kHundredFields, 2, "",
              "quernlow-check: data.csv: the header has 100 fields or more: give keys by position\n"},
-        Case{"csv_sequence_reads_a_header_of_100_fields_as_trouble", {"--csv", "--header", "--sequence", "data.csv"},
-             kHundredFields + kHundredFields, 2, "",
-             "quernlow-check: data.csv: the header has 100 fields or more: --csv --sequence reads headers of at most "
-             "99 fields\n"},
         refused("key_name_without_header", {"-kid"}, "the key 'id' names a field: that needs --header, or give its position"),
         // The keys as `sort` writes them, refused with ours
         refused("sort_key_1_1", {"-k1,1"}, "invalid key '1,1': write it -k1; a key is POS[:c|n][:a|d], one field each"),

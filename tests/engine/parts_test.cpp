@@ -143,6 +143,7 @@ const Change kStandardChanges[] = {
     {"a_quote_left_open_to_the_end", [](int i) { return key(i) + ",\"open\n" + std::string(200, 'x') + "\n"; }},
     {"a_quote_inside_unquoted_text", [](int i) { return key(i) + "\"x\n" + key(i) + ",\"a\nb\"\r\n"; }},
     {"a_short_record_over_lines", [](int i) { return "\"" + key(i) + "\n,\"\n"; }},
+    {"a_number_and_more_over_lines", [](int i) { return key(i) + ",\"1\nkg\"\n"; }},
     {"a_long_key_equal_but_past_byte_99",
      [](int i) { return key(i) + std::string(110, 'x') + "b,1\n" + key(i) + std::string(110, 'x') + "a,0\n"; }},
 };

@@ -56,6 +56,9 @@ SEQUENCES = [
      {"all": True, "keys": [1, 2]}, [(1, 1, "short", None), (1, 3, "short", None)]),
     ("csv_seam_after_headers_over_two_lines", [b"b\n", b"a\n\"c\n"],
      {"all": True, "header": True, "csv": True, "_header": b'"h\ni"\n'}, [(1, 2, "order", 0), (1, 3, "open quote", None)]),
+    ("csv_seam_after_a_header_with_a_line_feed_past_byte_99", [b"b\n", b"a\n"],
+     {"header": True, "csv": True, "_header": b'"' + b"h" * 120 + b'\ni"\n'}, [(1, 2, "order", 0)]),
+    ("csv_seam_compares_keys_whole", [b"x" * 150 + b"1\n", b"x" * 150 + b"0\n"], {"csv": True}, [(1, 1, "order", 0)]),
 ]
 
 

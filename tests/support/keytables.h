@@ -27,6 +27,7 @@ struct Reading {
   bool header = false;
   bool unique = false;
   engine::NumberFormat numbers = engine::kPointDecimal;
+  engine::Rules rules = engine::Rules::Own;
 };
 
 // The Description of a check by `keys`, read as `reading` says.
@@ -39,6 +40,7 @@ inline engine::Description describe(std::initializer_list<Key> keys, Reading rea
   d.header = reading.header;
   d.unique = reading.unique;
   d.numbers = reading.numbers;
+  d.rules = reading.rules;
   return d;
 }
 

@@ -27,27 +27,36 @@ inline std::string faulttexts(const engine::Fault& f) {
 // "endmark 7"; "" when there are none.
 inline std::string surprisetexts(const engine::Surprises& s) {
   std::string out;
+  // A first record's line where the standard rules set one other than its number.
+  const auto line = [](long long record, long long l) {
+    return l != 0 && l != record ? " (line " + std::to_string(l) + ")" : std::string();
+  };
   for (int k = 0; k < SEQ_MAX_KEYS; ++k) {
     if (s.nonumber[k] != 0)
       out += "nonumber k" + std::to_string(k + 1) + " " + std::to_string(s.nonumber[k]) + " first " +
-             std::to_string(s.firstnonumber[k]) + "; ";
+             std::to_string(s.firstnonumber[k]) + line(s.firstnonumber[k], s.nonumberline[k]) + "; ";
     if (s.morethan[k] != 0)
       out += "morethan k" + std::to_string(k + 1) + " " + std::to_string(s.morethan[k]) + " first " +
-             std::to_string(s.firstmorethan[k]) + " [" + s.firstmoretext[k] + "]; ";
+             std::to_string(s.firstmorethan[k]) + line(s.firstmorethan[k], s.morethanline[k]) + " [" +
+             s.firstmoretext[k] + "]; ";
     if (s.firstcutequal[k] != 0) out += "cutequal k" + std::to_string(k + 1) + " at " + std::to_string(s.firstcutequal[k]) + "; ";
   }
   if (s.zeroended != 0)
-    out += "zeroended " + std::to_string(s.zeroended) + " first " + std::to_string(s.firstzeroended) + "; ";
+    out += "zeroended " + std::to_string(s.zeroended) + " first " + std::to_string(s.firstzeroended) +
+           line(s.firstzeroended, s.zeroendedline) + "; ";
   if (s.endmark != 0) out += "endmark " + std::to_string(s.endmark) + "; ";
   return out;
 }
 
 // The keys of the first and of the last record cut so far:
-// "first 2 [a | 1] last 5 [c | 3]", "-" for none.
+// "first 2 [a | 1] last 5 [c | 3]", "-" for none; the line a record starts
+// on where it is not its number: "last 5 (line 7) [c | 3]".
 inline std::string edgetexts(const engine::Checker& c) {
   const auto keys = [](const engine::RecordKeys* r) {
     if (r == nullptr) return std::string("-");
-    std::string s = std::to_string(r->record) + " [";
+    std::string s = std::to_string(r->record);
+    if (r->line != r->record) s += " (line " + std::to_string(r->line) + ")";
+    s += " [";
     for (int k = 0; k < r->nkeys; ++k) s += (k > 0 ? " | " : "") + std::string(r->key(k));
     return s + "]";
   };
