@@ -278,7 +278,7 @@ LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
         if (!cut.quick(rec, len, marks, kMarked)) cut.feed(rec, len);
         ++loop.records;
         records.counted();
-        loop.line = records.line();
+        loop.line = loop.cur->line = records.line();
         if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
         if (!takerecord(loop, cut, rec, len, true, stop)) {
           stopped = true;
