@@ -21,16 +21,8 @@ start_app "$fixtures/people.csv"
 await_window
 xdotool windowactivate --sync "$window"
 
-# With the focus on EXECUTE: runs the check and closes its message box.
-execute() {
-  xdotool key space
-  wait_active other >/dev/null
-  xdotool key Return
-  wait_active is_main >/dev/null
-}
-
 xdotool key Tab Tab  # EXIT -> INPUT-FILE -> EXECUTE
-execute
+press_execute
 has_open "$fixtures/people.csv" || { echo "by the comma the check did not stop at a fault"; exit 1; }
 echo "by the comma, the check stopped at a fault"
 
@@ -42,7 +34,7 @@ sleep 0.3
 echo "choosing SEMICOLON ended the check"
 xdotool key Tab space  # DELIMITER -> HEADER, turn it on
 xdotool key Tab Tab Tab Tab Tab  # HEADER -> DECIMAL , -> STANDARD CSV -> EXIT -> INPUT-FILE -> EXECUTE
-execute
+press_execute
 ! has_open "$fixtures/people.csv" || { echo "with SEMICOLON and HEADER the check stopped at a fault"; exit 1; }
 echo "with SEMICOLON and HEADER the check completed"
 

@@ -19,16 +19,8 @@ start_app "$fixtures/notes.csv"
 await_window
 xdotool windowactivate --sync "$window"
 
-# With the focus on EXECUTE: runs the check and closes its message box.
-execute() {
-  xdotool key space
-  wait_active other >/dev/null
-  xdotool key Return
-  wait_active is_main >/dev/null
-}
-
 xdotool key Tab Tab  # EXIT -> INPUT-FILE -> EXECUTE
-execute
+press_execute
 has_open "$fixtures/notes.csv" || { echo "by lines the check did not stop at a fault"; exit 1; }
 echo "by lines, the check stopped at a fault"
 
@@ -38,7 +30,7 @@ sleep 0.3
 ! has_open "$fixtures/notes.csv" || { echo "turning STANDARD CSV on did not end the check"; exit 1; }
 echo "turning STANDARD CSV on ended the check"
 xdotool key Tab Tab Tab  # STANDARD CSV -> EXIT -> INPUT-FILE -> EXECUTE
-execute
+press_execute
 ! has_open "$fixtures/notes.csv" || { echo "by the standard rules the check stopped at a fault"; exit 1; }
 echo "by the standard rules the check completed"
 

@@ -94,6 +94,14 @@ wait_active() {
   return 1
 }
 
+# With the focus on EXECUTE: runs the check and closes its message box.
+press_execute() {
+  xdotool key space
+  wait_active other >/dev/null
+  xdotool key Return
+  wait_active is_main >/dev/null
+}
+
 # The program has `path` open.
 has_open() { ls -l "/proc/$app/fd" 2>/dev/null | grep -F -- "-> $1" >/dev/null; }
 
