@@ -35,7 +35,7 @@ LoopStop Comparison::fast(const FastPath& fast, BlockReader& block, StandardReco
   loop.cancel = std::move(stop);
   loop.line = line_;
   const long long cutafter = records_ + (header ? 1 : 0);
-  const LoopStop got = standard != nullptr ? checkstandard(loop, *standard) : fast.check(loop);
+  const LoopStop got = standard != nullptr ? fast.checkstandard(loop, *standard) : fast.check(loop);
   line_ = loop.line;
   prev_ = loop.prev;
   cur_ = loop.cur;

@@ -45,7 +45,7 @@ class Comparison {
   }
 
   // Runs the fast record loop `fast` on the caller's reader `block` (by the
-  // standard rules, checkstandard() on its records `standard`) up to
+  // standard rules, FastPath::checkstandard on its records `standard`) up to
   // `stopat` records (`header`: the next record is the header line; false
   // once it is read), adding the records it reads; what it stops with.  At
   // a fault, the end of the input or a read error (not a pause, nor the

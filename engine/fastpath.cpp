@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bytes16.h"
+#include "standard.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -153,9 +154,9 @@ Simd bestsimd() {
 }
 
 const FastPath& fastpath(Simd simd) {
-  static const FastPath base{sse2::marklines, sse2::cutkeys, sse2::check};
+  static const FastPath base{sse2::marklines, sse2::cutkeys, sse2::check, sse2::checkstandard};
 #if QUERNLOW_X86
-  static const FastPath wide{avx2::marklines, avx2::cutkeys, avx2::check};
+  static const FastPath wide{avx2::marklines, avx2::cutkeys, avx2::check, avx2::checkstandard};
   if (simd == Simd::Avx2 && bestsimd() == Simd::Avx2) return wide;
 #endif
   return base;

@@ -49,7 +49,7 @@ struct RecordLoop {
   FieldSet* shortfields = nullptr;
   // The surprises of the records the loop has cut, numbered as `records`.
   Surprises surprises{};
-  // By the standard rules (checkstandard()), the line on which the record
+  // By the standard rules (FastPath::checkstandard), the line on which the record
   // counted last starts; by the check's own rules it stays as it is.
   long long line = 0;
 };
@@ -86,6 +86,12 @@ struct FastPath {
   // or the input ends, or the loop pauses; publishes progress every 4096
   // records and once a block in a long line.
   LoopStop (*check)(RecordLoop& loop);
+  // The same by the standard rules, for the records of `records`, which
+  // reads loop.block: keys compared whole; loop.line is the line on which
+  // the record counted last starts; and SEQ_OPEN_QUOTE when the input ends
+  // inside the quotes of a record, which is counted and neither cut nor
+  // compared (standard.h).
+  LoopStop (*checkstandard)(RecordLoop& loop, StandardRecords& records);
 };
 
 const FastPath& fastpath(Simd simd);

@@ -21,7 +21,7 @@ void Part::run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel
     standard->restart(1);
   }
   block->keepcr(bystandard);
-  const auto check = [&](RecordLoop& loop) { return bystandard ? checkstandard(loop, *standard) : fast.check(loop); };
+  const auto check = [&](RecordLoop& loop) { return bystandard ? fast.checkstandard(loop, *standard) : fast.check(loop); };
   RecordLoop loop{*block, plan, &keysets[0], &keysets[1], 0, true, progress};
   loop.shortfields = &shortfields;
   loop.cancel = std::move(cancel);

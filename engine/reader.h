@@ -283,10 +283,8 @@ inline Marks64 marks64(const char* p, Bytes16 delimiter) {
 // then this answers false, for the stepper to read the line.  Else true,
 // with `inside` telling whether the line's line feed stands inside quotes.
 // Reads whole groups of 64: p[n, n + 64) must be readable too, as behind
-// every record of BlockReader.  The marks of the first `room` groups go to
-// marks[0, room), with only the separators that stand outside quotes.
-inline bool quotewalk(const char* p, std::size_t n, char delimiter, bool& inside, Marks64* marks = nullptr,
-                      std::size_t room = 0) {
+// every record of BlockReader.
+inline bool quotewalk(const char* p, std::size_t n, char delimiter, bool& inside) {
   const Bytes16 d = broadcast16(delimiter);
   std::uint64_t within = inside ? ~std::uint64_t{0} : 0;  // every bit: inside before this group
   std::uint64_t after = inside ? 0 : 1;                   // bit 0: the byte before may open quotes
@@ -302,7 +300,6 @@ inline bool quotewalk(const char* p, std::size_t n, char delimiter, bool& inside
     x ^= within;  // bit i: inside quotes at byte i, a quote that opens them included
     const std::uint64_t opening = m.quotes & x;
     std::uint64_t bad = opening & ~(((m.seps | m.quotes) << 1) | after);
-    if (at / 64 < room) marks[at / 64] = {m.quotes, m.seps & ~x};
     const std::size_t left = n - at;
     if (left <= 64) {
       if (left < 64) bad &= (std::uint64_t{1} << left) - 1;
@@ -346,11 +343,12 @@ class StandardRecords {
   Read next(const char** rec, std::size_t* len);
   // True between records: the next piece starts one.
   bool between() const { return !inrecord_; }
-  // Counts a record that the caller took between records from the block
-  // reader's lines() (handed back with skip()): one whole line whose line
-  // feed stands outside quotes (quotewalk()).
-  void counted() {
-    ++lines_;
+  // Counts `n` records that the caller took between records from the block
+  // reader's lines() (handed back with skip()): each one whole line whose
+  // line feed stands outside quotes (quotewalk()).
+  void counted(long long n) {
+    if (n == 0) return;
+    lines_ += n;
     line_ = lines_;
   }
   long long line() const { return line_; }

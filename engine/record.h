@@ -158,12 +158,35 @@ constexpr std::uint16_t kShapeNegative = 1u << 10;
   return static_cast<std::uint16_t>(0x8000u | len | point << 5 | negative << 10);
 }
 
+// keyshape() for a key text cut by the standard rules, text[0, len), whose
+// blanks are text: the shape of the text between the blanks around it
+// (which a number may have, " 12 " reading as 12), with the blanks before
+// it, up to 15, in bits 11 to 14.  Two texts of one shape then hold their
+// numbers in the same bytes, [0, shapedlength(shape)), and those bytes
+// compare as keyshape() says.  0 for a text with more blanks before it, for
+// one that keyshape() gives no shape, and when `unshaped` (KeyPlan) is set.
+// Reads the 32 bytes at `text`.
+[[gnu::always_inline]] inline std::uint16_t standardshape(const char* text, unsigned len, unsigned unshaped) {
+  unsigned lead = 0;
+  while (lead < len && lead < 16 && text[lead] == ' ') ++lead;
+  unsigned end = len;
+  while (end > lead && text[end - 1] == ' ') --end;
+  if (lead > 15) return 0;
+  const std::uint16_t shape = keyshape(text + lead, (end - lead) | unshaped);
+  return shape == 0 ? 0 : static_cast<std::uint16_t>(shape | lead << 11);
+}
+// The bytes of a shaped key text that its comparison reads: the blanks
+// before its number (standardshape()) and the number.
+constexpr int shapedlength(std::uint16_t shape) { return (shape & 0x1F) + (shape >> 11 & 0xF); }
+
 // Fills what the fast cutters leave: keys that share a field (their cut
 // flags too), and the shapes of NUMERIC keys with their unshaped flags; no
 // key has its number yet.
 // kKeys, when above 0, is plan.nkeys as a constant, with every key on a
-// field of its own: the loops over the keys then unroll.
-template <int kKeys = 0>
+// field of its own: the loops over the keys then unroll.  kWhole: the keys
+// were cut whole, by the standard rules, none of them spilled
+// (standardshape(), and no spill on a key that shares a field).
+template <int kKeys = 0, bool kWhole = false>
 [[gnu::always_inline]] inline void finishkeys(const KeyPlan& plan, KeySet& out) {
   if (!plan.finish) return;
   out.numbered = 0;
@@ -174,9 +197,11 @@ template <int kKeys = 0>
       std::memcpy(out.text[k], out.text[first], SEQ_FIELD_SIZE);
       out.len[k] = out.len[first];
       if ((out.flags & cutbit(first)) != 0) out.flags |= cutbit(k);
+      if (kWhole && !out.spill[k].empty()) out.spill[k].clear();
     }
     if (plan.numeric[k]) {
-      const std::uint16_t shape = keyshape(out.text[k], out.len[k] | plan.unshaped);
+      const std::uint16_t shape = kWhole ? standardshape(out.text[k], out.len[k], plan.unshaped)
+                                         : keyshape(out.text[k], out.len[k] | plan.unshaped);
       out.shape[k] = shape;
       out.flags |= unsigned{shape == 0} << k;
     }
@@ -332,10 +357,16 @@ template <bool kWhole = false>
       const bool before = order > 0 ? p < q : p > q;
       return before ? Verdict::InOrder : Verdict::OutOfOrder;
     }
-    c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
+    if constexpr (kWhole) {
+      const int n = shapedlength(static_cast<std::uint16_t>(shape));  // blanks after the number are no part of it
+      c = comparetext(prev.text[k], n, cur.text[k], n);
+    } else {
+      c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
+    }
     if ((shape & kShapeNegative) != 0) c = -c;
   } else if constexpr (kWhole) {
-    c = prev.whole(k).compare(cur.whole(k));  // bytes as unsigned, as comparetext()
+    if ((prev.spill[k].size() | cur.spill[k].size()) == 0) c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
+    else c = prev.whole(k).compare(cur.whole(k));  // bytes as unsigned, as comparetext()
   } else {
     c = comparetext(prev.text[k], prev.len[k], cur.text[k], cur.len[k]);
   }

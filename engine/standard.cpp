@@ -87,47 +87,6 @@ void StandardCutter::setkey(int k, const char* text, std::size_t len) {
   }
 }
 
-bool StandardCutter::quick(const char* p, std::size_t len, const Marks64* marks, std::size_t count) {
-  if (done_) return true;  // no key: nothing to cut
-  assert(out_ != nullptr && fields_ == nullptr && field_ == 0 && j_ == 0);
-  const Bytes16 delimiter = broadcast16(plan_.delimiter);
-  const bool walked = count * 64 > len;  // the separators inside quotes are known
-  int fields = 0;                        // separators so far
-  std::size_t from = 0;                  // where the field being cut starts
-  for (std::size_t at = 0;; at += 64) {
-    // Where a field may end, and its quotes: past the end of the record
-    // too, masked below.
-    const Marks64 m = walked ? marks[at / 64] : marks64(p + at, delimiter);
-    std::uint64_t stop = m.seps | m.quotes;
-    if (len - at < 64) stop = (stop & ((std::uint64_t{1} << (len - at)) - 1)) | std::uint64_t{1} << (len - at);
-    for (; stop != 0; stop &= stop - 1) {
-      const std::size_t to = at + static_cast<std::size_t>(std::countr_zero(stop));
-      const bool end = to == len || p[to] == '\n';  // the record ends: its last field with it
-      const int k = plan_.want[fields];
-      if (!end && p[to] == '"') {
-        if (!walked || k >= 0) return false;
-        continue;  // a quote in a field that is no key
-      }
-      if (k >= 0) {
-        if (end && to > 0 && p[to - 1] == '\r') return false;  // dropped, where it is no text
-        setkey(k, p + from, to - from);
-      }
-      if (end) {
-        n_ = fields + 1;
-      } else if (++fields == SEQ_MAX_FIELDS) {  // the fields after the 100th are ignored
-        n_ = SEQ_MAX_FIELDS;
-      } else if (allcut(plan_, fields)) {
-        n_ = fields + 1;
-      } else {
-        from = to + 1;
-        continue;
-      }
-      done_ = true;
-      return true;
-    }
-  }
-}
-
 void StandardCutter::feed(const char* p, std::size_t len) {
   const Bytes16 delimiter = broadcast16(plan_.delimiter);
   for (const char* const end = p + len; p < end && !done_; ++p) {
@@ -200,7 +159,7 @@ int StandardCutter::finish() {
         out.spill[k] = out.spill[first];
       }
       if (plan_.numeric[k]) {
-        const std::uint16_t shape = out.spill[k].empty() ? keyshape(out.text[k], out.len[k] | plan_.unshaped) : 0;
+        const std::uint16_t shape = out.spill[k].empty() ? standardshape(out.text[k], out.len[k], plan_.unshaped) : 0;
         out.shape[k] = shape;
         out.flags |= unsigned{shape == 0} << k;
       }
@@ -210,11 +169,6 @@ int StandardCutter::finish() {
 }
 
 namespace {
-
-// The groups of 64 bytes of a line whose marks the record loop keeps from
-// the walk through its quoting, for the cutter: lines of up to 255 bytes
-// are cut from them whatever their quotes.
-constexpr std::size_t kMarked = 4;
 
 // Compares a record that `cut` has been fed, rec[0, len) when it came
 // whole, after the record before it.  False when the loop stops there,
@@ -248,74 +202,33 @@ bool takerecord(RecordLoop& loop, StandardCutter& cut, const char* rec, std::siz
 
 }  // namespace
 
-LoopStop checkstandard(RecordLoop& loop, StandardRecords& records) {
-  const KeyPlan& plan = loop.plan;
-  BlockReader& block = loop.block;
-  LoopStop stop{SEQ_COMPLETED, 0};
-  for (;;) {
-    if (loop.cancel.stop_requested()) {
-      stop.code = kLoopPaused;
-      break;
-    }
-    // The usual record, one whole line at hand whose line feed stands
-    // outside quotes, taken from the block reader's lines here; the first
-    // that is not goes to StandardRecords below.
-    if (records.between()) {
-      BlockReader::Lines lines = block.lines();
-      bool stopped = false;
-      for (;;) {
-        const BlockReader::Lines before = lines;
-        const char* rec = nullptr;
-        std::size_t len = 0;
-        bool inside = false;
-        Marks64 marks[kMarked];
-        if (!lines.next(rec, len)) break;
-        if (!quotewalk(rec, len, plan.delimiter, inside, marks, kMarked) || inside) {
-          lines = before;
-          break;
-        }
-        StandardCutter cut(plan, *loop.cur, nullptr);
-        if (!cut.quick(rec, len, marks, kMarked)) cut.feed(rec, len);
-        ++loop.records;
-        records.counted();
-        loop.line = loop.cur->line = records.line();
-        if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
-        if (!takerecord(loop, cut, rec, len, true, stop)) {
-          stopped = true;
-          break;
-        }
-      }
-      block.skip(lines);
-      if (stopped) break;
-    }
-    const char* rec = nullptr;
-    std::size_t len = 0;
-    Read r = records.next(&rec, &len);
-    // The fields of a whole record are cut only when it is short; those of
-    // a record in pieces as they come.
-    const bool whole = r == Read::Record;
-    StandardCutter cut(plan, *loop.cur, whole ? nullptr : loop.shortfields);
-    while (r == Read::Part) {
-      cut.feed(rec, len);
-      publish(loop, loop.records);  // once a block: a long record is no long silence
-      if (loop.cancel.stop_requested()) break;  // the record is lost, as the check ends
-      r = records.next(&rec, &len);
-    }
-    if (r != Read::Record) {
-      stop.code = r == Read::Part ? kLoopPaused : r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR;
-      break;
-    }
-    if (!whole || !cut.quick(rec, len, nullptr, 0)) cut.feed(rec, len);
-    ++loop.records;
-    loop.line = loop.cur->line = records.line();
-    if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
-    if (records.openquote()) {  // never closed: neither cut nor compared
-      stop.code = SEQ_OPEN_QUOTE;
-      break;
-    }
-    if (!takerecord(loop, cut, rec, len, whole, stop)) break;
+bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop) {
+  const char* rec = nullptr;
+  std::size_t len = 0;
+  Read r = records.next(&rec, &len);
+  // The fields of a whole record are cut only when it is short; those of
+  // a record in pieces as they come.
+  const bool whole = r == Read::Record;
+  StandardCutter cut(loop.plan, *loop.cur, whole ? nullptr : loop.shortfields);
+  while (r == Read::Part) {
+    cut.feed(rec, len);
+    publish(loop, loop.records);  // once a block: a long record is no long silence
+    if (loop.cancel.stop_requested()) break;  // the record is lost, as the check ends
+    r = records.next(&rec, &len);
   }
-  return stop;
+  if (r != Read::Record) {
+    stop.code = r == Read::Part ? kLoopPaused : r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR;
+    return false;
+  }
+  cut.feed(rec, len);
+  ++loop.records;
+  loop.line = loop.cur->line = records.line();
+  if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
+  if (records.openquote()) {  // never closed: neither cut nor compared
+    stop.code = SEQ_OPEN_QUOTE;
+    return false;
+  }
+  return takerecord(loop, cut, rec, len, whole, stop);
 }
 
 }  // namespace engine

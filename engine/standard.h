@@ -29,17 +29,6 @@ class StandardCutter {
   StandardCutter(const KeyPlan& plan, FieldSet& fields);
   // The next piece, p[0, len).
   void feed(const char* p, std::size_t len);
-  // Cuts a whole record, p[0, len), in one go, from the marks of its
-  // separators: `marks` holds those of its first `count` groups of 64 bytes
-  // as quotewalk() gives them (separators outside quotes).  When they cover
-  // the record, a key field with no quote is cut so; else (fewer marks or
-  // none) only a record with no quote before the end of the last field it
-  // needs.  Returns false for any other record, and for a key field that is
-  // its last with a carriage return right before the record's end, which
-  // feed() then cuts (writing over the keys this may have stored); only for
-  // a cutter of keys without fields that has been fed nothing.  Reads whole
-  // groups of 64 bytes: p[len, len + 64) must be readable too.
-  bool quick(const char* p, std::size_t len, const Marks64* marks, std::size_t count);
   // After the last piece: the record's number of fields when below
   // plan.need (fields->count too), else some count of at least plan.need,
   // its keys then finished as finishkeys() does (shapes, shared fields).
@@ -66,12 +55,27 @@ class StandardCutter {
   int n_ = 0;
 };
 
-// The record loop (FastPath::check's contract, fastpath.h) by the standard
-// rules: the records of `records`, which reads loop.block, cut by a
-// StandardCutter and compared whole.  loop.line is the line on which the
-// record counted last starts.  Besides the answers of FastPath::check:
+// The record loop by the standard rules (FastPath::checkstandard, built
+// for each instruction set in scan.inc) takes the usual record, one whole
+// line whose line feed stands outside quotes, from the block reader's
+// lines; every other record from StandardRecords, here.  Reads the next
+// record of `records`, in pieces if it comes so, cuts it with a
+// StandardCutter, counts it (loop.line, and its keys' line, the line on
+// which it starts) and compares it, as FastPath::check's contract
+// (fastpath.h) says.  True when the loop goes on; false when it stops
+// there, with `stop` saying why: the answers of FastPath::check, and
 // SEQ_OPEN_QUOTE when the input ends inside the quotes of a record, which
 // is counted and neither cut nor compared.
-LoopStop checkstandard(RecordLoop& loop, StandardRecords& records);
+bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop);
+
+// What the record loop's cutter of one whole line by the standard rules
+// answers, besides the record's count of fields: the line is no whole
+// record as its quote bits read it (its line feed stands inside quotes, or
+// a quote after text outside quotes, which the stepper reads), for
+// standardrecord(); or a whole record whose keys a StandardCutter cuts (a
+// key field longer than 99 bytes or with quotes inside its text, or a short
+// record).
+constexpr int kNoWholeRecord = -1;
+constexpr int kCutByStepper = -2;
 
 }  // namespace engine

@@ -333,6 +333,10 @@ const CheckCase kNumbers[] = {
      {{{SEQ_ORDER, 3, 1}, 3}, {{SEQ_COMPLETED, 3, 0}, 3}}},
     {"a NUMERIC key longer than 99 bytes is read whole", std::string(110, ' ') + "5\n" + std::string(110, ' ') + "4\n",
      numeric(standard({0})), {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"NUMERIC keys padded alike or not compare as their numbers", "  12\n  11\n  13\n -12\n", numeric(standard({0})),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_ORDER, 4, 1}, 4}, {{SEQ_COMPLETED, 4, 0}, 4}}},
+    {"blanks after a NUMERIC key's number are no part of it", "12  \n12\n 1\n 1 \n", numeric(standard({0}, true)),
+     {{{SEQ_DUPLICATE, 2, 1}, 2}, {{SEQ_DUPLICATE, 4, 1}, 4}, {{SEQ_COMPLETED, 4, 0}, 4}}},
 };
 
 struct Calls {
