@@ -322,6 +322,10 @@ const CheckCase kChecks[] = {
     {"a delimiter inside quotes is text", "\"a,z\",1\n\"a,b\",2\n", standard({1}), {{{SEQ_COMPLETED, 2, 0}, 2}}},
     {"an empty file is in order", "", standard({0}), {{{SEQ_COMPLETED, 0, 0}, 0}}},
     {"a check without keys counts the records", "b\n\"a\nc\"\na\n", standard({}), {{{SEQ_COMPLETED, 3, 0}, 4}}},
+    {"a quote that opens in the last of 128 bytes of a line goes on into the next line",
+     "a\nk1," + std::string(122, 'x') + ",\"\ntail\"\nk0\n", standard({0}), {{{SEQ_ORDER, 3, 1}, 4}, {{SEQ_COMPLETED, 3, 0}, 4}}},
+    {"a quote that opens in the last of 200 bytes of a line goes on into the next line",
+     "a\nk1," + std::string(194, 'x') + ",\"\ntail\"\nk0\n", standard({0}), {{{SEQ_ORDER, 3, 1}, 4}, {{SEQ_COMPLETED, 3, 0}, 4}}},
 };
 
 engine::Description numeric(engine::Description d) {
