@@ -364,20 +364,30 @@ Calls runcase(const CheckCase& c, testing_support::Checker& checker, const std::
 
 class Checks : public testing::TestWithParam<CheckCase> {};
 
-// Every path, and the fast one at blocks that cut records anywhere, gives
-// the answers of the table, and the same faults and surprises.
+// Every path, and the fast one at blocks that cut records anywhere and in
+// both of its instruction sets, gives the answers of the table, and the same
+// faults and surprises.
 TEST_P(Checks, AnswerAsTheTableSaysOnEveryPath) {
   const CheckCase& c = GetParam();
   const std::string path = testing_support::writefile("standard-check", c.text);
   testing_support::Checker plainchecker(testing_support::Path::Plain);
   const Calls plain = runcase(c, plainchecker, path);
   EXPECT_EQ(plain.answers, c.answers);
-  for (const std::size_t block : {engine::Checker::kDefaultBlock, std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
-    testing_support::Checker checker(testing_support::Path::Fast, block);
+  // The processor's own instruction set at each block, and the baseline
+  // set's 16-byte groups at two.
+  const struct {
+    std::size_t block;
+    engine::Simd simd;
+  } runs[] = {{engine::Checker::kDefaultBlock, engine::bestsimd()}, {1, engine::bestsimd()},
+              {3, engine::bestsimd()},  {64, engine::bestsimd()},
+              {engine::Checker::kDefaultBlock, engine::Simd::Sse2}, {64, engine::Simd::Sse2}};
+  for (const auto& run : runs) {
+    testing_support::Checker checker(testing_support::Path::Fast, run.block, run.simd);
     const Calls fast = runcase(c, checker, path);
-    EXPECT_EQ(fast.answers, c.answers) << "block " << block;
-    EXPECT_EQ(fast.faults, plain.faults) << "block " << block;
-    EXPECT_EQ(fast.surprises, plain.surprises) << "block " << block;
+    const std::string where = "block " + std::to_string(run.block) + (run.simd == engine::Simd::Sse2 ? ", SSE2" : "");
+    EXPECT_EQ(fast.answers, c.answers) << where;
+    EXPECT_EQ(fast.faults, plain.faults) << where;
+    EXPECT_EQ(fast.surprises, plain.surprises) << where;
   }
 }
 
