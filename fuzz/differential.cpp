@@ -130,7 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(stop.code != SEQ_OPEN_QUOTE || reading.rules == engine::Rules::Standard,
                 "only the standard rules leave a quote open");
   const auto fault = [](int code) { return code == SEQ_SHORT || code == SEQ_ORDER || code == SEQ_DUPLICATE; };
+  // Compressed bytes may decode to a hundred thousand faults, each a call
+  // of three checks: the first few thousand are compared, so that one input
+  // never takes the fuzzer's time (past its 10-second limit).
+  constexpr int kMostCalls = 3000;
   while (fault(stop.code)) {
+    if (callno == kMostCalls) return 0;
     const long long before = stop.records;
     stop = both(SEQ_CONTINUE, ++callno);
     fuzz::require(!fault(stop.code) || stop.records > before, "every stop is at a later record");
