@@ -351,6 +351,19 @@ class StandardRecords {
     lines_ += n;
     line_ = lines_;
   }
+  // Takes over the record whose first line the caller took between
+  // records from the block reader's lines() (handed back with skip()): one
+  // whole line, from file offset `from`, whose line feed stands inside
+  // quotes.  next() then hands out the rest of the record, as the parts
+  // after its first.
+  void goeson(unsigned long long from) {
+    ++lines_;
+    line_ = lines_;
+    from_ = from;
+    inrecord_ = true;
+    onlycr_ = false;
+    step_ = StandardStepper::inquotes(delimiter_);
+  }
   long long line() const { return line_; }
   bool openquote() const { return open_; }
   // The block reader it reads.

@@ -170,13 +170,11 @@ int StandardCutter::finish() {
 
 namespace {
 
-// Compares a record that `cut` has been fed, rec[0, len) when it came
-// whole, after the record before it.  False when the loop stops there,
-// with `stop` telling why.
-bool takerecord(RecordLoop& loop, StandardCutter& cut, const char* rec, std::size_t len, bool whole,
-                LoopStop& stop) {
+// Compares a record cut into loop.cur with `n` fields, rec[0, len) when
+// it came whole, after the record before it.  False when the loop stops
+// there, with `stop` telling why.
+bool takerecord(RecordLoop& loop, int n, const char* rec, std::size_t len, bool whole, LoopStop& stop) {
   const KeyPlan& plan = loop.plan;
-  const int n = cut.finish();
   if (loop.header) {
     loop.header = false;  // counted, and nothing else
   } else {
@@ -228,7 +226,30 @@ bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop) 
     stop.code = SEQ_OPEN_QUOTE;
     return false;
   }
-  return takerecord(loop, cut, rec, len, whole, stop);
+  return takerecord(loop, cut.finish(), rec, len, whole, stop);
+}
+
+bool standardrest(RecordLoop& loop, StandardRecords& records, int n, LoopStop& stop) {
+  const char* rec = nullptr;
+  std::size_t len = 0;
+  Read r = records.next(&rec, &len);
+  while (r == Read::Part) {
+    publish(loop, loop.records);
+    if (loop.cancel.stop_requested()) break;  // the record is lost, as the check ends
+    r = records.next(&rec, &len);
+  }
+  if (r != Read::Record) {
+    stop.code = r == Read::Part ? kLoopPaused : r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR;
+    return false;
+  }
+  ++loop.records;
+  loop.line = loop.cur->line = records.line();
+  if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
+  if (records.openquote()) {  // never closed: neither cut nor compared
+    stop.code = SEQ_OPEN_QUOTE;
+    return false;
+  }
+  return takerecord(loop, n, rec, len, false, stop);
 }
 
 }  // namespace engine

@@ -67,14 +67,19 @@ class StandardCutter {
 // SEQ_OPEN_QUOTE when the input ends inside the quotes of a record, which
 // is counted and neither cut nor compared.
 bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop);
+// The same for a record whose keys the record loop has cut from its first
+// line, `n` its count of fields (at least plan.need), and whose first line
+// `records` has taken over (StandardRecords::goeson()): reads the rest of
+// it, then counts and compares it.
+bool standardrest(RecordLoop& loop, StandardRecords& records, int n, LoopStop& stop);
 
 // What the record loop's cutter of one whole line by the standard rules
 // answers, besides the record's count of fields: the line is no whole
-// record as its quote bits read it (its line feed stands inside quotes, or
-// a quote after text outside quotes, which the stepper reads), for
-// standardrecord(); or a whole record whose keys a StandardCutter cuts (a
-// key field longer than 99 bytes or with quotes inside its text, or a short
-// record).
+// record as its quote bits read it (its line feed stands inside quotes
+// before every key is cut, or a quote after text outside quotes, which the
+// stepper reads), for standardrecord(); or a whole record whose keys a
+// StandardCutter cuts (a key field longer than 99 bytes or with quotes
+// inside its text, or a short record).
 constexpr int kNoWholeRecord = -1;
 constexpr int kCutByStepper = -2;
 
