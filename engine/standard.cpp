@@ -198,58 +198,53 @@ bool takerecord(RecordLoop& loop, int n, const char* rec, std::size_t len, bool 
   return true;
 }
 
+// Reads a record from its piece `r`, rec[0, len), as `records` handed it
+// out, to its last, feeding each to `cut` if there is one, and counts it.
+// True with its last piece in rec[0, len), to be compared; false when the
+// loop stops, with `stop` telling why: paused inside it (the record is
+// lost, as the check ends), the end, a read error, or a quote never closed
+// (a record counted, and neither cut nor compared).
+bool readrest(RecordLoop& loop, StandardRecords& records, StandardCutter* cut, Read r, const char*& rec,
+              std::size_t& len, LoopStop& stop) {
+  while (r == Read::Part) {
+    if (cut != nullptr) cut->feed(rec, len);
+    publish(loop, loop.records);  // once a block: a long record is no long silence
+    if (loop.cancel.stop_requested()) break;
+    r = records.next(&rec, &len);
+  }
+  if (r != Read::Record) {
+    stop.code = r == Read::Part ? kLoopPaused : r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR;
+    return false;
+  }
+  if (cut != nullptr) cut->feed(rec, len);
+  ++loop.records;
+  loop.line = loop.cur->line = records.line();
+  if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
+  if (records.openquote()) {
+    stop.code = SEQ_OPEN_QUOTE;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop) {
   const char* rec = nullptr;
   std::size_t len = 0;
-  Read r = records.next(&rec, &len);
+  const Read r = records.next(&rec, &len);
   // The fields of a whole record are cut only when it is short; those of
   // a record in pieces as they come.
   const bool whole = r == Read::Record;
   StandardCutter cut(loop.plan, *loop.cur, whole ? nullptr : loop.shortfields);
-  while (r == Read::Part) {
-    cut.feed(rec, len);
-    publish(loop, loop.records);  // once a block: a long record is no long silence
-    if (loop.cancel.stop_requested()) break;  // the record is lost, as the check ends
-    r = records.next(&rec, &len);
-  }
-  if (r != Read::Record) {
-    stop.code = r == Read::Part ? kLoopPaused : r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR;
-    return false;
-  }
-  cut.feed(rec, len);
-  ++loop.records;
-  loop.line = loop.cur->line = records.line();
-  if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
-  if (records.openquote()) {  // never closed: neither cut nor compared
-    stop.code = SEQ_OPEN_QUOTE;
-    return false;
-  }
-  return takerecord(loop, cut.finish(), rec, len, whole, stop);
+  return readrest(loop, records, &cut, r, rec, len, stop) && takerecord(loop, cut.finish(), rec, len, whole, stop);
 }
 
 bool standardrest(RecordLoop& loop, StandardRecords& records, int n, LoopStop& stop) {
   const char* rec = nullptr;
   std::size_t len = 0;
-  Read r = records.next(&rec, &len);
-  while (r == Read::Part) {
-    publish(loop, loop.records);
-    if (loop.cancel.stop_requested()) break;  // the record is lost, as the check ends
-    r = records.next(&rec, &len);
-  }
-  if (r != Read::Record) {
-    stop.code = r == Read::Part ? kLoopPaused : r == Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR;
-    return false;
-  }
-  ++loop.records;
-  loop.line = loop.cur->line = records.line();
-  if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
-  if (records.openquote()) {  // never closed: neither cut nor compared
-    stop.code = SEQ_OPEN_QUOTE;
-    return false;
-  }
-  return takerecord(loop, n, rec, len, false, stop);
+  const Read r = records.next(&rec, &len);
+  return readrest(loop, records, nullptr, r, rec, len, stop) && takerecord(loop, n, rec, len, false, stop);
 }
 
 }  // namespace engine
