@@ -284,16 +284,21 @@ bool Checker::State::fastrun(const KeyPlan& plan, bool& header, long long stopat
 // is the file's as it is now.  True when `got` is then the call's answer;
 // false when the caller's reader reads on: through a part that ran to its
 // end with no fault (the part's reader goes on in its place), or, when the
-// file has changed, with every part dropped, into the rest as the file is now.
+// file has changed, with every part dropped, into the rest as the file is now;
+// or, when by the standard rules the part started inside a record, from
+// that record's start, the parts after it made anew.
 bool Checker::State::takepart(const KeyPlan& plan, LoopStop& got) {
   StandardRecords* const records = plan.rules == Rules::Standard ? standard.get() : nullptr;
   if (records != nullptr && records->pending()) {
     // By the standard rules the part started at a line start inside a
     // record (its quotes open): every part is dropped, and the caller's
-    // reader reads that record again from its start, and on.
+    // reader reads that record again from its start, and on, with the rest
+    // of the file split anew from there.
+    const Description keys = parts.keys();
     dropparts();
     block->attach(input.fd(), input.rawread(), input.size(), records->recordfrom());
     records->restart(records->line());
+    parts.split(keys, plan, input, *block);
     return false;
   }
   // The lines before the part, which counts its own from 1.

@@ -169,10 +169,12 @@ TEST_P(Cuttings, AnswerAsOnePassByTheStandardRulesWhereverACutFalls) {
 
 // A quoted text with no quote for longer than a cut looks ahead: the parts
 // cut inside it are taken as outside quotes, found not to be when the
-// check gets there, and dropped; the answers stay those of one pass.
+// check gets there, and dropped, and the rest is split anew from the
+// record that holds the text; the answers stay those of one pass.
 TEST(Parts, ReadAgainAPartCutInsideALongQuotedTextByTheStandardRules) {
   std::string bytes;
   for (int i = 0; i < 6; ++i) bytes += ordered(i);
+  const unsigned long long quotedrecord = bytes.size();
   bytes += key(6) + ",\"";
   for (int l = 0; l < 20000; ++l) bytes += "text\n";
   bytes += "\",106\n" + ordered(7) + "ka,1\n" + ordered(8);
@@ -185,8 +187,15 @@ TEST(Parts, ReadAgainAPartCutInsideALongQuotedTextByTheStandardRules) {
   EXPECT_EQ(want[0].substr(0, 9), "{3, 9, 1}");
   EXPECT_NE(want[0].find(" line 20009"), std::string::npos) << want[0];
   for (int n : {2, 4, 7}) {
-    testing_support::Checker cut(Path::Fast, 4096, engine::Simd::Avx2, parts(n));
+    std::vector<unsigned long long> splits;  // where the rest was split
+    engine::Split split = parts(n);
+    split.onestream = [&splits](int, unsigned long long from, unsigned long long) {
+      splits.push_back(from);
+      return false;
+    };
+    testing_support::Checker cut(Path::Fast, 4096, engine::Simd::Avx2, split);
     EXPECT_EQ(wholecheck(cut, file, t), want) << n << " parts";
+    EXPECT_NE(std::find(splits.begin(), splits.end(), quotedrecord), splits.end()) << n << " parts";
   }
 }
 
