@@ -347,6 +347,9 @@ TEST(Parts, AnswerFromTheFileAsItIsWhateverChangesBetweenCalls) {
     const std::string file = testing_support::writefile("between-start", b.bytes);
     const SeqResult start = reference.run(file.c_str(), SEQ_START, describe({CHAR1}));
     ASSERT_TRUE(isfault(start)) << b.name;
+    // What a fresh check answers, by what the file holds after the change:
+    // every way leaves the same there, so each is worked out once.
+    std::map<std::string, std::vector<SeqResult>> fresh;
     for (int way = 0; way < 5; ++way) {
       testing_support::Checker plain(Path::Plain), fast(Path::Fast), tiny(Path::Fast, 3),
           two(Path::Fast, engine::Checker::kDefaultBlock, engine::Simd::Avx2, parts(2)),
@@ -354,7 +357,9 @@ TEST(Parts, AnswerFromTheFileAsItIsWhateverChangesBetweenCalls) {
       engine::Checker* const checkers[] = {&plain, &fast, &tiny, &two, &five};
       const char* const names[] = {"the plain path", "the fast path", "reads of 3 bytes", "2 parts", "5 parts"};
       const Changed c = changedcheck(*checkers[way], b);
-      EXPECT_EQ(c.answers, freshanswers(start, c.after, b.bytes.size())) << b.name << ", " << names[way];
+      const auto [want, added] = fresh.try_emplace(c.after);
+      if (added) want->second = freshanswers(start, c.after, b.bytes.size());
+      EXPECT_EQ(c.answers, want->second) << b.name << ", " << names[way];
     }
   }
 }

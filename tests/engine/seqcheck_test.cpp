@@ -86,10 +86,12 @@ TEST_P(Check, AnswersInTurn) {
 }
 
 using A = std::vector<Answer>;
+// The tables are vectors (ValuesIn), not arguments of Values: the compiler
+// takes far longer over Values of as many rows, each copied into a tuple.
 INSTANTIATE_TEST_SUITE_P(
     Files, Check,
     testing::Combine(
-        testing::Values(
+        testing::ValuesIn(std::vector<CheckCase>{
             // Counting and the end of input
             CheckCase{"empty_file_completes_with_no_records", "", describe({CHAR1}), A{{0, 0, 0}, {0, 0, 0}}},
             CheckCase{"one_record_is_only_a_base", "z\n", describe({CHAR1}), A{{0, 1, 0}}},
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       describe({CHAR1}), A{{0, 2, 0}}},
             CheckCase{"more_than_100_fields_are_fine", std::string(300, ',') + "\n" + std::string(300, ',') + "\n",
                       describe({{100}}), A{{0, 2, 0}}},
-            CheckCase{"zero_byte_ends_the_text", std::string("b\0a\nb\n", 6), describe({CHAR1}), A{{0, 2, 0}}}),
+            CheckCase{"zero_byte_ends_the_text", std::string("b\0a\nb\n", 6), describe({CHAR1}), A{{0, 2, 0}}}}),
         testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3)),
     [](const auto& row) {
       return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
@@ -168,7 +170,7 @@ constexpr Reading kTab{.delimiter = '\t'}, kSemicolon{.delimiter = ';'}, kHeader
 INSTANTIATE_TEST_SUITE_P(
     Options, Check,
     testing::Combine(
-        testing::Values(
+        testing::ValuesIn(std::vector<CheckCase>{
             // A delimiter in place of the comma
             CheckCase{"semicolon_cuts_and_a_comma_is_text", "x;b,1\nx;a,2\n", describe({CHAR1}, kSemicolon),
                       A{{0, 2, 0}}},
@@ -212,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"tab_file_with_a_header_and_unique_keys", "id\tname\nA\tx\nA\ty\nA\t\"y\"\nB\tz\n",
                       describe({CHAR1, {2}}, kTabHeaderUnique), A{{6, 4, 2}, {0, 5, 0}}},
             CheckCase{"header_equal_to_the_first_record_is_no_duplicate", "a\na\n", describe({CHAR1}, kTabHeaderUnique),
-                      A{{0, 2, 0}}}),
+                      A{{0, 2, 0}}}}),
         testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3)),
     [](const auto& row) {
       return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
@@ -266,7 +268,7 @@ const Description key2 = describe({{2}}), number2 = describe({{2, true}});
 INSTANTIATE_TEST_SUITE_P(
     Files, LongLines,
     testing::Combine(
-        testing::Values(
+        testing::ValuesIn(std::vector<CheckCase>{
             CheckCase{"quoted_key_across_byte_9999_of_9998", around(quotedkey, line(9998, 9993, quotedmiddle)),
                       key2, A{{0, 3, 0}}},
             CheckCase{"quoted_key_across_byte_9999_of_9999", around(quotedkey, line(9999, 9994, quotedmiddle)),
@@ -302,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"fault_after_a_long_line_counts_lines", "b\n" + line(20000, 0, "c") + "a\nd\n", describe({CHAR1}),
                       A{{3, 3, 1}, {0, 4, 0}}},
             CheckCase{"long_line_lacking_the_key_field_is_short", "a,b,c\n" + line(20000, 10000, ",") + "a,b,d\n",
-                      describe({{3}}), A{{2, 2, 2}, {0, 3, 0}}}),
+                      describe({{3}}), A{{2, 2, 2}, {0, 3, 0}}}}),
         testing::Values(kPlain, Way{Path::Fast, 1}, Way{Path::Fast, 3}, Way{Path::Fast, 64},
                         Way{Path::Fast, 4096}, kFast, Way{Path::Fast, 64, engine::Simd::Sse2}, kFastSse2,
                         kParts2, kParts5Block3)),
@@ -333,7 +335,7 @@ const std::string x99 = std::string(99, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Files, Telling,
     testing::Combine(
-        testing::Values(
+        testing::ValuesIn(std::vector<TellCase>{
             // The texts at a fault
             TellCase{"order_shows_every_key_of_both_records_as_compared", "a,88.10\n\"a\", 9 0.00\r\n",
                      describe({CHAR1, {2, true, true}}),
@@ -405,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Told{"{0, 2, 0} fault [] surprises []"}},
             TellCase{"byte_order_mark_alone", "\xEF\xBB\xBF", describe({CHAR1}), Told{"{0, 0, 0} fault [] surprises []"}},
             TellCase{"two_bytes_of_a_mark_are_text", "\xEF\xBB" "a\nb\n", describe({CHAR1}),
-                     Told{"{3, 2, 1} fault [\xEF\xBB" "a > b] surprises []"}}),
+                     Told{"{3, 2, 1} fault [\xEF\xBB" "a > b] surprises []"}}}),
         testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3, Way{Path::Fast, 1}, Way{Path::Fast, 64})),
     [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name(); });
 

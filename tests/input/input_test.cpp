@@ -455,7 +455,8 @@ TEST(Ahead, ASourceDroppedMidwayStopsItsThread) {
   std::string text;
   for (int i = 0; i < 16; ++i) text += bigtext();
   for (const Kind kind : kFormats) {
-    const int fd = ::open(writefile("dropped", compressed(kind, text)).c_str(), O_RDONLY);
+    // At level 1: xz takes over 5 s on these 10 MB at its default.
+    const int fd = ::open(writefile("dropped", compressed(kind, text, 1)).c_str(), O_RDONLY);
     for (const int reads : {0, 1, 40}) {
       const auto start = std::chrono::steady_clock::now();
       {
