@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstring>
 
 #include "bytes16.h"
@@ -68,22 +67,6 @@ void StandardCutter::endfield() {
     out_->text[key_][kept] = '\0';
     out_->len[key_] = static_cast<unsigned char>(kept);
     if (j_ <= kept) out_->spill[key_].clear();
-  }
-}
-
-void StandardCutter::setkey(int k, const char* text, std::size_t len) {
-  constexpr std::size_t kKept = SEQ_FIELD_SIZE - 1;
-  const std::size_t kept = len < kKept ? len : kKept;
-  // Sixteen bytes at a time: the slot has room past its 99, and the record
-  // readable bytes past its end.
-  char* const to = out_->text[k];
-  for (std::size_t i = 0; i < kept; i += 16) store16(to + i, load16(text + i));
-  to[kept] = '\0';
-  out_->len[k] = static_cast<unsigned char>(kept);
-  if (len > kKept) {
-    out_->spill[k].assign(text, len);
-  } else if (!out_->spill[k].empty()) {
-    out_->spill[k].clear();
   }
 }
 
@@ -168,6 +151,12 @@ int StandardCutter::finish() {
   return n_;
 }
 
+void cutstandardshort(const KeyPlan& plan, const char* rec, std::size_t len, FieldSet& out) {
+  StandardCutter fields(plan, out);
+  fields.feed(rec, len);
+  fields.finish();
+}
+
 namespace {
 
 // Compares a record cut into loop.cur with `n` fields, rec[0, len) when
@@ -181,11 +170,7 @@ bool takerecord(RecordLoop& loop, int n, const char* rec, std::size_t len, bool 
     if (n >= plan.need) looksurprises(plan, *loop.prev, *loop.cur, loop.first, loop.records, loop.surprises);
     const Step s = plan.unique ? step<true, 0, true>(plan, n, loop.prev, loop.cur, loop.first, &stop.position)
                                : step<false, 0, true>(plan, n, loop.prev, loop.cur, loop.first, &stop.position);
-    if (s == Step::Short && whole && loop.shortfields != nullptr) {
-      StandardCutter fields(plan, *loop.shortfields);
-      fields.feed(rec, len);
-      fields.finish();
-    }
+    if (s == Step::Short && whole && loop.shortfields != nullptr) cutstandardshort(plan, rec, len, *loop.shortfields);
     if (s != Step::Next) {
       stop.code = static_cast<int>(s);
       return false;

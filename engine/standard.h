@@ -42,7 +42,6 @@ class StandardCutter {
   void putkept(char b);
   void putrun(const char* p, std::size_t n);
   void endfield();
-  void setkey(int k, const char* text, std::size_t len);
   const KeyPlan& plan_;
   KeySet* out_;  // null: only the fields are cut
   FieldSet* fields_;
@@ -54,6 +53,11 @@ class StandardCutter {
   bool done_ = false;      // the answer is known: n_
   int n_ = 0;
 };
+
+// The fields of the short record rec[0, len), whole, into `out`, as the
+// standard rules cut them (StandardCutter): out.count is its number of
+// fields.  cutshort() by the standard rules.
+void cutstandardshort(const KeyPlan& plan, const char* rec, std::size_t len, FieldSet& out);
 
 // The record loop by the standard rules (FastPath::checkstandard, built
 // for each instruction set in scan.inc) takes the usual record, one whole
