@@ -17,6 +17,17 @@ PAGES = ["README.md", "docs/manual.md", "docs/key-rules.md", "docs/json.md", "do
 EXAMPLES = [("README.md", 2), ("docs/python.md", 5)]
 
 
+def listings(text):
+    """The files a page shows as ```text blocks: the paragraph before each
+    names it first in backquotes, as "The examples check `accounts.csv`"."""
+    files = {}
+    for before, listing in re.findall(r"((?:^[^\n]+\n)+)\n```text\n(.*?)^```$", text, re.M | re.S):
+        name = re.search(r"`([\w-]+\.\w+)`", before)
+        if name:
+            files[name.group(1)] = listing
+    return files
+
+
 def read(page):
     with open(os.path.join(SOURCE, page), encoding="utf-8") as f:
         return f.read()
@@ -24,9 +35,12 @@ def read(page):
 
 @pytest.mark.parametrize("page,fewest", EXAMPLES)
 def test_the_python_examples_run(page, fewest, tmp_path, monkeypatch):
-    blocks = re.findall(r"^```python\n(.*?)^```$", read(page), re.S | re.M)
+    text = read(page)
+    blocks = re.findall(r"^```python\n(.*?)^```$", text, re.S | re.M)
     assert len(blocks) >= fewest
     monkeypatch.chdir(tmp_path)
+    for name, listing in listings(text).items():
+        (tmp_path / name).write_text(listing)
     namespace = {}
     for block in blocks:
         exec(compile(block, page, "exec"), namespace)
