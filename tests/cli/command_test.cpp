@@ -213,7 +213,7 @@ const std::vector<std::string> kThreeKeys = {"-k1", "-k3:n:d", "-k2", "data.csv"
 const std::string kThreeKeysBase = "A,b,9\nA,c,9\nA,a,5\nB,a,7\n";
 // In order by field 3 as a number descending; not as text, nor ascending.
 const std::string kTenNineTen = "x,x,10\nx,x,9\nx,x,10\n";
-// The README's example file.
+// The example file of docs/manual.md and the README.
 const std::string kAccounts =
     "AC1001,2023-07-14,1234.56,\"Hartley, Mona\"\n"
     "AC1001,2023-07-02,99.00,\"Hartley, Mona\"\n"
