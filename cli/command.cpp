@@ -44,7 +44,7 @@ void usage(std::FILE* out) {
                "                             without -k the key is 1:c:a\n"
                "  -k, --key=NAME[:c|n][:a|d] with --header, a key on the field whose header\n"
                "                             text is NAME (blanks removed, but kept with\n"
-               "                             --csv); digits are a POS\n"
+               "                             --csv); digits alone (blanks aside) are a POS\n"
                "  -t, --delimiter=SEP        fields are separated by the byte SEP, not by\n"
                "                             commas; \\t or tab is the tab\n"
                "      --decimal-comma        NUMERIC keys have a decimal comma, and points\n"

@@ -126,8 +126,10 @@ py::tuple keytexts(const std::vector<std::string>& texts) {
 
 class Check {
  public:
-  // `kind` "path" (value a str), "fd" (an int the caller keeps open) or
-  // "bytes" (copied once into a file in memory, read as a regular file).
+  // `kind` "path" (value a str or bytes: systempath), "fd" (an int the
+  // caller keeps open) or "bytes" (a C-contiguous buffer, copied once into
+  // a file in memory, read as a regular file).  With keys named by the
+  // header, its line is read here (readheader).
   Check(const std::string& kind, const py::object& value, const std::vector<std::string>& keys,
         const std::string& delimiter, bool header, bool unique, bool decimalcomma, const std::string& thousands,
         bool quotednumbers, bool csv) {
@@ -146,6 +148,10 @@ class Check {
       if (fd_ < 0) raiseoserror(EBADF, py::none());
     } else if (kind == "bytes") {
       const py::buffer_info buf = py::buffer(value).request();
+      // Strides that skip bytes: what lies under the buffer is not its text.
+      for (py::ssize_t i = buf.ndim - 1, step = buf.itemsize; i >= 0; step *= buf.shape[static_cast<std::size_t>(i)], --i)
+        if (buf.shape[static_cast<std::size_t>(i)] > 1 && buf.strides[static_cast<std::size_t>(i)] != step)
+          throw py::type_error("a buffer's bytes must stand one after another (C-contiguous), as bytes(view) gives them");
       const int fd = ::memfd_create("quernlow-bytes", MFD_CLOEXEC);
       if (fd < 0) raiseoserror(errno, py::none());
       fd_ = fd;

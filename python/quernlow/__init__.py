@@ -36,6 +36,8 @@ class ReadError(OSError):
     An ``OSError`` (``errno``, ``strerror`` the reason, ``filename``), with
     ``records``, the records counted before it, and ``faults``, those found
     before it.  The check did not read the whole input: it is no answer.
+    For a part read from an fsspec URL, what its file system raised (of
+    whatever type) is the ``__cause__``.
     """
 
     def __init__(self, reason: str, filename: Optional[str] = None, records: int = 0,
@@ -473,12 +475,16 @@ def _partnames(paths: Any) -> list:
     given; a single path (str, bytes or os.PathLike) is one part, or, when
     it holds *, ? or [ and names no file, a glob pattern: the files it
     matches, in the order of their names (an fsspec URL's by its file
-    system's glob).  FileNotFoundError when it matches none."""
+    system's glob).  FileNotFoundError when it matches none, ValueError
+    for no paths."""
     if isinstance(paths, (str, bytes, os.PathLike)):
         return _matches(_path(paths))
     if not hasattr(paths, "__iter__"):
         raise TypeError(f"paths must be a path, a glob pattern or a list of paths, not {_typename(paths)}")
-    return [_path(p) for p in paths]
+    names = [_path(p) for p in paths]
+    if not names:  # no part read is no answer: a list a glob made empty would pass
+        raise ValueError("paths is empty: give the part files to check")
+    return names
 
 
 def _matches(pattern: str) -> list:
@@ -513,7 +519,8 @@ def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathL
 
     `paths` is a list (or any iterable) of paths, or one path, which may be
     a glob pattern (``"out/part-*.csv.gz"``): the files it matches, in the
-    order of their names (FileNotFoundError when there is none).  Each part
+    order of their names (FileNotFoundError when there is none; no paths
+    at all is a ValueError).  Each part
     is checked as check() checks a file, and its first record
     (after its header line with `header`: every part's first line is then a
     header) is also compared by the same keys with the last record of the

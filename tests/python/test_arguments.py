@@ -145,6 +145,8 @@ def test_sequence_takes_one_path_or_a_glob_pattern(tmp_path):
         quernlow.sequence(str(tmp_path / "nothing-*.csv"))
     with pytest.raises(TypeError, match="^paths must be a path, a glob pattern or a list of paths, not int"):
         quernlow.sequence(5)
+    with pytest.raises(ValueError, match="^paths is empty"):
+        quernlow.sequence([])
 
 
 def test_version_and_metadata():

@@ -118,3 +118,14 @@ def test_a_glob_pattern_of_urls():
     name = lambda url: url.startswith("memory://") and url.rsplit("/", 1)[1]
     assert [(name(f.file), f.record, name(f.after_file)) for f in r.faults] == [("part-1.csv", 1, "part-0.csv")]
     assert r.records == 4
+
+
+def test_keys_by_name_from_urls():
+    memory = fsspec.filesystem("memory")
+    memory.pipe({"/named/p0.csv": b"id,price\r\na,1\r\n", "/named/p1.csv": b"price,id\r\n0,b\r\n"})
+    with pytest.raises(ValueError, match="the keys stand at other fields"):
+        quernlow.sequence(["memory://named/p0.csv", "memory://named/p1.csv"], "price:n", header=True)
+    memory.pipe("/named/p1.csv", b"id,price\r\nb,0\r\n")
+    r = quernlow.sequence(["memory://named/p0.csv", "memory://named/p1.csv"], "price:n", header=True)
+    assert [(f.file, f.record, f.after_file) for f in r.faults] == [
+        ("memory://named/p1.csv", 2, "memory://named/p0.csv")]
