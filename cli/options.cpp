@@ -205,7 +205,12 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
     error = "invalid key " + quoted(text) + ": write it -k" + ours + "; a key is POS[:c|n][:a|d], one field each";
     return false;
   }
-  const std::string_view pos = text.substr(0, text.find(':'));
+  const std::string_view written = text.substr(0, text.find(':'));
+  // Blanks around a position are no part of it, as the check's own rules
+  // drop blanks wherever they stand.
+  std::string_view pos = written;
+  while (!pos.empty() && pos.front() == ' ') pos.remove_prefix(1);
+  while (!pos.empty() && pos.back() == ' ') pos.remove_suffix(1);
   long field = 0;
   bool digits = !pos.empty();
   for (const char c : pos) {
@@ -215,9 +220,9 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
   Key k;
   if (!digits) {
     // A name: the header field's text as cut, so with its blanks removed.
-    for (const char c : pos)
+    for (const char c : written)
       if (c != ' ') k.name += c;
-    k.written = pos;
+    k.written = written;
   }
   // A signed number or nothing is a bad position, not a name.
   const bool noname = !digits && (k.name.empty() || pos[0] == '+' || pos[0] == '-');
@@ -229,8 +234,8 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
   k.key.field = k.name.empty() ? static_cast<int>(field) - 1 : 0;
 
   // The parts after the position: an attribute, an order, or an attribute then an order.
-  std::string_view rest = pos.size() < text.size() ? text.substr(pos.size() + 1) : std::string_view{};
-  bool any = pos.size() < text.size(), attrallowed = true;
+  std::string_view rest = written.size() < text.size() ? text.substr(written.size() + 1) : std::string_view{};
+  bool any = written.size() < text.size(), attrallowed = true;
   while (any) {
     const std::size_t colon = rest.find(':');
     const std::string_view part = rest.substr(0, colon);
@@ -254,6 +259,19 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
     }
   }
   key = k;
+  return true;
+}
+
+bool keynames(const std::vector<Key>& keys, const engine::Description& d, std::vector<std::string>& names,
+              std::string& error) {
+  for (const Key& k : keys)
+    if (!k.name.empty() && !d.header) {
+      error = "the key " + quoted(k.written) + " names a field: that needs --header, or give its position";
+      return false;
+    }
+  // A header cut by the standard rules keeps its blanks: so does a name.
+  names.clear();
+  for (const Key& k : keys) names.push_back(d.rules == engine::Rules::Standard ? k.written : k.name);
   return true;
 }
 
@@ -374,17 +392,11 @@ Parsed parseargs(int argc, char* argv[]) {
     if (!parsenumbers(decimalcomma, thousands, quotednumbers, d.delimiter, delimited, p.options.description.numbers, why))
       return refuse(why, true);
   }
-  // A header cut by the standard rules keeps its blanks: so does a name.
-  const bool standard = p.options.description.rules == engine::Rules::Standard;
-  for (const Key& k : keys) p.options.names.push_back(standard ? k.written : k.name);
   if (p.options.description.nkeys == 0) {
     p.options.description.key(0);
-    p.options.names.emplace_back();
+    keys.emplace_back();
   }
-  if (p.options.named() && !p.options.description.header)
-    for (const std::string& name : p.options.names)
-      if (!name.empty())
-        return refuse("the key " + quoted(name) + " names a field: that needs --header, or give its position", true);
+  if (std::string why; !keynames(keys, p.options.description, p.options.names, why)) return refuse(why, true);
   return p;
 }
 

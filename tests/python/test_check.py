@@ -138,6 +138,7 @@ BAD = [
     ("a_quote_as_delimiter", {"delimiter": '"'}, ["-t", '"']),
     ("a_decimal_comma_between_commas", {"decimal_comma": True}, ["--decimal-comma"]),
     ("a_thousands_separator_of_a_digit", {"thousands": "5"}, ["--thousands=5"]),
+    ("a_name_without_a_header", {"keys": " Order Date :n"}, ["-k", " Order Date :n"]),
 ]
 
 
