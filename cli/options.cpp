@@ -26,6 +26,7 @@ enum : int {
   OPT_QUOTEDNUMBERS,
   OPT_PROGRESS,
   OPT_CSV,
+  OPT_NULLS,
 };
 
 const option kLongOptions[] = {
@@ -43,6 +44,7 @@ const option kLongOptions[] = {
     {"quoted-numbers", no_argument, nullptr, OPT_QUOTEDNUMBERS},
     {"progress", required_argument, nullptr, OPT_PROGRESS},
     {"csv", no_argument, nullptr, OPT_CSV},
+    {"nulls", required_argument, nullptr, OPT_NULLS},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
@@ -165,6 +167,16 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error) 
     return false;
   }
   delimiter = c;
+  return true;
+}
+
+bool parsenulls(std::string_view text, engine::Nulls& nulls, std::string& error) {
+  if (text == "first") nulls = engine::Nulls::First;
+  else if (text == "last") nulls = engine::Nulls::Last;
+  else {
+    error = "invalid --nulls " + quoted(text) + ": give first or last";
+    return false;
+  }
   return true;
 }
 
@@ -358,6 +370,9 @@ Parsed parseargs(int argc, char* argv[]) {
       case OPT_JSON: p.options.json = true; break;
       case OPT_HEADER: p.options.description.header = true; break;
       case OPT_CSV: p.options.description.rules = engine::Rules::Standard; break;
+      case OPT_NULLS:
+        if (std::string why; !parsenulls(optarg, p.options.description.nulls, why)) return refuse(why, true);
+        break;
       case 'u': p.options.description.unique = true; break;
       case OPT_ALL: p.options.all = true; break;
       case 'q': p.options.quiet = true; break;
@@ -369,6 +384,7 @@ Parsed parseargs(int argc, char* argv[]) {
         if (optopt == OPT_JOBS) return refuse("option --jobs needs a number of files", true);
         if (optopt == OPT_THOUSANDS) return refuse("option --thousands needs the byte that groups the digits", true);
         if (optopt == OPT_PROGRESS) return refuse("option --progress needs never, auto or always", true);
+        if (optopt == OPT_NULLS) return refuse("option --nulls needs first or last", true);
         return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
       default:  // '?'
         if (optopt == 0)  // an unknown long option; getopt has stepped past it

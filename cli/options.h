@@ -121,6 +121,12 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error);
 bool parsenumbers(bool decimalcomma, std::string_view thousands, bool quotednumbers, char delimiter, bool delimited,
                   engine::NumberFormat& numbers, std::string& error);
 
+// Reads the argument of --nulls, where empty keys stand.  Outcomes:
+//   true   `nulls` holds it: `first` engine::Nulls::First, `last`
+//          engine::Nulls::Last.
+//   false  `nulls` is unchanged, `error` says what is wrong: any other text.
+bool parsenulls(std::string_view text, engine::Nulls& nulls, std::string& error);
+
 // Reads argv with getopt_long (options may follow the file; `--` ends them).
 // Options are taken in order: the first bad one refuses the line, and -h,
 // --help or --version answers at once, whatever follows.  Outcomes:
@@ -132,6 +138,7 @@ bool parsenumbers(bool decimalcomma, std::string_view thousands, bool quotednumb
 //            mark), in whichever order they come.  --csv reads by the
 //            standard CSV rules (engine::Rules::Standard), and the names of
 //            keys then keep their blanks, wherever --csv stands.
+//            --nulls=first|last places empty keys (parsenulls()).
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
 //            key or delimiter, a number format that parsenumbers() refuses,

@@ -69,10 +69,12 @@ struct Numbers {
 };
 
 engine::Description describe(const std::vector<std::string>& keys, const std::string& delimiter, bool header,
-                             bool unique, const Numbers& numbers, bool csv, std::vector<std::string>& names) {
+                             bool unique, const Numbers& numbers, bool csv, const std::string& nulls,
+                             std::vector<std::string>& names) {
   engine::Description d;
   if (csv) d.rules = engine::Rules::Standard;
   std::string why;
+  if (!nulls.empty() && !cli::parsenulls(nulls, d.nulls, why)) throw py::value_error(why);
   if (!cli::parsedelimiter(delimiter, d.delimiter, why)) throw py::value_error(why);
   if (!cli::parsenumbers(numbers.decimalcomma, numbers.thousands, numbers.quoted, d.delimiter,
                          d.delimiter != SEQ_DELIMITER, d.numbers, why))
@@ -132,7 +134,7 @@ class Check {
   // header, its line is read here (readheader).
   Check(const std::string& kind, const py::object& value, const std::vector<std::string>& keys,
         const std::string& delimiter, bool header, bool unique, bool decimalcomma, const std::string& thousands,
-        bool quotednumbers, bool csv) {
+        bool quotednumbers, bool csv, const std::string& nulls) {
     if (kind == "path") {
       const std::string path = systempath(value);
       int fd;
@@ -174,7 +176,7 @@ class Check {
     }
     std::vector<std::string> names;
     try {
-      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, names);
+      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, nulls, names);
     } catch (...) {
       close();
       throw;
@@ -433,10 +435,10 @@ PYBIND11_MODULE(_quernlow, m) {
   m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
   py::class_<Check>(m, "Check")
       .def(py::init<const std::string&, const py::object&, const std::vector<std::string>&, const std::string&, bool,
-                    bool, bool, const std::string&, bool, bool>(),
+                    bool, bool, const std::string&, bool, bool, const std::string&>(),
            py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),
            py::arg("unique"), py::arg("decimal_comma") = false, py::arg("thousands") = "",
-           py::arg("quoted_numbers") = false, py::arg("csv") = false)
+           py::arg("quoted_numbers") = false, py::arg("csv") = false, py::arg("nulls") = "")
       .def("take", &Check::take, py::arg("most"))
       .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"), py::arg("line") = 0)
       .def("close", &Check::close)

@@ -783,11 +783,37 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
   };
 }
 
+// Empty keys placed as databases place nulls, and as the empty text or 0
+// without --nulls.
+[[gnu::noinline]] std::vector<Case> nulls() {
+  return {
+      Case{"nulls_first_stand_before_negative_numbers", {"--nulls=first", "-k2:n", "data.csv"}, "a,\nb,\nc,-5\nd,3\n",
+           0, "", ""},
+      Case{"nulls_first_stand_before_every_value_of_a_descending_key", {"--nulls=first", "-k2:d", "data.csv"},
+           "a,\nb,y\nc,x\nd,\n", 1,
+           "data.csv:4: out of order at key 1 (field 2, CHARACTER, descending): \"\" after x\n", ""},
+      Case{"nulls_last_stand_after_every_value_of_an_ascending_key", {"--nulls=last", "-k2:n", "data.csv"},
+           "a,-5\nb,3\nc,\nd,1\n", 1,
+           "data.csv:4: out of order at key 1 (field 2, NUMERIC, ascending): 1 after \"\"\n", ""},
+      Case{"nulls_equal_each_other_so_the_next_key_decides", {"--nulls=last", "-k2", "-k1", "data.csv"}, "b,\na,\n", 1,
+           "data.csv:2: out of order at key 2 (field 1, CHARACTER, ascending): a after b\n", ""},
+      Case{"nulls_of_blanks_and_quotes_are_empty", {"--nulls=first", "-k2:n", "data.csv"}, "a, \nb,\"\"\nc,-5\n", 0,
+           "", ""},
+      Case{"nulls_by_the_csv_rules_quoted_or_not", {"--csv", "--nulls=last", "-k2:n:d", "data.csv"},
+           "a,5\nb,\"\"\nc,\n", 0, "", ""},
+      Case{"an_empty_number_without_nulls_is_0", {"-k2:n", "data.csv"}, "a,\nb,-5\n", 1,
+           "data.csv:2: out of order at key 1 (field 2, NUMERIC, ascending): -5 after \"\"\n",
+           "quernlow-check: data.csv: warning: key 1 (field 2, NUMERIC) held no number in 1 record, which reads as 0; the "
+           "first is record 1\n"},
+      refused("nulls_of_another_word", {"--nulls=low"}, "invalid --nulls 'low': give first or last"),
+  };
+}
+
 // Every row, group by group.
 std::vector<Case> rows() {
   std::vector<Case> all;
   for (const auto group :
-       {answersandkeys, waysin, delimitersandheaders, texts, numbers, severalfiles, standardcsv, commandlines}) {
+       {answersandkeys, waysin, delimitersandheaders, texts, numbers, severalfiles, standardcsv, nulls, commandlines}) {
     const std::vector<Case> some = group();
     all.insert(all.end(), some.begin(), some.end());
   }

@@ -46,6 +46,8 @@ BAD = [
     ("a_key_as_a_fraction", {"keys": [1.5]}, TypeError, "a key is a str, an int or a tuple"),
     ("a_name_without_a_header", {"keys": "price:n"}, ValueError,
      "the key 'price' names a field: that needs --header, or give its position"),
+    ("nulls_as_a_word_it_does_not_know", {"nulls": "low"}, ValueError, "nulls must be 'first', 'last' or None, not 'low'"),
+    ("nulls_as_true", {"nulls": True}, TypeError, "nulls must be 'first', 'last' or None, not bool"),
 ]
 
 
