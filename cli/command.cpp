@@ -399,6 +399,7 @@ class Printer {
     file_ = file;
     d_ = options_.description;
     faults_ = 0;
+    lastfault_ = 0;
     ended_ = false;
   }
 
@@ -456,7 +457,10 @@ class Printer {
         // file's last, when read to its end; nothing after trouble or a
         // short last record; an earlier file's when this one has none.
         // After an open quote, the file's last record is the one never closed.
-        if (e.result == Ending::ReadError || e.result == Ending::Unreadable || e.result == Ending::OpenQuote)
+        // A last record at fault is no base: the check goes on after a fault
+        // from the next record, as it does within a file.
+        if (e.result == Ending::ReadError || e.result == Ending::Unreadable || e.result == Ending::OpenQuote ||
+            (lastfault_ != 0 && lastfault_ == e.records))
           prev_.reset();
         else if (records) {
           prev_ = it.keys;
@@ -477,6 +481,7 @@ class Printer {
   bool good() const { return !failed(); }
   bool fault(const Found& f) {
     ++faults_;
+    lastfault_ = f.record;
     status_ = std::max(status_, static_cast<int>(EXIT_FAULT));
     writer_.fault(file_, d_, f);
     return good();
@@ -518,6 +523,7 @@ class Printer {
   // The file under way.
   std::string file_;
   engine::Description d_;
+  long long lastfault_ = 0;  // the record of the file's last fault so far, the seam's included; 0: none
   long long faults_ = 0;
   bool ended_ = false;
   char hint_ = 0;

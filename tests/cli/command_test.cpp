@@ -593,6 +593,23 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
                      "p2.csv: 1 record, 0 faults\n",
                      ""},
                 {{"p1.csv", "x,z\nx\n"}, {"p2.csv", "x,a\n"}}),
+      // After a fault the next record is a new starting point, at a seam as within a file
+      alongside(Case{"sequence_last_record_at_fault_is_no_base", {"--sequence", "--all", "A.csv", "B.csv"}, "", 1,
+                     "A.csv:3: out of order at key 1 (field 1, CHARACTER, ascending): a after c\n"
+                     "A.csv: 3 records, 1 fault\n"
+                     "B.csv: 2 records, 0 faults\n",
+                     ""},
+                {{"A.csv", "b\nc\na\n"}, {"B.csv", "0\nd\n"}}),
+      alongside(Case{"sequence_seam_fault_on_a_lone_record_is_no_base", {"--sequence", "--all", "p1.csv", "p2.csv",
+                                                                         "p3.csv"},
+                     "", 1,
+                     "p1.csv: 2 records, 0 faults\n"
+                     "p2.csv:1: out of order at key 1 (field 1, CHARACTER, ascending): a after c (after the last "
+                     "record of p1.csv)\n"
+                     "p2.csv: 1 record, 1 fault\n"
+                     "p3.csv: 1 record, 0 faults\n",
+                     ""},
+                {{"p1.csv", "b\nc\n"}, {"p2.csv", "a\n"}, {"p3.csv", "0\n"}}),
       alongside(Case{"sequence_trouble_breaks_it", {"--sequence", "p1.csv", "nosuch.csv", "p2.csv"}, "", 2, "",
                      "quernlow-check: nosuch.csv: No such file or directory\n"},
                 {{"p1.csv", "c\n"}, {"p2.csv", "a\n"}}),
