@@ -163,7 +163,7 @@ struct Item {
   bool named = true;                       // First: every named key found in a header (none is named)
   std::optional<engine::RecordKeys> keys;  // First: the first record's, when it is the file's first after
                                            // any header; End: the last record's, when it is the file's last
-  char hint = 0;                           // First: the delimiter the first record, too short, holds
+  DelimiterHint hint;                      // First, End: the -t that the file's first lines hint at
   input::Kind format = input::Kind::Regular;  // First: what the file's first bytes told it holds
   Found fault;                             // Fault
   Ending ending;                           // End: the result, records and error (faults are the caller's count)
@@ -182,19 +182,15 @@ long long faultlimit(const Options& options) {
 // The record number of a file's first record after any header.
 long long firstrecord(const engine::Description& d) { return d.header ? 2 : 1; }
 
-// Which of a tab, a semicolon and a bar the text of a record that the
-// delimiter did not cut holds most, other than the delimiter; 0 for none.
-char likelydelimiter(std::string_view text, char delimiter) {
-  char best = 0;
-  std::ptrdiff_t most = 0;
-  for (const char c : {'\t', ';', '|'}) {
-    const std::ptrdiff_t n = c == delimiter ? 0 : std::count(text.begin(), text.end(), c);
-    if (n > most) {
-      most = n;
-      best = c;
-    }
+// The fields of `fields` joined by `delimiter`: a line as read, for
+// likelydelimiter().
+std::string joined(const engine::FieldSet& fields, char delimiter) {
+  std::string line;
+  for (int i = 0; i < fields.count; ++i) {
+    if (i > 0) line += delimiter;
+    line += fields[i];
   }
-  return best;
+  return line;
 }
 
 // The keys named by a header's fields resolved in `d`, from the header's
@@ -281,6 +277,7 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   }
   engine::Description d = options.description;
   bool named = true;
+  std::optional<std::string> headerline;  // the header line's fields, when they were read as such
   SeqResult r;
   if (options.named()) {
     named = false;
@@ -289,8 +286,10 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
     r = checker.run(in.fd(), SEQ_START, headerprobe(d));
     if (r.code == SEQ_SHORT && r.records == 1) {
       const engine::FieldSet& header = checker.fault().fields;
+      headerline = joined(header, d.delimiter);
       if (!resolvenames(options, header, d, why)) {
         end.ending = {Ending::Unreadable, 0, 0, false, why};
+        end.hint = likelydelimiter(headerline, std::nullopt, d.delimiter);
         sink(std::move(end));
         return;
       }
@@ -313,8 +312,8 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   first.named = named;
   first.format = checker.format();
   if (const engine::RecordKeys* k = checker.firstkeys(); k != nullptr && k->record == firstrecord(d)) first.keys = *k;
-  if (r.code == SEQ_SHORT && r.records == firstrecord(d) && checker.fault().fields.count == 1)
-    first.hint = likelydelimiter(checker.fault().fields[0], d.delimiter);
+  if (r.code == SEQ_SHORT && r.records == firstrecord(d))
+    first.hint = likelydelimiter(headerline, joined(checker.fault().fields, d.delimiter), d.delimiter);
   first.surprises = checker.surprises();
   if (!sink(std::move(first))) return;
 
@@ -448,6 +447,7 @@ class Printer {
           return stop(it.fault.record, it.fault.line, it.surprises);
         return good();
       case Item::End: {
+        if (it.hint.sep != 0) hint_ = it.hint;
         Ending e = it.ending;
         e.faults = faults_;
         if (e.result == Ending::InOrder && faults_ > 0) e.result = Ending::OutOfOrder;
@@ -494,16 +494,22 @@ class Printer {
   }
   bool endfile(const Ending& e, const engine::Surprises& s) {
     ended_ = true;
-    if (hint_ != 0 && !hinted_) {
-      writer_.delimiterhint(file_, hint_);
-      hinted_ = true;
-    }
+    // The hint before the file's summary; after the trouble it may mend.
+    const bool trouble = e.result == Ending::Unreadable;
+    if (!trouble) hintonce();
     writer_.end(file_, d_, e, s);
+    if (trouble) hintonce();
     if (e.result == Ending::ReadError || e.result == Ending::Unreadable) {
       status_ = EXIT_TROUBLE;
       prev_.reset();
     }
     return false;
+  }
+
+  void hintonce() {
+    if (hint_.sep == 0 || hinted_) return;
+    writer_.delimiterhint(file_, hint_);
+    hinted_ = true;
   }
 
   const Options& options_;
@@ -526,7 +532,7 @@ class Printer {
   long long lastfault_ = 0;  // the record of the file's last fault so far, the seam's included; 0: none
   long long faults_ = 0;
   bool ended_ = false;
-  char hint_ = 0;
+  DelimiterHint hint_;
 };
 
 std::unique_ptr<Writer> writerfor(const Options& options, std::FILE* out, std::FILE* err) {

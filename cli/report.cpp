@@ -99,14 +99,11 @@ class TextWriter final : public Writer {
     }
   }
 
-  void delimiterhint(std::string_view file, char sep) override {
+  void delimiterhint(std::string_view file, const DelimiterHint& hint) override {
     if (options_.quiet) return;
     std::fflush(out_);
-    const char delimiter = options_.description.delimiter;
-    const std::string now = delimiter == '\t' ? "tab" : "'" + std::string(1, delimiter) + "'";
-    std::fprintf(err_, "%s: %s: hint: the first record holds no %s but %s: try %s\n", kProgram,
-                 named(file).c_str(), now.c_str(), sep == '\t' ? "tabs" : sep == ';' ? "semicolons" : "bars",
-                 sep == '\t' ? "-t tab" : sep == ';' ? "-t ';'" : "-t '|'");
+    std::fprintf(err_, "%s: %s: hint: %s\n", kProgram, named(file).c_str(),
+                 delimiterwords(hint, options_.description.delimiter).c_str());
   }
 
   void misnamed(std::string_view file, input::Kind format) override {
@@ -277,7 +274,9 @@ class JsonWriter final : public Writer {
     put(line + "}");
   }
 
-  void delimiterhint(std::string_view file, char sep) override { TextWriter(options_, out_, err_).delimiterhint(file, sep); }
+  void delimiterhint(std::string_view file, const DelimiterHint& hint) override {
+    TextWriter(options_, out_, err_).delimiterhint(file, hint);
+  }
 
   void misnamed(std::string_view file, input::Kind format) override {
     const auto [suffix, kind] = misnaming(file, format);

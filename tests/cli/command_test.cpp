@@ -384,6 +384,15 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
                      "other.csv: 1 record, 1 fault\n",
                      "quernlow-check: data.csv: hint: the first record holds no ',' but semicolons: try -t ';'\n"},
                 {{"other.csv", "a|1\n"}}),
+      Case{"semicolon_export_with_decimal_commas_hints_at_t", {"--header", "-k1:n", "-k3:n", "data.csv"},
+           "id;name;amount\n1;Berg;10,50\n2;Novak;3,20\n", 1,
+           "data.csv:2: too short: 2 fields, key 2 needs field 3: 1;Berg;10, 50\n",
+           "quernlow-check: data.csv: hint: the first record holds more semicolons than ',': try -t ';'\n"},
+      Case{"missing_key_name_in_a_semicolon_header_hints_at_t", {"--header", "-k", "Name", "data.csv"},
+           "Kundennr;Name;Datum\n1;a;2\n", 2, "",
+           "quernlow-check: data.csv: the header has no field \"Name\" (key 1); its fields are: "
+           "\"Kundennr;Name;Datum\"\n"
+           "quernlow-check: data.csv: hint: the header holds no ',' but semicolons: try -t ';'\n"},
       refused("delimiter_empty", {"-t", ""}, "the delimiter is empty: give one byte, or \\t or tab for the tab"),
       refused("delimiter_of_two_bytes", {"-t", ";;"}, "the delimiter ';;' is more than one byte"),
       refused("delimiter_of_two_utf8_bytes", {"-t", "\xC2\xA7"}, "the delimiter '\xC2\xA7' is more than one byte"),
