@@ -382,6 +382,7 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
     t.firstzeroended = s.firstzeroended;
     t.zeroendedline = s.zeroendedline;
   }
+  if (s.firstopenquote != 0 && s.firstopenquote <= record) t.firstopenquote = s.firstopenquote;
   return t;  // a 0x1A is met only at the end
 }
 

@@ -127,6 +127,8 @@ class TextWriter final : public Writer {
     std::fflush(out_);  // after the file's fault lines on a shared terminal
     for (const std::string& words : surprisewords(d, s))
       std::fprintf(err_, "%s: %s: warning: %s\n", kProgram, name.c_str(), words.c_str());
+    if (const std::string hint = openquotewords(s, "--csv"); !hint.empty())
+      std::fprintf(err_, "%s: %s: hint: %s\n", kProgram, name.c_str(), hint.c_str());
   }
 
   const Options& options_;
@@ -336,6 +338,9 @@ class JsonWriter final : public Writer {
           ",\"first\":" + std::to_string(s.firstzeroended) + line(s.zeroendedline) + "}");
     if (s.endmark != 0)
       put("{\"file\":" + name + ",\"warning\":\"end mark\",\"records_before\":" + std::to_string(s.endmark - 1) + "}");
+    if (s.firstopenquote != 0)
+      put("{\"file\":" + name + ",\"warning\":\"open quotes\",\"record\":" + std::to_string(s.firstopenquote) +
+          ",\"hint\":" + jsonstring(openquotewords(s, "--csv")) + "}");
   }
   void put(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), out_);

@@ -100,6 +100,12 @@ std::string numberhint(const engine::Description& d, const char* text) {
   return comma;
 }
 
+std::string openquotewords(const engine::Surprises& s, const char* standard) {
+  if (s.firstopenquote == 0) return {};
+  return "record " + std::to_string(s.firstopenquote) +
+         " ends inside quotes: quoted text over several lines is read by " + standard;
+}
+
 std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s) {
   std::vector<std::string> words;
   char line[512];

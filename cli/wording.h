@@ -74,6 +74,13 @@ DelimiterHint likelydelimiter(std::optional<std::string_view> header, std::optio
 // ';'", "the header holds more semicolons than ',': try -t ';'".
 std::string delimiterwords(const DelimiterHint& h, char delimiter);
 
+// The hint for a check by the own rules that stopped at a record whose
+// quotes stay open at its line end (Surprises::firstopenquote): "record N
+// ends inside quotes: quoted text over several lines is read by STANDARD",
+// STANDARD the name of the standard rules where it is told ("--csv");
+// empty when there is none.
+std::string openquotewords(const engine::Surprises& s, const char* standard);
+
 // The warnings that the surprises `s` of a check by `d` give, in the
 // command's words without its name and the file's ("key 2 (field 3,
 // NUMERIC) held no number in 4 records, which read as 0; the first is

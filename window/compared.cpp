@@ -58,7 +58,9 @@ std::string comparedline(int mode, const char* path, const engine::Description& 
                          const engine::Fault& f, const engine::Surprises& s, const std::string& why) {
   std::vector<std::string> parts;
   if (std::string stop = stopline(mode, path, d, r, f, why); !stop.empty()) parts.push_back(std::move(stop));
-  if (r.code == SEQ_COMPLETED || r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE)
+  if (r.code == SEQ_COMPLETED || r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE) {
     for (const std::string& words : cli::surprisewords(d, s)) parts.push_back("warning: " + words);
+    if (std::string hint = cli::openquotewords(s, "STANDARD CSV"); !hint.empty()) parts.push_back("hint: " + hint);
+  }
   return joined(parts, "; ");
 }

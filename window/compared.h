@@ -26,6 +26,8 @@
 //   any other       ""
 // Texts are escaped as the command escapes them (cli::shown).  After
 // SEQ_COMPLETED and the faults, each surprise follows as "warning: WORDS"
-// (cli::surprisewords), the parts joined by "; ".
+// (cli::surprisewords), then "hint: WORDS" for a record at fault with its
+// quotes open (cli::openquotewords, naming STANDARD CSV), the parts joined
+// by "; ".
 std::string comparedline(int mode, const char* path, const engine::Description& d, const SeqResult& r,
                          const engine::Fault& f, const engine::Surprises& s, const std::string& why);

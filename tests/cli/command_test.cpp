@@ -474,6 +474,21 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "the first is record 2\n"
            "quernlow-check: data.csv: warning: a 0x1A byte ended the input after 2 records; the text after it was "
            "not read\n"},
+      // Quoted text over lines, by the own rules: the first record at fault with its quotes open, once
+      Case{"quotes_open_at_a_fault_hint_at_csv", {"--all", "-k1", "-k3", "data.csv"}, "1,\"a\nb\nc\",2\n", 1,
+           "data.csv:1: too short: 2 fields, key 2 needs field 3: 1, a\n"
+           "data.csv:2: too short: 1 field, key 2 needs field 3: b\n"
+           "data.csv:3: too short: 1 field, key 2 needs field 3: c,2\n"
+           "data.csv: 3 records, 3 faults\n",
+           "quernlow-check: data.csv: hint: record 1 ends inside quotes: quoted text over several lines is read by "
+           "--csv\n"},
+      Case{"quotes_open_at_a_fault_in_json", {"--json", "-k1", "data.csv"}, "b,\"x\na\"\n", 1,
+           "{\"file\":\"data.csv\",\"record\":2,\"fault\":\"order\",\"key\":1,\"field\":1,"
+           "\"attribute\":\"character\",\"order\":\"ascending\",\"text\":[\"a\"],\"after\":[\"b\"]}\n"
+           "{\"file\":\"data.csv\",\"warning\":\"open quotes\",\"record\":2,\"hint\":\"record 2 ends inside "
+           "quotes: quoted text over several lines is read by --csv\"}\n"
+           "{\"file\":\"data.csv\",\"records\":2,\"faults\":1,\"result\":\"out of order\",\"stopped\":true}\n",
+           ""},
   };
 }
 

@@ -350,6 +350,11 @@ void WindowTest::comparedLine() {
   QCOMPARE(line(SEQ_CONTINUE, {SEQ_COMPLETED, 20, 0}, some),
            QString("warning: key 2 (field 3, NUMERIC) held no number in 2 records, which read as 0; the first is record 7"));
   QCOMPARE(line(SEQ_START, {SEQ_ORDER, 12, 2}, some).count("; warning: key 2 (field 3, NUMERIC) held no number"), 1);
+  engine::Surprises open;
+  open.firstopenquote = 12;
+  QCOMPARE(line(SEQ_START, {SEQ_ORDER, 12, 2}, open),
+           QString("key 2 (field 3, NUMERIC, DECENDING): 9.5\\x1b after 8.1; hint: record 12 ends inside quotes: "
+                   "quoted text over several lines is read by STANDARD CSV"));
   QCOMPARE(line(SEQ_START, {SEQ_READ_ERROR, 5, 0}, some, "the file is shorter than at the start"),
            QString("read error: the file is shorter than at the start"));
   QCOMPARE(line(SEQ_START, {SEQ_OPEN_ERROR, 0, 0}, none), QString("No such file or directory"));
