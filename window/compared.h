@@ -24,7 +24,9 @@
 //   SEQ_READ_ERROR  "read error: " and `why`
 //   SEQ_OPEN_QUOTE  "a quote opened here is never closed"
 //   any other       ""
-// Texts are escaped as the command escapes them (cli::shown).  After
+// Texts are shown as they are where they are valid UTF-8 that can be shown,
+// a backslash and a double quote too; every other byte, control characters
+// among them, as \xHH, and an empty text as "".  After
 // SEQ_COMPLETED and the faults, each surprise follows as "warning: WORDS"
 // (cli::surprisewords), then "hint: WORDS" for a record at fault with its
 // quotes open (cli::openquotewords, naming STANDARD CSV), the parts joined
