@@ -108,10 +108,21 @@ engine::Description TForm1::CheckDescription() const {
 // Another delimiter, the header, the decimal comma or the standard rules turned on or off, ends
 // the check under way, as choosing a file does: CONTINUE never reads on by
 // other rules.
-void TForm1::RadioGroup3Click(TObject*) { Engine.end(); }
+// The delimiter, HEADER and the rules also change the names of the keys'
+// fields that the key labels show.
+void TForm1::RadioGroup3Click(TObject*) {
+  Engine.end();
+  ShowColumnNames();
+}
 
-void TForm1::CheckBox1Click(TObject*) { Engine.end(); }
+void TForm1::CheckBox1Click(TObject*) {
+  Engine.end();
+  ShowColumnNames();
+}
 
 void TForm1::CheckBox2Click(TObject*) { Engine.end(); }
 
-void TForm1::CheckBox3Click(TObject*) { Engine.end(); }
+void TForm1::CheckBox3Click(TObject*) {
+  Engine.end();
+  ShowColumnNames();
+}

@@ -1,7 +1,11 @@
 #include "compared.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include "checker.h"
 
 #include "wording.h"
 
@@ -95,6 +99,24 @@ std::string stopline(int mode, const char* path, const engine::Description& d, c
 }
 
 }  // namespace
+
+std::vector<std::string> headerfields(const std::string& path, const engine::Description& d) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  // A key on the last field a record may have: the first line is short for
+  // it, and its fields are the fault's.
+  engine::Description probe;
+  probe.delimiter = d.delimiter;
+  probe.rules = d.rules;
+  probe.key(SEQ_MAX_FIELDS - 1);
+  engine::Checker checker;
+  const SeqResult r = checker.run(path.c_str(), SEQ_START, probe);
+  std::vector<std::string> fields;
+  if (r.code == SEQ_SHORT && r.records == 1)
+    for (int i = 0; i < checker.fault().fields.count; ++i) fields.push_back(readable(checker.fault().fields[i]));
+  checker.reset();
+  return fields;
+}
 
 std::string comparedline(int mode, const char* path, const engine::Description& d, const SeqResult& r,
                          const engine::Fault& f, const engine::Surprises& s, const std::string& why) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "description.h"
 #include "fault.h"
@@ -31,5 +32,12 @@
 // (cli::surprisewords), then "hint: WORDS" for a record at fault with its
 // quotes open (cli::openquotewords, naming STANDARD CSV), the parts joined
 // by "; ".
+// The fields of the first line of the regular file `path`, read by the
+// delimiter and reading rules of `d` as a check reads a record (by the own
+// rules blanks and quotes dropped, each kept to 99 bytes), each as the line
+// above shows a text; empty when the file cannot be read, is no regular
+// file (a FIFO would lose what it holds), or holds no line.
+std::vector<std::string> headerfields(const std::string& path, const engine::Description& d);
+
 std::string comparedline(int mode, const char* path, const engine::Description& d, const SeqResult& r,
                          const engine::Fault& f, const engine::Surprises& s, const std::string& why);
