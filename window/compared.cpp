@@ -109,7 +109,8 @@ std::vector<std::string> headerfields(const std::string& path, const engine::Des
   probe.delimiter = d.delimiter;
   probe.rules = d.rules;
   probe.key(SEQ_MAX_FIELDS - 1);
-  engine::Checker checker;
+  // One line is wanted: small reads, and no parts read on other threads.
+  engine::Checker checker(64 * 1024, engine::bestsimd(), engine::Split{.part = 0});
   const SeqResult r = checker.run(path.c_str(), SEQ_START, probe);
   std::vector<std::string> fields;
   if (r.code == SEQ_SHORT && r.records == 1)
