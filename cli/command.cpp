@@ -166,7 +166,7 @@ struct Item {
   bool named = true;                       // First: every named key found in a header (none is named)
   std::optional<engine::RecordKeys> keys;  // First: the first record's, when it is the file's first after
                                            // any header; End: the last record's, when it is the file's last
-  char hint = 0;                           // First: the delimiter the first record, too short, holds
+  DelimiterHint hint;                      // First, End: the -t that the file's first lines hint at
   input::Kind format = input::Kind::Regular;  // First: what the file's first bytes told it holds
   Found fault;                             // Fault
   Ending ending;                           // End: the result, records and error (faults are the caller's count)
@@ -185,19 +185,15 @@ long long faultlimit(const Options& options) {
 // The record number of a file's first record after any header.
 long long firstrecord(const engine::Description& d) { return d.header ? 2 : 1; }
 
-// Which of a tab, a semicolon and a bar the text of a record that the
-// delimiter did not cut holds most, other than the delimiter; 0 for none.
-char likelydelimiter(std::string_view text, char delimiter) {
-  char best = 0;
-  std::ptrdiff_t most = 0;
-  for (const char c : {'\t', ';', '|'}) {
-    const std::ptrdiff_t n = c == delimiter ? 0 : std::count(text.begin(), text.end(), c);
-    if (n > most) {
-      most = n;
-      best = c;
-    }
+// The fields of `fields` joined by `delimiter`: a line as read, for
+// likelydelimiter().
+std::string joined(const engine::FieldSet& fields, char delimiter) {
+  std::string line;
+  for (int i = 0; i < fields.count; ++i) {
+    if (i > 0) line += delimiter;
+    line += fields[i];
   }
-  return best;
+  return line;
 }
 
 // The keys named by a header's fields resolved in `d`, from the header's
@@ -305,11 +301,14 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   }
   engine::Description d = options.description;
   bool named = true;
+  std::optional<std::string> headerline;  // the header line's fields, when they were read as such
   SeqResult r;
   if (options.named()) {
     const HeaderNames header = readheader(checker, in.fd(), options.names, d, r, why);
+    if (r.code == SEQ_SHORT && r.records == 1) headerline = joined(checker.fault().fields, d.delimiter);
     if (header == HeaderNames::Refused) {
       end.ending = {Ending::Unreadable, 0, 0, false, why};
+      if (headerline) end.hint = likelydelimiter(headerline, std::nullopt, d.delimiter);
       sink(std::move(end));
       return;
     }
@@ -324,8 +323,8 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   first.named = named;
   first.format = checker.format();
   if (const engine::RecordKeys* k = checker.firstkeys(); k != nullptr && k->record == firstrecord(d)) first.keys = *k;
-  if (r.code == SEQ_SHORT && r.records == firstrecord(d) && checker.fault().fields.count == 1)
-    first.hint = likelydelimiter(checker.fault().fields[0], d.delimiter);
+  if (r.code == SEQ_SHORT && r.records == firstrecord(d))
+    first.hint = likelydelimiter(headerline, joined(checker.fault().fields, d.delimiter), d.delimiter);
   first.surprises = checker.surprises();
   if (!sink(std::move(first))) return;
 
@@ -394,6 +393,7 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
     t.firstzeroended = s.firstzeroended;
     t.zeroendedline = s.zeroendedline;
   }
+  if (s.firstopenquote != 0 && s.firstopenquote <= record) t.firstopenquote = s.firstopenquote;
   return t;  // a 0x1A is met only at the end
 }
 
@@ -410,6 +410,7 @@ class Printer {
     file_ = file;
     d_ = options_.description;
     faults_ = 0;
+    lastfault_ = 0;
     ended_ = false;
   }
 
@@ -458,6 +459,7 @@ class Printer {
           return stop(it.fault.record, it.fault.line, it.surprises);
         return good();
       case Item::End: {
+        if (it.hint.sep != 0) hint_ = it.hint;
         Ending e = it.ending;
         e.faults = faults_;
         if (e.result == Ending::InOrder && faults_ > 0) e.result = Ending::OutOfOrder;
@@ -467,7 +469,10 @@ class Printer {
         // file's last, when read to its end; nothing after trouble or a
         // short last record; an earlier file's when this one has none.
         // After an open quote, the file's last record is the one never closed.
-        if (e.result == Ending::ReadError || e.result == Ending::Unreadable || e.result == Ending::OpenQuote)
+        // A last record at fault is no base: the check goes on after a fault
+        // from the next record, as it does within a file.
+        if (e.result == Ending::ReadError || e.result == Ending::Unreadable || e.result == Ending::OpenQuote ||
+            (lastfault_ != 0 && lastfault_ == e.records))
           prev_.reset();
         else if (records) {
           prev_ = it.keys;
@@ -488,6 +493,7 @@ class Printer {
   bool good() const { return !failed(); }
   bool fault(const Found& f) {
     ++faults_;
+    lastfault_ = f.record;
     status_ = std::max(status_, static_cast<int>(EXIT_FAULT));
     writer_.fault(file_, d_, f);
     return good();
@@ -500,16 +506,22 @@ class Printer {
   }
   bool endfile(const Ending& e, const engine::Surprises& s) {
     ended_ = true;
-    if (hint_ != 0 && !hinted_) {
-      writer_.delimiterhint(file_, hint_);
-      hinted_ = true;
-    }
+    // The hint before the file's summary; after the trouble it may mend.
+    const bool trouble = e.result == Ending::Unreadable;
+    if (!trouble) hintonce();
     writer_.end(file_, d_, e, s);
+    if (trouble) hintonce();
     if (e.result == Ending::ReadError || e.result == Ending::Unreadable) {
       status_ = EXIT_TROUBLE;
       prev_.reset();
     }
     return false;
+  }
+
+  void hintonce() {
+    if (hint_.sep == 0 || hinted_) return;
+    writer_.delimiterhint(file_, hint_);
+    hinted_ = true;
   }
 
   const Options& options_;
@@ -529,9 +541,10 @@ class Printer {
   // The file under way.
   std::string file_;
   engine::Description d_;
+  long long lastfault_ = 0;  // the record of the file's last fault so far, the seam's included; 0: none
   long long faults_ = 0;
   bool ended_ = false;
-  char hint_ = 0;
+  DelimiterHint hint_;
 };
 
 std::unique_ptr<Writer> writerfor(const Options& options, std::FILE* out, std::FILE* err) {

@@ -75,9 +75,11 @@ HeaderNames readheader(engine::Checker& checker, int fd, const std::vector<std::
 // number, with how many records and the first; a key that compared equal
 // only in its first 99 bytes, with the first such pair of records; records
 // whose text a zero byte ended before their keys were cut; text after a
-// 0x1A that ended the input.  They change no status.  Once for all files,
-// a hint on `err` at the -t that would cut a first record too short that
-// holds tabs, semicolons or bars.
+// 0x1A that ended the input; after them, by the own rules, a hint when the
+// check stopped at a record whose quotes stay open at its line end
+// (cli::openquotewords).  They change no status.  Once for all files,
+// a hint on `err` at the -t that would cut the first lines, too short,
+// that hold tabs, semicolons or bars (cli::likelydelimiter).
 // A file's status:
 //   EXIT_IN_ORDER  the end of the file was reached with no fault.
 //   EXIT_FAULT     a fault was found (the first only, without options.all).

@@ -99,14 +99,11 @@ class TextWriter final : public Writer {
     }
   }
 
-  void delimiterhint(std::string_view file, char sep) override {
+  void delimiterhint(std::string_view file, const DelimiterHint& hint) override {
     if (options_.quiet) return;
     std::fflush(out_);
-    const char delimiter = options_.description.delimiter;
-    const std::string now = delimiter == '\t' ? "tab" : "'" + std::string(1, delimiter) + "'";
-    std::fprintf(err_, "%s: %s: hint: the first record holds no %s but %s: try %s\n", kProgram,
-                 named(file).c_str(), now.c_str(), sep == '\t' ? "tabs" : sep == ';' ? "semicolons" : "bars",
-                 sep == '\t' ? "-t tab" : sep == ';' ? "-t ';'" : "-t '|'");
+    std::fprintf(err_, "%s: %s: hint: %s\n", kProgram, named(file).c_str(),
+                 delimiterwords(hint, options_.description.delimiter).c_str());
   }
 
   void misnamed(std::string_view file, input::Kind format) override {
@@ -130,6 +127,8 @@ class TextWriter final : public Writer {
     std::fflush(out_);  // after the file's fault lines on a shared terminal
     for (const std::string& words : surprisewords(d, s))
       std::fprintf(err_, "%s: %s: warning: %s\n", kProgram, name.c_str(), words.c_str());
+    if (const std::string hint = openquotewords(s, "--csv"); !hint.empty())
+      std::fprintf(err_, "%s: %s: hint: %s\n", kProgram, name.c_str(), hint.c_str());
   }
 
   const Options& options_;
@@ -277,7 +276,9 @@ class JsonWriter final : public Writer {
     put(line + "}");
   }
 
-  void delimiterhint(std::string_view file, char sep) override { TextWriter(options_, out_, err_).delimiterhint(file, sep); }
+  void delimiterhint(std::string_view file, const DelimiterHint& hint) override {
+    TextWriter(options_, out_, err_).delimiterhint(file, hint);
+  }
 
   void misnamed(std::string_view file, input::Kind format) override {
     const auto [suffix, kind] = misnaming(file, format);
@@ -337,6 +338,9 @@ class JsonWriter final : public Writer {
           ",\"first\":" + std::to_string(s.firstzeroended) + line(s.zeroendedline) + "}");
     if (s.endmark != 0)
       put("{\"file\":" + name + ",\"warning\":\"end mark\",\"records_before\":" + std::to_string(s.endmark - 1) + "}");
+    if (s.firstopenquote != 0)
+      put("{\"file\":" + name + ",\"warning\":\"open quotes\",\"record\":" + std::to_string(s.firstopenquote) +
+          ",\"hint\":" + jsonstring(openquotewords(s, "--csv")) + "}");
   }
   void put(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), out_);

@@ -12,6 +12,7 @@
 #include "checker.h"
 #include "options.h"
 #include "source.h"
+#include "wording.h"
 
 namespace cli {
 
@@ -58,8 +59,8 @@ class Writer {
   virtual void end(std::string_view file, const engine::Description& d, const Ending& e,
                    const engine::Surprises& s) = 0;
   // Advice, once for the whole command: which -t would have cut `file`'s
-  // first record, which held none of the delimiter but `sep`.
-  virtual void delimiterhint(std::string_view file, char sep) = 0;
+  // first lines (cli::likelydelimiter, in cli::delimiterwords' words).
+  virtual void delimiterhint(std::string_view file, const DelimiterHint& hint) = 0;
   // The name `file` ends as a compressed format's names do (.gz, .zst, .xz,
   // .bz2) but its bytes were `format`, another: a warning that it was
   // checked as what its bytes are (plain text, when cut inside the

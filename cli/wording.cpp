@@ -1,5 +1,6 @@
 #include "wording.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,43 @@ std::string whyunreadable(const char* path) {
   return {};
 }
 
+DelimiterHint likelydelimiter(std::optional<std::string_view> header, std::optional<std::string_view> record,
+                              char delimiter) {
+  DelimiterHint h;
+  h.header = header.has_value();
+  h.record = record.has_value();
+  std::vector<std::string_view> lines;
+  if (header) lines.push_back(*header);
+  if (record) lines.push_back(*record);
+  if (lines.empty()) return h;
+  std::ptrdiff_t most = 0;
+  for (const char c : {'\t', ';', '|'}) {
+    if (c == delimiter) continue;
+    const std::ptrdiff_t n = std::count(lines[0].begin(), lines[0].end(), c);
+    const bool consistent = std::all_of(lines.begin(), lines.end(), [&](std::string_view line) {
+      return std::count(line.begin(), line.end(), c) == n && std::count(line.begin(), line.end(), delimiter) < n;
+    });
+    if (consistent && n > most) {
+      most = n;
+      h.sep = c;
+    }
+  }
+  h.delimiter = std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
+    return line.find(delimiter) != std::string_view::npos;
+  });
+  return h;
+}
+
+std::string delimiterwords(const DelimiterHint& h, char delimiter) {
+  const std::string now = delimiter == '\t' ? "tab" : "'" + std::string(1, delimiter) + "'";
+  const char* seps = h.sep == '\t' ? "tabs" : h.sep == ';' ? "semicolons" : "bars";
+  const char* what = h.header && h.record ? "the header and the first record hold"
+                     : h.header           ? "the header holds"
+                                          : "the first record holds";
+  const std::string held = h.delimiter ? std::string("more ") + seps + " than " + now : "no " + now + " but " + seps;
+  return std::string(what) + " " + held + ": try " + (h.sep == '\t' ? "-t tab" : h.sep == ';' ? "-t ';'" : "-t '|'");
+}
+
 std::string numberhint(const engine::Description& d, const char* text) {
   if (!(d.numbers == engine::kPointDecimal)) return {};
   const std::string_view rest = engine::numberend(text);
@@ -60,6 +98,12 @@ std::string numberhint(const engine::Description& d, const char* text) {
   if (threes > 0 && (decimals || (threes > 1 && at == rest.size()))) return groups;
   if (threes == 1 && at == rest.size()) return comma + " or " + groups;  // 1,234: either
   return comma;
+}
+
+std::string openquotewords(const engine::Surprises& s, const char* standard) {
+  if (s.firstopenquote == 0) return {};
+  return "record " + std::to_string(s.firstopenquote) +
+         " ends inside quotes: quoted text over several lines is read by " + standard;
 }
 
 std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s) {

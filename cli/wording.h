@@ -3,6 +3,7 @@
 // the same.  The standard library only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,37 @@ inline const char* plural(long long n, const char* one, const char* many) { retu
 // " --quoted-numbers" when the comma is the delimiter.  Empty for any other
 // text or format.
 std::string numberhint(const engine::Description& d, const char* text);
+
+// Advice on -t for a file whose first lines the delimiter cut too short.
+struct DelimiterHint {
+  char sep = 0;             // the byte to try: a tab, ';' or '|'; 0 for no advice
+  bool header = false;      // judged by the header line
+  bool record = false;      // judged by the first record
+  bool delimiter = false;   // a line judged held the delimiter too, fewer times
+  friend bool operator==(const DelimiterHint&, const DelimiterHint&) = default;
+};
+
+// Which byte separates the fields of a file's first lines, the header line
+// and the first record as far as they are known (each its fields as read,
+// joined by `delimiter`), where `delimiter` does not: the one among a tab,
+// a semicolon and a bar, other than the delimiter, that each line holds
+// the same number of times, at least once and more often than the
+// delimiter; of several, the one they hold most.  sep 0 when there is
+// none, or no line.
+DelimiterHint likelydelimiter(std::optional<std::string_view> header, std::optional<std::string_view> record,
+                              char delimiter);
+
+// The hint's words, after "hint: ": what the lines judged hold and the
+// option to try, "the first record holds no ',' but semicolons: try -t
+// ';'", "the header holds more semicolons than ',': try -t ';'".
+std::string delimiterwords(const DelimiterHint& h, char delimiter);
+
+// The hint for a check by the own rules that stopped at a record whose
+// quotes stay open at its line end (Surprises::firstopenquote): "record N
+// ends inside quotes: quoted text over several lines is read by STANDARD",
+// STANDARD the name of the standard rules where it is told ("--csv");
+// empty when there is none.
+std::string openquotewords(const engine::Surprises& s, const char* standard);
 
 // The warnings that the surprises `s` of a check by `d` give, in the
 // command's words without its name and the file's ("key 2 (field 3,

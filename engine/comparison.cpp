@@ -43,6 +43,7 @@ LoopStop Comparison::fast(const FastPath& fast, BlockReader& block, StandardReco
   first_ = loop.first;
   header = loop.header;
   surprises_.merge(loop.surprises, 0);  // numbered from the start already
+  surprises_.stopped(got.code, loop.oddquotes, records_);
   notekeys(got.code, plan.nkeys, cutafter, first_, *prev_, *cur_);
   if (got.code != kLoopPaused && !(got.code == SEQ_COMPLETED && block.atlimit()))
     keepfault(got.code, plan, *prev_, *cur_, fault_.fields);
@@ -66,6 +67,7 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
       tallynumbers(plan, first, records_ + 1, surprises_);
       keepfault(static_cast<int>(st), plan, *prev_, p.firstkeys, fault_.fields);
       ++records_;
+      surprises_.stopped(static_cast<int>(st), p.firstodd, records_);
       line_ = linesbefore + 1;
       notekeys(static_cast<int>(st), plan.nkeys, records_ - 1, false, *prev_, first);
       stop = {static_cast<int>(st), position};

@@ -125,6 +125,10 @@ class Comparison {
   const Surprises& surprises() const { return surprises_; }
   const RecordKeys* firstkeys() const { return hasfirst_ ? &firstkeys_ : nullptr; }
   const RecordKeys* lastkeys() const { return haslast_ ? &lastkeys_ : nullptr; }
+  // A Pass by the own rules stopped with `code` at the record counted
+  // last, whose line holds an odd number of double quotes when `odd`
+  // (Surprises::stopped).
+  void stopped(int code, bool odd) { surprises_.stopped(code, odd, records_); }
   // The loop's answer after the call: a 0x1A that ended the text is tallied.
   void endmark() {
     if (surprises_.endmark == 0) surprises_.endmark = records_ + 1;

@@ -172,15 +172,18 @@ Read cutparts(RecordLoop& loop, const char* rec, std::size_t len, int* n) {
   PartCutter cut(loop.plan, *loop.cur);
   FieldCutter fields(loop.plan.delimiter, loop.plan.need, loop.shortfields);
   Read r = Read::Part;
+  loop.oddquotes = false;
   while (r == Read::Part) {
     if (loop.cancel.stop_requested()) return Read::Part;
     if (!cut.done()) cut.feed(rec, len);
     fields.feed(rec, len);
+    loop.oddquotes ^= oddquotes(rec, len);
     publish(loop, loop.records);  // once a block: a long line is no long silence
     r = loop.block.next(&rec, &len);
   }
   assert(r != Read::End);  // the last part comes as a Record
   if (r == Read::Record) {
+    loop.oddquotes ^= oddquotes(rec, len);
     cut.feed(rec, len);
     *n = cut.finish();
     fields.feed(rec, len);

@@ -52,6 +52,10 @@ struct RecordLoop {
   // By the standard rules (FastPath::checkstandard), the line on which the record
   // counted last starts; by the check's own rules it stays as it is.
   long long line = 0;
+  // By the check's own rules, when the loop stopped at the record it
+  // counted last (a fault, or a pause at `stopat`): that its line holds an
+  // odd number of double quotes (oddquotes()).  False by the standard rules.
+  bool oddquotes = false;
 };
 
 // Where the record loop stopped: SEQ_COMPLETED, SEQ_READ_ERROR, or

@@ -30,6 +30,7 @@ void Part::run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel
   hasfirst = stop.code == kLoopPaused && loop.records == 1;
   if (hasfirst) {
     firstkeys = *loop.prev;  // the base now
+    firstodd = loop.oddquotes;
     firstend = block->offset();
     firstlines = bystandard ? standard->lines() : 0;
     loop.stopat = std::numeric_limits<long long>::max();
@@ -41,6 +42,7 @@ void Part::run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel
   atbase = loop.prev;
   atrec = loop.cur;
   surprises = loop.surprises;
+  surprises.stopped(stop.code, loop.oddquotes, records);
   publish(loop, records);
 }
 

@@ -40,6 +40,7 @@ struct Part {
   std::unique_ptr<StandardRecords> standard;
   KeySet keysets[2];
   KeySet firstkeys;                 // its first record's, when `hasfirst`
+  bool firstodd = false;            // its first record's line holds an odd number of quotes (own rules)
   Progress progress;                // its own: records of the part, bytes as file offsets
   unsigned long long from = 0, to = kNoLimit;
   unsigned long long firstend = 0;  // where its second record starts, when `hasfirst`

@@ -122,6 +122,16 @@ struct KeyPlan {
 // path tells it.
 bool zeroended(const char* rec, std::size_t len, const KeyPlan& plan);
 
+// True when rec[0, n) holds an odd number of double quotes: by the check's
+// own rules, where each line starts outside quotes, its quotes stay open
+// at its end (Surprises::firstopenquote).  Looked at only where a check
+// stops, never for every record.
+inline bool oddquotes(const char* rec, std::size_t n) {
+  bool odd = false;
+  for (std::size_t i = 0; i < n; ++i) odd ^= rec[i] == '"';
+  return odd;
+}
+
 // True when a record's cutting may stop after its `separators`-th separator: every
 // key field has been cut and the record has the fields that `need` asks for.
 // The one test of this for both cutters.

@@ -3,7 +3,8 @@
 // number (they read as 0) or go on after their number (only the number is
 // compared), keys that compare equal only in the 99 bytes
 // that are kept of them, records whose text a zero byte ended before their
-// keys were all cut, and text after a 0x1A that ended the input.
+// keys were all cut, text after a 0x1A that ended the input, and a record
+// at fault whose quotes stay open at its line end.
 #pragma once
 
 #include <cstring>
@@ -46,6 +47,13 @@ struct Surprises {
   // completes, from the bytes after the 0x1A: in a file or compressed
   // data, all of them; in a stream, those already read with it.
   long long endmark = 0;
+  // By the check's own rules, the first record at which the check stopped
+  // (short, out of order or a duplicate) whose line holds an odd number of
+  // double quotes, so that its quotes stay open at its line end: most
+  // likely quoted text that goes on over several lines, which the
+  // standard rules read as one record.  0 when none; always 0 by the
+  // standard rules.
+  long long firstopenquote = 0;
   // By the standard rules, the line on which each first record above
   // starts: firstnonumber[k]'s, firstmorethan[k]'s, firstzeroended's; 0
   // by the check's own rules (a record is a line there), and while there
@@ -80,11 +88,19 @@ struct Surprises {
     }
     zeroended += later.zeroended;
     if (endmark == 0 && later.endmark != 0) endmark = later.endmark + recordsbefore;
+    if (firstopenquote == 0 && later.firstopenquote != 0) firstopenquote = later.firstopenquote + recordsbefore;
+  }
+  // A check by the own rules stopped with `code` at record `record`,
+  // whose line holds an odd number of double quotes when `odd`: the first
+  // such record at a fault (short, out of order, a duplicate) is kept.
+  void stopped(int code, bool odd, long long record) {
+    if (odd && firstopenquote == 0 && (code == SEQ_SHORT || code == SEQ_ORDER || code == SEQ_DUPLICATE))
+      firstopenquote = record;
   }
   bool any() const {
     for (int k = 0; k < SEQ_MAX_KEYS; ++k)
       if (nonumber[k] != 0 || morethan[k] != 0 || firstcutequal[k] != 0) return true;
-    return zeroended != 0 || endmark != 0;
+    return zeroended != 0 || endmark != 0 || firstopenquote != 0;
   }
   friend bool operator==(const Surprises&, const Surprises&) = default;
 };

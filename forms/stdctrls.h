@@ -17,7 +17,9 @@ using TObject = QObject;     // the sender of an event
 using TComponent = QObject;  // an owner
 
 // One line of plain text, never markup.  Its width follows the text; its
-// height is at least the line height of its font.
+// height is at least the line height of its font.  Or, with a wrap width,
+// lines of that width, broken between words, the height following them;
+// a word wider than that widens the label to it.
 class TLabel : public QLabel {
  public:
   explicit TLabel(QWidget* parent);
@@ -27,9 +29,13 @@ class TLabel : public QLabel {
   void SetCaption(const std::string& text);
   // Whether the user can select the text with the mouse or the keyboard, to copy it.
   void SetSelectable(bool on);
+  // Wraps the text to lines of `width` pixels; 0, as at the start: one line.
+  void SetWrapWidth(int width);
 
  private:
+  void Fit();
   std::string caption_;
+  int wrap_ = 0;
 };
 
 // A single-line edit box; entering it with the keyboard selects the whole text.
@@ -77,12 +83,20 @@ class TRadioGroup : public QGroupBox {
   int ItemIndex() const;  // 0-based index of the selected item
   void SetItemIndex(int index);
   QList<QAbstractButton*> Buttons() const;
+  // Lays the items out in `columns` columns, row by row, each column as
+  // wide as its widest item, the room left shared out between them; 1, as
+  // at the start: one column, the items below each other.  In columns the
+  // arrow keys go on reading the items in their order: Down and Right to
+  // the next, Up and Left to the one before, selecting it as a click does.
+  void SetColumns(int columns);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Arrange();
   void Select(QAbstractButton* button);
   QButtonGroup group_;
+  int columns_ = 1;
 };

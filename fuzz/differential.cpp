@@ -113,9 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        fs.morethan[k], fs.firstmorethan[k], fs.firstcutequal[k], ps.nonumber[k], ps.firstnonumber[k],
                        ps.morethan[k], ps.firstmorethan[k], ps.firstcutequal[k]);
       if (tallied && !(fs == ps))
-        std::fprintf(stderr, "call %d: fast (%s) zero-ended %lld first %lld, end mark %lld; plain %lld %lld, %lld\n",
+        std::fprintf(stderr,
+                     "call %d: fast (%s) zero-ended %lld first %lld, end mark %lld, open quote %lld; "
+                     "plain %lld %lld, %lld, %lld\n",
                      callno, fast == &wide ? "AVX2, in parts" : "SSE2", fs.zeroended, fs.firstzeroended, fs.endmark,
-                     ps.zeroended, ps.firstzeroended, ps.endmark);
+                     fs.firstopenquote, ps.zeroended, ps.firstzeroended, ps.endmark, ps.firstopenquote);
       fuzz::require(!tallied || fs == ps, "the fast and the plain path tally the same surprises");
     }
     return p;

@@ -74,6 +74,7 @@ both crlf            "$CHAR1"    'a\r\nb\r\na\r\n'
 both sub_mid_line    "$CHAR1"    'a\nb\nc\x1aa\n'
 both zero_bytes      "$CHAR1"    'b\0a\nb\n\0\0\n'
 both quotes          "$TWO"      '"a,b",1\n"a,c",0\na"b,z"w,2\n"open,3\n'
+both quotes_over_lines "$TWO"    'b,"x\ny\nz",1\na",0\nc,2\nb,"q\n'
 both numbers         "$NUM1"     '-5\n0x10\n1.5.2\n1e3\n+NAN\n1\n-NAN\n+INF\n+INF\n5\n'
 both no_keys         '\x00'      'b\n\na\n'
 printf '\x00\x0a' >check/ten_keys

@@ -12,6 +12,12 @@ namespace {
 // half-width Latin letters, so that "DECENDING" fits its 135-pixel item.
 const FontDesc kWindowFont{"IPAGothic", 20};
 const FontDesc kTitleFont{"IPAPGothic", 27};
+// The line of texts compared: a face (fonts-dejavu-core) whose backslash is
+// one, where the Japanese faces draw that byte as a yen sign; characters it
+// lacks come from the others.
+const FontDesc kTextFont{"DejaVu Sans", 18};
+// Label4 wraps to lines that end within a screen of 800 x 600.
+constexpr int kTextWidth = 750;
 
 using F = TForm1;
 
@@ -45,11 +51,13 @@ const ControlDesc<F> kControls[] = {
     {&F::Label18,     {"Label18",     336, 408, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
     {&F::Label19,     {"Label19",     336, 440, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
     {&F::Label3,      {"Label3",       32, 488, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
-    {&F::Label4,      {"Label4",       32, 520, 0,   20, "",           nullptr,                 nullptr,      -1}, nullptr},
-    {&F::RadioGroup3, {"RadioGroup3", 696, 184, 153, 153, "DELIMITER", "COMMA ,\nSEMICOLON ;\nTAB\nBAR |", nullptr, 11}, &F::RadioGroup3Click},
-    {&F::CheckBox1,   {"CheckBox1",   704, 352, 129, 33, "HEADER",     nullptr,                 nullptr,      12}, &F::CheckBox1Click},
-    {&F::CheckBox2,   {"CheckBox2",   704, 392, 145, 33, "DECIMAL ,",  nullptr,                 nullptr,      13}, &F::CheckBox2Click},
-    {&F::CheckBox3,   {"CheckBox3",   704, 432, 161, 33, "STANDARD CSV", nullptr,               nullptr,      14}, &F::CheckBox3Click},
+    {&F::Label4,      {"Label4",       32, 520, 0,   20, "",           nullptr,                 &kTextFont,   -1}, nullptr},
+    // The reading options, in the room above the input path right of the
+    // title, so that the whole layout fits a screen of 800 x 600.
+    {&F::RadioGroup3, {"RadioGroup3", 320, 0,   470, 56, "DELIMITER", "COMMA ,\nSEMICOLON ;\nTAB\nBAR |", nullptr, 11}, &F::RadioGroup3Click},
+    {&F::CheckBox1,   {"CheckBox1",   328, 58,  129, 30, "HEADER",     nullptr,                 nullptr,      12}, &F::CheckBox1Click},
+    {&F::CheckBox2,   {"CheckBox2",   464, 58,  145, 30, "DECIMAL ,",  nullptr,                 nullptr,      13}, &F::CheckBox2Click},
+    {&F::CheckBox3,   {"CheckBox3",   616, 58,  161, 30, "STANDARD CSV", nullptr,               nullptr,      14}, &F::CheckBox3Click},
     {&F::OpenDialog1, {"OpenDialog1",   0, 0,   0,   0,  "",           nullptr,                 nullptr,      -1}, nullptr},
 };
 
@@ -76,6 +84,8 @@ CheckEngine checkerengine(engine::Checker& checker) {
 TForm1::TForm1(TComponent* Owner) : TForm(Owner), Engine(checkerengine(Check)) {
   Build(*this, kForm1);
   Label4->SetSelectable(true);  // so that the texts compared can be copied
+  Label4->SetWrapWidth(kTextWidth);
+  RadioGroup3->SetColumns(4);  // one row
 }
 
 void TForm1::SetInputPath(const std::string& path) {
@@ -98,10 +108,21 @@ engine::Description TForm1::CheckDescription() const {
 // Another delimiter, the header, the decimal comma or the standard rules turned on or off, ends
 // the check under way, as choosing a file does: CONTINUE never reads on by
 // other rules.
-void TForm1::RadioGroup3Click(TObject*) { Engine.end(); }
+// The delimiter, HEADER and the rules also change the names of the keys'
+// fields that the key labels show.
+void TForm1::RadioGroup3Click(TObject*) {
+  Engine.end();
+  ShowColumnNames();
+}
 
-void TForm1::CheckBox1Click(TObject*) { Engine.end(); }
+void TForm1::CheckBox1Click(TObject*) {
+  Engine.end();
+  ShowColumnNames();
+}
 
 void TForm1::CheckBox2Click(TObject*) { Engine.end(); }
 
-void TForm1::CheckBox3Click(TObject*) { Engine.end(); }
+void TForm1::CheckBox3Click(TObject*) {
+  Engine.end();
+  ShowColumnNames();
+}

@@ -89,6 +89,11 @@ class TForm1 : public TForm {
   // NUMERIC keys have a decimal comma, and whether the file is read by the
   // standard CSV rules.
   engine::Description CheckDescription() const;
+  // While HEADER is on, shows after each key's label the name of its
+  // field as the input file's first line gives it, "Key2=4 NUMERIC
+  // DECENDING  (Betrag)", read by the delimiter and rules chosen; with
+  // HEADER off, or no such name, the label as the key commands made it.
+  void ShowColumnNames();
 
   void Button1Click(TObject* Sender);  // EXIT
   void Button2Click(TObject* Sender);  // INPUT-FILE

@@ -116,6 +116,7 @@ void TForm1::Button2Click(TObject*) {
   if (!OpenDialog1->Execute()) return;
   SetInputPath(OpenDialog1->FileName());
   Engine.end();
+  ShowColumnNames();
 }
 
 void TForm1::Button4Click(TObject*) { runcheck(*this, SEQ_START); }

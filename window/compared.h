@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "description.h"
 #include "fault.h"
@@ -24,8 +25,19 @@
 //   SEQ_READ_ERROR  "read error: " and `why`
 //   SEQ_OPEN_QUOTE  "a quote opened here is never closed"
 //   any other       ""
-// Texts are escaped as the command escapes them (cli::shown).  After
+// Texts are shown as they are where they are valid UTF-8 that can be shown,
+// a backslash and a double quote too; every other byte, control characters
+// among them, as \xHH, and an empty text as "".  After
 // SEQ_COMPLETED and the faults, each surprise follows as "warning: WORDS"
-// (cli::surprisewords), the parts joined by "; ".
+// (cli::surprisewords), then "hint: WORDS" for a record at fault with its
+// quotes open (cli::openquotewords, naming STANDARD CSV), the parts joined
+// by "; ".
+// The fields of the first line of the regular file `path`, read by the
+// delimiter and reading rules of `d` as a check reads a record (by the own
+// rules blanks and quotes dropped, each kept to 99 bytes), each as the line
+// above shows a text; empty when the file cannot be read, is no regular
+// file (a FIFO would lose what it holds), or holds no line.
+std::vector<std::string> headerfields(const std::string& path, const engine::Description& d);
+
 std::string comparedline(int mode, const char* path, const engine::Description& d, const SeqResult& r,
                          const engine::Fault& f, const engine::Surprises& s, const std::string& why);

@@ -3,6 +3,7 @@
 #include "keycmds.h"
 
 #include "Unit1.h"
+#include "compared.h"
 
 namespace {
 
@@ -16,10 +17,26 @@ void present(TForm1& form, const KeyView& view) {
   if (view.labelslot >= 0) (form.*keylabels[view.labelslot])->SetCaption(view.labeltext);
   if (!view.edit1text.empty()) form.Edit1->SetText(view.edit1text);
   if (view.edit1 != KeyView::Edit1::Keep) form.Edit1->SetReadOnly(view.edit1 == KeyView::Edit1::ReadOnly);
+  form.ShowColumnNames();
   if (!view.message.empty()) ShowMessage(view.message);
 }
 
 }  // namespace
+
+// A key's label that shows anything shows its key (keycmds.h): that text,
+// and the name after it.
+void TForm1::ShowColumnNames() {
+  const std::vector<std::string> names =
+      CheckBox1->Checked() ? headerfields(Label1->Caption(), CheckDescription()) : std::vector<std::string>{};
+  for (int slot = 0; slot < SEQ_MAX_KEYS; ++slot) {
+    TLabel* label = this->*keylabels[slot];
+    if (label->Caption().empty()) continue;
+    std::string text = Keys.keylabel(slot);
+    if (const auto field = static_cast<std::size_t>(Keys.keyptr[slot]); field < names.size() && !names[field].empty())
+      text += "  (" + names[field] + ")";
+    label->SetCaption(text);
+  }
+}
 
 // The radio buttons' first items are CHARACTER and ASCENDING.
 void TForm1::Button5Click(TObject*) {

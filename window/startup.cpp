@@ -72,4 +72,20 @@ std::string HelpText() {
          "The same check from the command line, for scripts: quernlow-check --help.\n";
 }
 
+std::string NoDisplayText(const char* display, const char* wayland, const char* platform) {
+  auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
+  std::string why;
+  if (set(platform))
+    why = "the toolkit could not start its platform QT_QPA_PLATFORM=" + std::string(platform);
+  else if (!set(display) && !set(wayland))
+    why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  else if (set(display))
+    why = "no display answers at DISPLAY=" + std::string(display);
+  else
+    why = "no display answers at WAYLAND_DISPLAY=" + std::string(wayland);
+  return "quernlow: the window needs a graphical display, and none could be opened: " + why +
+         "\n"
+         "quernlow: quernlow-check checks files without a display: quernlow-check --help\n";
+}
+
 std::string VersionText() { return "quernlow " QUERNLOW_VERSION "\n"; }

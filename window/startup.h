@@ -33,6 +33,14 @@ struct Startup {
 enum class ToolkitOptions { Left, Taken };
 Startup ReadStartup(int argc, const char* const argv[], ToolkitOptions toolkit = ToolkitOptions::Taken);
 
+// What the program says on standard error, before it exits with 2, when
+// the toolkit could open no display for the window: that the window needs a
+// graphical display, why none was found as far as the environment tells
+// (`display`, `wayland` and `platform` are the values of DISPLAY,
+// WAYLAND_DISPLAY and QT_QPA_PLATFORM, null when unset), and that
+// quernlow-check needs none.  Lines that end in a line feed.
+std::string NoDisplayText(const char* display, const char* wayland, const char* platform);
+
 // The usage that --help prints, and the version line of --version.
 std::string HelpText();
 std::string VersionText();

@@ -415,8 +415,10 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tupl
     and the seam of each part's first record with the last record of the
     nearest part before it that has records, compared by the engine's rule.
     A seam is not compared when the part before was not read to its end (a
-    read error, a stop at a fault) or ended in a short record, nor when the
-    part's own first record is short."""
+    read error, a stop at a fault) or ended in a record at fault (a short
+    one, or one out of order, its seam's fault included: the next record is
+    then a new starting point, as in one file), nor when the part's own
+    first record is short."""
     rule = None  # a check by the keys as the parts' headers placed them, to compare seams by
     found: list = []
     errors: list = []
@@ -456,8 +458,8 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tupl
         else:
             found += own
             records += part["records"]
-            if own and own[-1].kind == "short" and own[-1].record == part["records"]:
-                last = None  # a short last record: the next record is a new starting point
+            if own and own[-1].kind != "open quote" and own[-1].record == part["records"]:
+                last = None  # a last record at fault or short: the next record is a new starting point
             elif own and own[-1].kind == "open quote":
                 last = None  # its last record was never closed, nor compared
             elif part["last"] is not None:

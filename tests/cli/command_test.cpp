@@ -384,6 +384,15 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
                      "other.csv: 1 record, 1 fault\n",
                      "quernlow-check: data.csv: hint: the first record holds no ',' but semicolons: try -t ';'\n"},
                 {{"other.csv", "a|1\n"}}),
+      Case{"semicolon_export_with_decimal_commas_hints_at_t", {"--header", "-k1:n", "-k3:n", "data.csv"},
+           "id;name;amount\n1;Berg;10,50\n2;Novak;3,20\n", 1,
+           "data.csv:2: too short: 2 fields, key 2 needs field 3: 1;Berg;10, 50\n",
+           "quernlow-check: data.csv: hint: the first record holds more semicolons than ',': try -t ';'\n"},
+      Case{"missing_key_name_in_a_semicolon_header_hints_at_t", {"--header", "-k", "Name", "data.csv"},
+           "Kundennr;Name;Datum\n1;a;2\n", 2, "",
+           "quernlow-check: data.csv: the header has no field \"Name\" (key 1); its fields are: "
+           "\"Kundennr;Name;Datum\"\n"
+           "quernlow-check: data.csv: hint: the header holds no ',' but semicolons: try -t ';'\n"},
       refused("delimiter_empty", {"-t", ""}, "the delimiter is empty: give one byte, or \\t or tab for the tab"),
       refused("delimiter_of_two_bytes", {"-t", ";;"}, "the delimiter ';;' is more than one byte"),
       refused("delimiter_of_two_utf8_bytes", {"-t", "\xC2\xA7"}, "the delimiter '\xC2\xA7' is more than one byte"),
@@ -465,6 +474,21 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "the first is record 2\n"
            "quernlow-check: data.csv: warning: a 0x1A byte ended the input after 2 records; the text after it was "
            "not read\n"},
+      // Quoted text over lines, by the own rules: the first record at fault with its quotes open, once
+      Case{"quotes_open_at_a_fault_hint_at_csv", {"--all", "-k1", "-k3", "data.csv"}, "1,\"a\nb\nc\",2\n", 1,
+           "data.csv:1: too short: 2 fields, key 2 needs field 3: 1, a\n"
+           "data.csv:2: too short: 1 field, key 2 needs field 3: b\n"
+           "data.csv:3: too short: 1 field, key 2 needs field 3: c,2\n"
+           "data.csv: 3 records, 3 faults\n",
+           "quernlow-check: data.csv: hint: record 1 ends inside quotes: quoted text over several lines is read by "
+           "--csv\n"},
+      Case{"quotes_open_at_a_fault_in_json", {"--json", "-k1", "data.csv"}, "b,\"x\na\"\n", 1,
+           "{\"file\":\"data.csv\",\"record\":2,\"fault\":\"order\",\"key\":1,\"field\":1,"
+           "\"attribute\":\"character\",\"order\":\"ascending\",\"text\":[\"a\"],\"after\":[\"b\"]}\n"
+           "{\"file\":\"data.csv\",\"warning\":\"open quotes\",\"record\":2,\"hint\":\"record 2 ends inside "
+           "quotes: quoted text over several lines is read by --csv\"}\n"
+           "{\"file\":\"data.csv\",\"records\":2,\"faults\":1,\"result\":\"out of order\",\"stopped\":true}\n",
+           ""},
   };
 }
 
@@ -593,6 +617,23 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
                      "p2.csv: 1 record, 0 faults\n",
                      ""},
                 {{"p1.csv", "x,z\nx\n"}, {"p2.csv", "x,a\n"}}),
+      // After a fault the next record is a new starting point, at a seam as within a file
+      alongside(Case{"sequence_last_record_at_fault_is_no_base", {"--sequence", "--all", "A.csv", "B.csv"}, "", 1,
+                     "A.csv:3: out of order at key 1 (field 1, CHARACTER, ascending): a after c\n"
+                     "A.csv: 3 records, 1 fault\n"
+                     "B.csv: 2 records, 0 faults\n",
+                     ""},
+                {{"A.csv", "b\nc\na\n"}, {"B.csv", "0\nd\n"}}),
+      alongside(Case{"sequence_seam_fault_on_a_lone_record_is_no_base", {"--sequence", "--all", "p1.csv", "p2.csv",
+                                                                         "p3.csv"},
+                     "", 1,
+                     "p1.csv: 2 records, 0 faults\n"
+                     "p2.csv:1: out of order at key 1 (field 1, CHARACTER, ascending): a after c (after the last "
+                     "record of p1.csv)\n"
+                     "p2.csv: 1 record, 1 fault\n"
+                     "p3.csv: 1 record, 0 faults\n",
+                     ""},
+                {{"p1.csv", "b\nc\n"}, {"p2.csv", "a\n"}, {"p3.csv", "0\n"}}),
       alongside(Case{"sequence_trouble_breaks_it", {"--sequence", "p1.csv", "nosuch.csv", "p2.csv"}, "", 2, "",
                      "quernlow-check: nosuch.csv: No such file or directory\n"},
                 {{"p1.csv", "c\n"}, {"p2.csv", "a\n"}}),

@@ -55,7 +55,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 plugin_pkg=$(dpkg -S "$plugin" | cut -d: -f1)
 # The decoders of compressed input come in through shlibdeps.
-for pkg in "$plugin_pkg" fonts-ipafont-gothic libisal2 libzstd1 liblzma5 libbz2-1.0; do
+for pkg in "$plugin_pkg" fonts-ipafont-gothic fonts-dejavu-core libisal2 libzstd1 liblzma5 libbz2-1.0; do
   grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || bad "Depends lacks $pkg"
 done
 [ "$fail" = 0 ] && echo "package contents and dependencies as expected"

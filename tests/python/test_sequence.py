@@ -54,6 +54,8 @@ SEQUENCES = [
      {"all": True, "header": True, "keys": "n:n:d", "_header": b"n\n"}, [(1, 3, "order", None)]),
     ("no_seam_at_a_short_first_record_nor_after_a_short_last", [b"a,1\nc,2\n", b"x\nb,1\nz\n", b"b,1\n"],
      {"all": True, "keys": [1, 2]}, [(1, 1, "short", None), (1, 3, "short", None)]),
+    ("no_seam_after_a_last_record_at_fault_nor_after_a_seams_fault", [b"b\nc\na\n", b"0\nd\n", b"c\n", b"0\n"],
+     {"all": True}, [(0, 3, "order", None), (2, 1, "order", 1)]),
     ("csv_seam_after_headers_over_two_lines", [b"b\n", b"a\n\"c\n"],
      {"all": True, "header": True, "csv": True, "_header": b'"h\ni"\n'}, [(1, 2, "order", 0), (1, 3, "open quote", None)]),
     ("csv_seam_after_a_header_with_a_line_feed_past_byte_99", [b"b\n", b"a\n"],

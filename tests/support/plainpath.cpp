@@ -220,6 +220,10 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
     }
     bool zero = false;
     int n = 0;
+    // By the own rules every line starts outside quotes: an odd count of
+    // them leaves quotes open at its end.  Counted before the cutting,
+    // which may write over the line.
+    const bool odd = !standard && std::count(line_.begin(), line_.end(), '"') % 2 == 1;
     if (standard) {
       n = splitstandard(line_, plan.delimiter, whole_);
       cutkeyswhole(whole_, n, plan, cmp.cur());
@@ -237,6 +241,7 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
     int position = 0;
     if (const engine::Step s = cmp.compare(plan, n, zero, fields_, position); s != engine::Step::Next) {
       got = {static_cast<int>(s), position};
+      cmp.stopped(got.code, odd);
       break;
     }
   }

@@ -2,6 +2,7 @@
 // Position, radio items clicked, ENTER, ADD Key and DEL Key pressed.  Each
 // row is a short script; afterwards the row checks every box that opened,
 // Edit1, the defined keys and the key labels.
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,7 @@ class KeyButtonsTest : public QObject {
   void scripts();
   void editedKeysAreWhatExecuteChecks_data();
   void editedKeysAreWhatExecuteChecks();
+  void columnNamesWhileHeaderIsOn();
 
  private:
   QStringList perform(const QString& script);
@@ -237,6 +239,33 @@ void KeyButtonsTest::editedKeysAreWhatExecuteChecks() {
   QCOMPARE(boxes.size(), 1);
   QCOMPARE(boxes[0].text, message);
   QCOMPARE(QString::fromStdString(form->Label3->Caption()), label3);
+}
+
+// With HEADER on, each key's label names its field as the file's first
+// line gives it, by the delimiter chosen; with HEADER off, or past the
+// header's fields, the label as the key commands made it.
+void KeyButtonsTest::columnNamesWhileHeaderIsOn() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("people.csv");
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("id;Name;Betrag\n1;a;10\n");
+  file.close();
+  form->SetInputPath(path.toStdString());
+  perform("Pos=3 NUMERIC DECENDING ENTER ADD Pos=2 CHARACTER ASCENDING ENTER ADD Pos=9 ENTER");
+  const QStringList plain{"Label10 Key1=3 NUMERIC   DECENDING", "Label11 Key2=2 CHARACTER ASCENDING",
+                          "Label12 Key3=9 CHARACTER ASCENDING"};
+  QCOMPARE(labels(), plain);
+  form->CheckBox1->click();  // HEADER on, by the comma: one field, "id;Name;Betrag"
+  QCOMPARE(labels(), plain);
+  pick(form->RadioGroup3, 1);  // SEMICOLON
+  QCOMPARE(labels(), (QStringList{"Label10 Key1=3 NUMERIC   DECENDING  (Betrag)",
+                                  "Label11 Key2=2 CHARACTER ASCENDING  (Name)", "Label12 Key3=9 CHARACTER ASCENDING"}));
+  perform("Key#=2 Pos=1 ENTER Key#=3 DEL");
+  QCOMPARE(labels(), (QStringList{"Label10 Key1=3 NUMERIC   DECENDING  (Betrag)",
+                                  "Label11 Key2=1 CHARACTER ASCENDING  (id)"}));
+  form->CheckBox1->click();  // HEADER off
+  QCOMPARE(labels(), (QStringList{"Label10 Key1=3 NUMERIC   DECENDING", "Label11 Key2=1 CHARACTER ASCENDING"}));
 }
 
 QUERNLOW_TEST_MAIN(KeyButtonsTest)

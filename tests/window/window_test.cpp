@@ -36,6 +36,9 @@ class WindowTest : public QObject {
   void scrollBarsWhenSmallerControlsStay();
   void inputPathAndReadingOptions();
   void comparedLine();
+  void comparedLineWraps();
+  void layoutFitsASmallScreen();
+  void delimiterItemsInARowTakeEveryArrowKey();
   void keyTableInitialState();
   void programIcon();
   void commandLine_data();
@@ -149,10 +152,10 @@ void WindowTest::controls_data() {
   for (int k = 0; k < 10; ++k) row(keys[k], "TLabel", {k < 5 ? 24 : 336, 312 + 32 * (k % 5), 0, 20}, "");
   row("Label3", "TLabel", {32, 488, 0, 20}, "");
   row("Label4", "TLabel", {32, 520, 0, 20}, "");
-  row("RadioGroup3", "TRadioGroup", {696, 184, 153, 153}, "DELIMITER: COMMA ,, SEMICOLON ;, TAB, BAR |");
-  row("CheckBox1", "TCheckBox", {704, 352, 129, 33}, "HEADER");
-  row("CheckBox2", "TCheckBox", {704, 392, 145, 33}, "DECIMAL ,");
-  row("CheckBox3", "TCheckBox", {704, 432, 161, 33}, "STANDARD CSV");
+  row("RadioGroup3", "TRadioGroup", {320, 0, 470, 56}, "DELIMITER: COMMA ,, SEMICOLON ;, TAB, BAR |");
+  row("CheckBox1", "TCheckBox", {328, 58, 129, 30}, "HEADER");
+  row("CheckBox2", "TCheckBox", {464, 58, 145, 30}, "DECIMAL ,");
+  row("CheckBox3", "TCheckBox", {616, 58, 161, 30}, "STANDARD CSV");
 }
 
 void WindowTest::controls() {
@@ -222,8 +225,11 @@ void WindowTest::fonts() {
   QCOMPARE(QFontInfo(form->font()).family(), QString("IPAGothic"));
   QCOMPARE(form->Label5->font().pixelSize(), 27);
   QCOMPARE(QFontInfo(form->Label5->font()).family(), QString("IPAPGothic"));
+  // The texts compared in a face that draws a backslash as one, not as the Japanese faces' yen sign.
+  QCOMPARE(form->Label4->font().pixelSize(), 18);
+  QCOMPARE(QFontInfo(form->Label4->font()).family(), QString("DejaVu Sans"));
   for (QWidget* w : form->Canvas()->findChildren<QWidget*>())
-    if (w != form->Label5) QCOMPARE(w->font().pixelSize(), 20);
+    if (w != form->Label5 && w != form->Label4) QCOMPARE(w->font().pixelSize(), 20);
 }
 
 // The name of the control that has the focus; a radio item stands for its group.
@@ -347,9 +353,19 @@ void WindowTest::comparedLine() {
   QCOMPARE(line(SEQ_START, {SEQ_ORDER, 12, 2}, none),
            QString("key 2 (field 3, NUMERIC, DECENDING): 9.5\\x1b after 8.1"));
   QCOMPARE(line(SEQ_CONTINUE, {SEQ_DUPLICATE, 12, 2}, none), QString("duplicate by every key: a, 9.5\\x1b after a, 8.1"));
+  // Valid UTF-8 as it is, a backslash and a quote too; a byte that is no character, a cut one, as \xHH.
+  put(f.keys[0], f.keylen[0], "Wei\xc3\x9f\"a\\b\xff\xc3");
+  QCOMPARE(line(SEQ_START, {SEQ_ORDER, 12, 1}, none),
+           QString::fromUtf8("key 1 (field 1, CHARACTER, ASCENDING): Wei\xc3\x9f\"a\\b\\xff\\xc3 after a"));
+  put(f.keys[0], f.keylen[0], "a");
   QCOMPARE(line(SEQ_CONTINUE, {SEQ_COMPLETED, 20, 0}, some),
            QString("warning: key 2 (field 3, NUMERIC) held no number in 2 records, which read as 0; the first is record 7"));
   QCOMPARE(line(SEQ_START, {SEQ_ORDER, 12, 2}, some).count("; warning: key 2 (field 3, NUMERIC) held no number"), 1);
+  engine::Surprises open;
+  open.firstopenquote = 12;
+  QCOMPARE(line(SEQ_START, {SEQ_ORDER, 12, 2}, open),
+           QString("key 2 (field 3, NUMERIC, DECENDING): 9.5\\x1b after 8.1; hint: record 12 ends inside quotes: "
+                   "quoted text over several lines is read by STANDARD CSV"));
   QCOMPARE(line(SEQ_START, {SEQ_READ_ERROR, 5, 0}, some, "the file is shorter than at the start"),
            QString("read error: the file is shorter than at the start"));
   QCOMPARE(line(SEQ_START, {SEQ_OPEN_ERROR, 0, 0}, none), QString("No such file or directory"));
@@ -360,6 +376,63 @@ void WindowTest::comparedLine() {
   put(f.fields.text[1], f.fields.len[1], "");
   f.nkeys = 0;
   QCOMPARE(line(SEQ_START, {SEQ_SHORT, 3, 2}, none), QString("too short: 2 fields, key 2 needs field 3: b, \"\""));
+}
+
+// The line of texts compared wraps between words to the designed width, and
+// widens to a word longer than that (which the window's scroll bars reach).
+void WindowTest::comparedLineWraps() {
+  TLabel* line = form->Label4;
+  const int one = line->fontMetrics().height();
+  line->SetCaption("short");
+  QCOMPARE(line->width(), 750);
+  QCOMPARE(line->height(), one);
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+  line->SetCaption(words);
+  QCOMPARE(line->width(), 750);
+  QVERIFY(line->height() >= 2 * one);
+  line->SetCaption("key 1: " + std::string(200, 'x'));
+  QVERIFY(line->width() > 750);
+  line->SetCaption("");
+  QCOMPARE(line->width(), 0);
+}
+
+// On a screen of 800 x 600, with any usual frame, the whole layout shows
+// with no scroll bar: no control reaches past x 790, and none but the
+// wrapping line of texts compared past y 545, where that line's first
+// line ends.
+void WindowTest::layoutFitsASmallScreen() {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+  form->Label4->SetCaption(words);
+  for (QWidget* w : form->Canvas()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isWindow()) continue;
+    QVERIFY2(w->geometry().right() < 790, qPrintable(w->objectName()));
+    const int bottom = w == form->Label4 ? w->y() + w->fontMetrics().height() : w->geometry().bottom();
+    QVERIFY2(bottom < 545, qPrintable(w->objectName()));
+  }
+  form->Label4->SetCaption("");
+}
+
+// The DELIMITER items stand in one row; the arrow keys go through them in
+// their order, Down and Up as well as Right and Left, and stop at the ends.
+void WindowTest::delimiterItemsInARowTakeEveryArrowKey() {
+  const QList<QAbstractButton*> items = form->RadioGroup3->Buttons();
+  QCOMPARE(items[1]->y(), items[0]->y());
+  QVERIFY(items[1]->x() > items[0]->geometry().right());
+  form->RadioGroup3->SetItemIndex(0);
+  int clicks = 0;
+  const auto click = form->RadioGroup3->OnClick;
+  form->RadioGroup3->OnClick = [&](TObject*) { ++clicks; };
+  const std::pair<Qt::Key, int> steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 3},
+                                           {Qt::Key_Down, 3}, {Qt::Key_Up, 2}, {Qt::Key_Left, 1}};
+  for (const auto& [key, index] : steps) {
+    QTest::keyClick(items[form->RadioGroup3->ItemIndex()], key);
+    QCOMPARE(form->RadioGroup3->ItemIndex(), index);
+  }
+  QCOMPARE(clicks, 5);  // each move selects as a click does; none past the end
+  form->RadioGroup3->OnClick = click;
+  form->RadioGroup3->SetItemIndex(0);
 }
 
 void WindowTest::keyTableInitialState() {
