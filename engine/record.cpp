@@ -261,6 +261,13 @@ bool zeroended(const char* rec, std::size_t len, const KeyPlan& plan) {
   return separators < plan.separators;
 }
 
+Verdict exactverdict(const char* prev, const char* cur, NumberFormat f, int order) {
+  const std::partial_ordering o = comparenumbers(prev, cur, f);
+  if (o == std::partial_ordering::unordered) return Verdict::InOrder;
+  if (o == 0) return Verdict::Equal;
+  return (o < 0) == (order > 0) ? Verdict::InOrder : Verdict::OutOfOrder;
+}
+
 void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surprises& s) {
   // With no keys nothing is cut, and the record loop leaves `cur` as an
   // earlier record, or check, left it: no record is cut short.

@@ -36,7 +36,9 @@ static_assert(kRecordSlack >= 64, "a record is followed by room for the widest l
 // The key values of one record.  text[k] is zero-terminated.  For a NUMERIC
 // key, shape[k] tells whether the text is a plain decimal (keyshape()); its
 // number num[k] is worked out only when a comparison needs it, and bit k of
-// `numbered` says that it has been.  `flags` holds unshapedbit(k) and
+// `numbered` says that it has been; then bit k of `fits` says that the
+// number fits its double (numberfits()).  A number taken as NaN that does
+// not fit is compared by its text alone (comparenumbers()).  `flags` holds unshapedbit(k) and
 // cutbit(k) as the cutters found them, for the surprises (surprises.h).
 // Under the standard rules a key is kept whole: one longer than the slot's
 // 99 bytes has its whole text in spill[k], and its first 99 bytes in the
@@ -49,6 +51,7 @@ struct KeySet {
   unsigned char len[SEQ_MAX_KEYS];
   std::uint16_t shape[SEQ_MAX_KEYS];
   unsigned numbered;
+  unsigned fits = 0;
   unsigned flags = 0;
   double num[SEQ_MAX_KEYS];
   std::string spill[SEQ_MAX_KEYS];
@@ -327,21 +330,29 @@ static_assert(static_cast<int>(Verdict::InOrder) + 1 == static_cast<int>(Verdict
 }
 
 // The number of NUMERIC key k, written as `f` says, read the first time it
-// is asked for.
+// is asked for, with its bit in keys.fits.
 // kWhole: the keys were cut whole, by the standard rules (a spilled text is
 // read from its spill).
 template <bool kWhole = false>
 inline double numberof(KeySet& keys, int k, NumberFormat f = kPointDecimal) {
   if ((keys.numbered >> k & 1) == 0) {
-    if (kWhole && !keys.spill[k].empty()) keys.num[k] = keynum(keys.spill[k].c_str(), f);
-    else keys.num[k] = keynumof(keys.text[k], keys.len[k], keys.text[k], f);
+    bool fits;
+    if (kWhole && !keys.spill[k].empty()) keys.num[k] = keynum(keys.spill[k].c_str(), f, &fits);
+    else keys.num[k] = keynumof(keys.text[k], keys.len[k], keys.text[k], f, &fits);
+    keys.fits = (keys.fits & ~(1u << k)) | unsigned{fits} << k;
     keys.numbered |= 1u << k;
   }
   return keys.num[k];
 }
 
+// The verdict on NUMERIC texts whose doubles could not tell: their exact
+// order by comparenumbers(), times `order`, a NaN on either side in order.
+Verdict exactverdict(const char* prev, const char* cur, NumberFormat f, int order);
+
 // Compares key k of `cur` with key k of the base `prev`.  Two NUMERIC texts
-// of one shape compare by their bytes; any others by their numbers.
+// of one shape compare by their bytes; any others by their doubles where
+// these differ (rounding keeps the order of the numbers) or both fit, and
+// else by their texts, exactly.
 // kWhole: the keys were cut whole, by the standard rules, and are compared
 // whole, whatever their length.
 template <bool kWhole = false>
@@ -352,10 +363,13 @@ template <bool kWhole = false>
     const unsigned shape = cur.shape[k];
     if (shape == 0 || shape != prev.shape[k]) {
       const double p = numberof<kWhole>(prev, k, plan.numbers), q = numberof<kWhole>(cur, k, plan.numbers);
-      if (std::isnan(p) || std::isnan(q)) return Verdict::InOrder;
-      if (p == q) return Verdict::Equal;
-      const bool before = order > 0 ? p < q : p > q;
-      return before ? Verdict::InOrder : Verdict::OutOfOrder;
+      if (p < q || p > q) {
+        const bool before = order > 0 ? p < q : p > q;
+        return before ? Verdict::InOrder : Verdict::OutOfOrder;
+      }
+      if (p == q && ((prev.fits & cur.fits) >> k & 1) != 0) return Verdict::Equal;
+      return kWhole ? exactverdict(prev.ztext(k), cur.ztext(k), plan.numbers, order)
+                    : exactverdict(prev.text[k], cur.text[k], plan.numbers, order);
     }
     if constexpr (kWhole) {
       const int n = shapedlength(static_cast<std::uint16_t>(shape));  // blanks after the number are no part of it

@@ -128,8 +128,8 @@ bool sameasplain(const engine::KeyPlan& plan, const Plain& plain, int n, engine:
         std::strlen(got.text[k]) != got.len[k])
       return false;
     if (plan.numeric[k]) {
-      const double number = engine::numberof(got, k);
-      if (std::memcmp(&number, &plain.keys.num[k], sizeof(double)) != 0 ||
+      const double number = engine::numberof(got, k), want = keynum(plain.keys.text[k]);
+      if (std::memcmp(&number, &want, sizeof(double)) != 0 ||
           got.shape[k] != engine::keyshape(got.text[k], got.len[k]))
         return false;
     }
@@ -150,8 +150,8 @@ void expectplain(const engine::KeyPlan& plan, const Plain& plain, int n, engine:
     EXPECT_EQ(std::string(got.text[k], got.len[k]), std::string(plain.keys.text[k], plain.keys.len[k])) << "key " << k;
     EXPECT_EQ(std::strlen(got.text[k]), got.len[k]) << "key " << k;
     if (plan.numeric[k]) {
-      const double number = engine::numberof(got, k);
-      EXPECT_EQ(std::memcmp(&number, &plain.keys.num[k], sizeof(double)), 0) << "key " << k;
+      const double number = engine::numberof(got, k), want = keynum(plain.keys.text[k]);
+      EXPECT_EQ(std::memcmp(&number, &want, sizeof(double)), 0) << "key " << k;
       EXPECT_EQ(got.shape[k], engine::keyshape(got.text[k], got.len[k])) << "key " << k;
     }
   }
@@ -280,18 +280,16 @@ TEST(CompareText, OrdersLikeAnUnsignedByteWiseComparison) {
 
 // Key sets holding one NUMERIC key `text`: as the fast cutters leave it
 // (text and shape, the number read on demand) and as the plain path does
-// (the number only).
+// (the text alone, compared digit by digit).
 void fastnumber(const engine::KeyPlan& plan, const std::string& text, engine::KeySet& keys) {
   std::memset(keys.text[0], '7', engine::kKeySlot);  // digits of an earlier, longer value
   std::memcpy(keys.text[0], text.c_str(), text.size() + 1);
   keys.len[0] = static_cast<unsigned char>(text.size());
   engine::finishkeys(plan, keys);
 }
-void plainnumber(const std::string& text, engine::KeySet& keys) {
-  fastnumber(engine::KeyPlan{}, text, keys);
-  keys.shape[0] = 0;
-  keys.num[0] = keynum(text.c_str());
-  keys.numbered = ~0u;
+void plainnumber(const engine::KeyPlan& plan, std::string text, engine::KeySet& keys) {
+  static char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
+  plainpath::cutkeysplain(text.data(), fields, plan, keys);
 }
 
 TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
@@ -331,8 +329,8 @@ TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
         engine::KeySet fx, fy, px, py;
         fastnumber(plan, x, fx);
         fastnumber(plan, y, fy);
-        plainnumber(x, px);
-        plainnumber(y, py);
+        plainnumber(plan, x, px);
+        plainnumber(plan, y, py);
         sameshape += fx.shape[0] != 0 && fx.shape[0] == fy.shape[0];
         EXPECT_EQ(engine::comparekey(plan, 0, fx, fy), engine::comparekey(plan, 0, px, py))
             << "'" << x << "' then '" << y << "', order " << order;
