@@ -261,6 +261,11 @@ bool zeroended(const char* rec, std::size_t len, const KeyPlan& plan) {
   return separators < plan.separators;
 }
 
+std::uint16_t longshape(const char* text, unsigned len) {
+  const Bytes16 v = load16(text), w = load16(text + 16);
+  return shapeof(len, digitmask(v) | digitmask(w) << 16, eqmask(v, '.') | eqmask(w, '.') << 16, text[0] == '-');
+}
+
 Verdict exactverdict(const char* prev, const char* cur, NumberFormat f, int order) {
   const std::partial_ordering o = comparenumbers(prev, cur, f);
   if (o == std::partial_ordering::unordered) return Verdict::InOrder;

@@ -29,6 +29,7 @@ namespace engine {
 constexpr int kKeySlot = 128;
 // The cutters store 16 bytes at any write position up to 98.
 static_assert(kKeySlot >= (SEQ_FIELD_SIZE - 1) + 16, "a key slot holds a 16-byte store at its last text byte");
+static_assert(kKeySlot >= 15 + 32, "a key slot holds the 32 bytes keyshape() reads behind 15 blanks");
 // The cutters load 64 bytes at any place inside a record, and 16 bytes at
 // up to 15 bytes past a run of key text that ends at the record's end.
 static_assert(kRecordSlack >= 64, "a record is followed by room for the widest load from inside it");
@@ -140,25 +141,31 @@ bool makeplan(const Description& d, KeyPlan& plan);
 int splitfields(int maxfields, const char* line, char fields[][SEQ_FIELD_SIZE], char delimiter);
 
 // The shape of a plain decimal key text: the whole of text[0, len) is
-// [-]digits[.digits] (a point may also stand first or last) in at most 16
+// [-]digits[.digits] (a point may also stand first or last) in at most 31
 // bytes.  Two texts of the same shape have their sign, digits and point in
-// the same places, and at most 15 digits, so their bytes compare as their
-// values do (the other way round when negative), keynum()'s rounding
-// included: each is then an integer below 2^53 divided by the same power of
-// ten, and two such values never round to one double.  0 for any other text.
-// Reads the 16 bytes at `text`.
+// the same places, so their bytes compare as their values do, exactly (the
+// other way round when negative).  0 for any other text.  Reads the 16
+// bytes at `text`, and 32 for a text of more than 16 bytes.
 constexpr std::uint16_t kShapeNegative = 1u << 10;
-[[gnu::always_inline]] inline std::uint16_t keyshape(const char* text, unsigned len) {
-  if (len == 0 || len > 16) return 0;
-  const Bytes16 v = load16(text);
-  const unsigned negative = text[0] == '-';
+constexpr unsigned kMaxShaped = 31;  // the length field of a shape holds 5 bits
+// The shape of a text of `len` bytes from the bit masks of its digits and
+// points (bit i for byte i) and whether its first byte is a minus.
+[[gnu::always_inline]] inline std::uint16_t shapeof(unsigned len, unsigned digitbits, unsigned pointbits, unsigned negative) {
   const unsigned body = ((1u << len) - 1) & ~negative;
-  const unsigned digits = digitmask(v) & body;
-  const unsigned points = eqmask(v, '.') & body;
+  const unsigned digits = digitbits & body;
+  const unsigned points = pointbits & body;
   if ((digits | points) != body || digits == 0 || (points & (points - 1)) != 0) return 0;
-  if (len - negative - (points != 0) > 15) return 0;
   const unsigned point = points != 0 ? static_cast<unsigned>(std::countr_zero(points)) + 1 : 0;
   return static_cast<std::uint16_t>(0x8000u | len | point << 5 | negative << 10);
+}
+// keyshape() of a text of 17 to kMaxShaped bytes (ids of that many digits),
+// out of line: the usual short number keeps its inline code small.
+std::uint16_t longshape(const char* text, unsigned len);
+[[gnu::always_inline]] inline std::uint16_t keyshape(const char* text, unsigned len) {
+  if (len == 0) return 0;
+  if (len > 16) [[unlikely]] return len > kMaxShaped ? 0 : longshape(text, len);
+  const Bytes16 v = load16(text);
+  return shapeof(len, digitmask(v), eqmask(v, '.'), text[0] == '-');
 }
 
 // keyshape() for a key text cut by the standard rules, text[0, len), whose
@@ -168,7 +175,7 @@ constexpr std::uint16_t kShapeNegative = 1u << 10;
 // numbers in the same bytes, [0, shapedlength(shape)), and those bytes
 // compare as keyshape() says.  0 for a text with more blanks before it, for
 // one that keyshape() gives no shape, and when `unshaped` (KeyPlan) is set.
-// Reads the 32 bytes at `text`.
+// Reads the 48 bytes at `text`.
 [[gnu::always_inline]] inline std::uint16_t standardshape(const char* text, unsigned len, unsigned unshaped) {
   unsigned lead = 0;
   while (lead < len && lead < 16 && text[lead] == ' ') ++lead;

@@ -293,7 +293,7 @@ void plainnumber(const engine::KeyPlan& plan, std::string text, engine::KeySet& 
 }
 
 TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
-  // Pairs of plain decimals of up to 17 digits, most of one shape and
+  // Pairs of plain decimals of up to 32 digits, most of one shape and
   // alike but for a digit or two, so that the bytes decide; the verdict
   // must be the plain path's, both ways round and in both orders.
   std::mt19937 rng(12);
@@ -305,9 +305,11 @@ TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
   std::vector<std::pair<std::string, std::string>> pairs = {
       {"-0.00", "0.00"}, {"-0.00", "-0.01"}, {"1.50", "1.5"}, {"007", "7"}, {".5", "0.5"}, {"5.", "5"},
       {"-.5", "-.7"}, {"123456789012345", "123456789012344"}, {"9007199254740993", "9007199254740992"},
-      {"1234567.12345678", "1234567.12345677"}, {"-99999999.9999999", "-99999999.9999998"}};
+      {"1234567.12345678", "1234567.12345677"}, {"-99999999.9999999", "-99999999.9999998"},
+      {"1234567890123456789", "1234567890123456790"}, {"-0000000000000000000000000000.5", "-0.5"},
+      {"9999999999999999999999999999999", "9999999999999999999999999999998"}};
   for (int i = 0; i < 200000; ++i) {
-    const int frac = static_cast<int>(rng() % 9), whole = static_cast<int>(rng() % 10) + (frac == 0);
+    const int frac = static_cast<int>(rng() % 9), whole = static_cast<int>(rng() % 24) + (frac == 0);
     const bool point = frac > 0 || rng() % 4 == 0;
     std::string a = (rng() % 3 == 0 ? "-" : "") + digits(whole) + (point ? "." : "") + digits(frac);
     std::string b = a;
