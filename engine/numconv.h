@@ -76,7 +76,8 @@ bool numberfits(const char* text, NumberFormat f = kPointDecimal);
 std::partial_ordering comparenumbers(const char* a, const char* b, NumberFormat f = kPointDecimal);
 
 // The number that keynum(text, f) reads, as a text: "%.15g" of its double
-// when it fits (numberfits()), so that its digits are those written;
+// when it fits (numberfits()), so that its digits are those written, and
+// of a NaN;
 // otherwise the number as it stands in `text`, from its sign or first digit
 // to numberend(), whose digits the double would not all keep.
 std::string numbertext(const char* text, NumberFormat f = kPointDecimal);
@@ -87,14 +88,14 @@ std::string numbertext(const char* text, NumberFormat f = kPointDecimal);
 const char* numberend(const char* text, NumberFormat f = kPointDecimal);
 
 // True when the text goes on after the number that keynum() reads in it:
-// from numberend() on it holds a byte other than the blanks keynum() skips
-// at the start ("10,50" and "12kg", but not "12\t").  False for a text
+// from numberend() on it holds a byte other than the white space keynum()
+// skips at the start ("10,50" and "12kg", but not "12\t" or "12\r\n").  False for a text
 // with no number.
 bool morethannumber(const char* text, NumberFormat f = kPointDecimal);
 
 // False when keynum() finds no number in `text` and so gives 0 for want of
-// one: after the blanks it skips and a sign, neither a digit nor a point
-// and a digit, and no signed INF or NAN.  True for everything else, "12abc"
+// one: after the white space it skips and a sign, neither a digit nor a
+// point and a digit, and no signed INF or NAN.  True for everything else, "12abc"
 // (12) and "0" included.  With `f`, its decimal mark in place of the point.
 bool hasnumber(const char* text, NumberFormat f = kPointDecimal);
 
