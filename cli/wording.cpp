@@ -133,9 +133,8 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
                     "compared; the first is %s, ",
                     k + 1, field, s.morethan[k], plural(s.morethan[k], "record", "records"),
                     record(s.firstmorethan[k], s.morethanline[k]).c_str());
-      char number[32];
-      std::snprintf(number, sizeof number, "%.15g", engine::keynum(text, d.numbers));
-      words.push_back(std::string(line) + "\"" + shown(text) + "\" read as " + number + ", then \"" + shown(end) + "\"" +
+      const std::string number = engine::numbertext(text, d.numbers);
+      words.push_back(std::string(line) + "\"" + shown(text) + "\" read as " + shown(number) + ", then \"" + shown(end) + "\"" +
                       (hint.empty() ? "" : "; try " + hint));
     }
     if (s.firstcutequal[k] != 0) {

@@ -263,6 +263,18 @@ bool zeroended(const char* rec, std::size_t len, const KeyPlan& plan) {
   return separators < plan.separators;
 }
 
+std::uint16_t longshape(const char* text, unsigned len) {
+  const Bytes16 v = load16(text), w = load16(text + 16);
+  return shapeof(len, digitmask(v) | digitmask(w) << 16, eqmask(v, '.') | eqmask(w, '.') << 16, text[0] == '-');
+}
+
+Verdict exactverdict(const char* prev, const char* cur, NumberFormat f, int order) {
+  const std::partial_ordering o = comparenumbers(prev, cur, f);
+  if (o == std::partial_ordering::unordered) return Verdict::InOrder;
+  if (o == 0) return Verdict::Equal;
+  return (o < 0) == (order > 0) ? Verdict::InOrder : Verdict::OutOfOrder;
+}
+
 void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surprises& s) {
   // With no keys nothing is cut, and the record loop leaves `cur` as an
   // earlier record, or check, left it: no record is cut short.

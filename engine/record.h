@@ -29,6 +29,7 @@ namespace engine {
 constexpr int kKeySlot = 128;
 // The cutters store 16 bytes at any write position up to 98.
 static_assert(kKeySlot >= (SEQ_FIELD_SIZE - 1) + 16, "a key slot holds a 16-byte store at its last text byte");
+static_assert(kKeySlot >= 15 + 32, "a key slot holds the 32 bytes keyshape() reads behind 15 blanks");
 // The cutters load 64 bytes at any place inside a record, and 16 bytes at
 // up to 15 bytes past a run of key text that ends at the record's end.
 static_assert(kRecordSlack >= 64, "a record is followed by room for the widest load from inside it");
@@ -36,7 +37,9 @@ static_assert(kRecordSlack >= 64, "a record is followed by room for the widest l
 // The key values of one record.  text[k] is zero-terminated.  For a NUMERIC
 // key, shape[k] tells whether the text is a plain decimal (keyshape()); its
 // number num[k] is worked out only when a comparison needs it, and bit k of
-// `numbered` says that it has been.  `flags` holds unshapedbit(k) and
+// `numbered` says that it has been; then bit k of `fits` says that the
+// number fits its double (numberfits()).  A number taken as NaN that does
+// not fit is compared by its text alone (comparenumbers()).  `flags` holds unshapedbit(k) and
 // cutbit(k) as the cutters found them, for the surprises (surprises.h).
 // Under the standard rules a key is kept whole: one longer than the slot's
 // 99 bytes has its whole text in spill[k], and its first 99 bytes in the
@@ -49,6 +52,7 @@ struct KeySet {
   unsigned char len[SEQ_MAX_KEYS];
   std::uint16_t shape[SEQ_MAX_KEYS];
   unsigned numbered;
+  unsigned fits = 0;
   unsigned flags = 0;
   double num[SEQ_MAX_KEYS];
   std::string spill[SEQ_MAX_KEYS];
@@ -150,25 +154,31 @@ bool makeplan(const Description& d, KeyPlan& plan);
 int splitfields(int maxfields, const char* line, char fields[][SEQ_FIELD_SIZE], char delimiter);
 
 // The shape of a plain decimal key text: the whole of text[0, len) is
-// [-]digits[.digits] (a point may also stand first or last) in at most 16
+// [-]digits[.digits] (a point may also stand first or last) in at most 31
 // bytes.  Two texts of the same shape have their sign, digits and point in
-// the same places, and at most 15 digits, so their bytes compare as their
-// values do (the other way round when negative), keynum()'s rounding
-// included: each is then an integer below 2^53 divided by the same power of
-// ten, and two such values never round to one double.  0 for any other text.
-// Reads the 16 bytes at `text`.
+// the same places, so their bytes compare as their values do, exactly (the
+// other way round when negative).  0 for any other text.  Reads the 16
+// bytes at `text`, and 32 for a text of more than 16 bytes.
 constexpr std::uint16_t kShapeNegative = 1u << 10;
-[[gnu::always_inline]] inline std::uint16_t keyshape(const char* text, unsigned len) {
-  if (len == 0 || len > 16) return 0;
-  const Bytes16 v = load16(text);
-  const unsigned negative = text[0] == '-';
+constexpr unsigned kMaxShaped = 31;  // the length field of a shape holds 5 bits
+// The shape of a text of `len` bytes from the bit masks of its digits and
+// points (bit i for byte i) and whether its first byte is a minus.
+[[gnu::always_inline]] inline std::uint16_t shapeof(unsigned len, unsigned digitbits, unsigned pointbits, unsigned negative) {
   const unsigned body = ((1u << len) - 1) & ~negative;
-  const unsigned digits = digitmask(v) & body;
-  const unsigned points = eqmask(v, '.') & body;
+  const unsigned digits = digitbits & body;
+  const unsigned points = pointbits & body;
   if ((digits | points) != body || digits == 0 || (points & (points - 1)) != 0) return 0;
-  if (len - negative - (points != 0) > 15) return 0;
   const unsigned point = points != 0 ? static_cast<unsigned>(std::countr_zero(points)) + 1 : 0;
   return static_cast<std::uint16_t>(0x8000u | len | point << 5 | negative << 10);
+}
+// keyshape() of a text of 17 to kMaxShaped bytes (ids of that many digits),
+// out of line: the usual short number keeps its inline code small.
+std::uint16_t longshape(const char* text, unsigned len);
+[[gnu::always_inline]] inline std::uint16_t keyshape(const char* text, unsigned len) {
+  if (len == 0) return 0;
+  if (len > 16) [[unlikely]] return len > kMaxShaped ? 0 : longshape(text, len);
+  const Bytes16 v = load16(text);
+  return shapeof(len, digitmask(v), eqmask(v, '.'), text[0] == '-');
 }
 
 // keyshape() for a key text cut by the standard rules, text[0, len), whose
@@ -178,7 +188,7 @@ constexpr std::uint16_t kShapeNegative = 1u << 10;
 // numbers in the same bytes, [0, shapedlength(shape)), and those bytes
 // compare as keyshape() says.  0 for a text with more blanks before it, for
 // one that keyshape() gives no shape, and when `unshaped` (KeyPlan) is set.
-// Reads the 32 bytes at `text`.
+// Reads the 48 bytes at `text`.
 [[gnu::always_inline]] inline std::uint16_t standardshape(const char* text, unsigned len, unsigned unshaped) {
   unsigned lead = 0;
   while (lead < len && lead < 16 && text[lead] == ' ') ++lead;
@@ -340,23 +350,30 @@ static_assert(static_cast<int>(Verdict::InOrder) + 1 == static_cast<int>(Verdict
 }
 
 // The number of NUMERIC key k, written as `f` says, read the first time it
-// is asked for.
+// is asked for, with its bit in keys.fits.
 // kWhole: the keys were cut whole, by the standard rules (a spilled text is
 // read from its spill).
 template <bool kWhole = false>
 inline double numberof(KeySet& keys, int k, NumberFormat f = kPointDecimal) {
   if ((keys.numbered >> k & 1) == 0) {
-    if (kWhole && !keys.spill[k].empty()) keys.num[k] = keynum(keys.spill[k].c_str(), f);
-    else keys.num[k] = keynumof(keys.text[k], keys.len[k], keys.text[k], f);
+    bool fits;
+    if (kWhole && !keys.spill[k].empty()) keys.num[k] = keynum(keys.spill[k].c_str(), f, &fits);
+    else keys.num[k] = keynumof(keys.text[k], keys.len[k], keys.text[k], f, &fits);
+    keys.fits = (keys.fits & ~(1u << k)) | unsigned{fits} << k;
     keys.numbered |= 1u << k;
   }
   return keys.num[k];
 }
 
+// The verdict on NUMERIC texts whose doubles could not tell: their exact
+// order by comparenumbers(), times `order`, a NaN on either side in order.
+Verdict exactverdict(const char* prev, const char* cur, NumberFormat f, int order);
+
 // Compares key k of `cur` with key k of the base `prev`.  Under plan.nulls
 // an empty key stands before (-1) or after (1) every other, and two are
 // equal.  Two NUMERIC texts of one shape compare by their bytes; any others
-// by their numbers.
+// by their doubles where these differ (rounding keeps the order of the
+// numbers) or both fit, and else by their texts, exactly.
 // kWhole: the keys were cut whole, by the standard rules, and are compared
 // whole, whatever their length.
 template <bool kWhole = false>
@@ -374,10 +391,13 @@ template <bool kWhole = false>
     const unsigned shape = cur.shape[k];
     if (shape == 0 || shape != prev.shape[k]) {
       const double p = numberof<kWhole>(prev, k, plan.numbers), q = numberof<kWhole>(cur, k, plan.numbers);
-      if (std::isnan(p) || std::isnan(q)) return Verdict::InOrder;
-      if (p == q) return Verdict::Equal;
-      const bool before = order > 0 ? p < q : p > q;
-      return before ? Verdict::InOrder : Verdict::OutOfOrder;
+      if (p < q || p > q) {
+        const bool before = order > 0 ? p < q : p > q;
+        return before ? Verdict::InOrder : Verdict::OutOfOrder;
+      }
+      if (p == q && ((prev.fits & cur.fits) >> k & 1) != 0) return Verdict::Equal;
+      return kWhole ? exactverdict(prev.ztext(k), cur.ztext(k), plan.numbers, order)
+                    : exactverdict(prev.text[k], cur.text[k], plan.numbers, order);
     }
     if constexpr (kWhole) {
       const int n = shapedlength(static_cast<std::uint16_t>(shape));  // blanks after the number are no part of it

@@ -17,8 +17,9 @@ namespace engine {
 // 0 means none.  Every record whose keys were cut (neither a header nor a
 // short record) is looked at once.
 struct Surprises {
-  // Records whose NUMERIC key k held no number: its text (after the blanks
-  // the number reader skips, and a sign) begins with no digit, nor with a
+  // Records whose NUMERIC key k held no number: its text (after the white
+  // space the number reader skips, blank, tab, line feed, vertical tab, form
+  // feed and carriage return, and a sign) begins with no digit, nor with a
   // point and a digit, and is no signed INF or NAN, so that it reads as 0.
   // An empty text is one of them.
   long long nonumber[SEQ_MAX_KEYS] = {};

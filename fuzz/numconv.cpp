@@ -1,16 +1,22 @@
 // keynum against a slow reference: the number syntax parsed here on its own
-// into an exact decimal (at most 19 significant digits and an exponent), the
-// exact order of two such decimals, and their correctly rounded doubles.
-// keynum, and keynumof on a text as it stands in a key slot, must give the
-// rounded value of the reference decimal, and the engine's NUMERIC
-// comparison must order two texts as the reference does, both from numbers
-// and from key texts as the fast cutters leave them (by their bytes when
-// the two have one shape).  hasnumber must tell the texts with no number
-// as the reference parse does, and numberend where it stops reading.  Each
+// into an exact decimal (every significant digit and an exponent), the
+// exact order of two such decimals, and the correctly rounded doubles of
+// their first 19 digits.  keynum, and keynumof on a text as it stands in a
+// key slot, must give the rounded value of the reference decimal and say
+// whether it fits as the reference counts its digits, comparenumbers must
+// order two texts exactly as the reference does, and so must the engine's
+// NUMERIC comparison, from key texts as the plain path leaves them (the
+// texts alone), as numbers read on demand (doubles, then the texts where
+// these cannot tell) and as the fast cutters leave them (by their bytes
+// when the two have one shape).  hasnumber must tell the texts with no
+// number as the reference parse does, and numberend where it stops
+// reading.  An exponent of more than 18 digits is past the reference's
+// exact arithmetic: such a text is read, but its order not checked.  Each
 // input is read under every number format: the point, the decimal comma
 // with points between thousands, the point with commas between thousands.
 // Input: text A, a zero byte, text B (B is empty without a zero byte).
 #include <algorithm>
+#include <compare>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,9 +42,11 @@ namespace {
 struct Decimal {
   enum Kind { Zero, Finite, Infinite, NotANumber } kind = Zero;
   bool negative = false;
-  std::string digits;   // 1 to 19 significant digits, no leading or trailing zero
+  std::string digits;   // every significant digit, no leading or trailing zero
   long long point = 0;  // where the decimal point stands, counted from the first digit
   bool number = false;  // a digit, or a signed INF or NAN, was found: no 0 for want of a number
+  bool longexp = false; // an exponent of more than 18 digits: the order is not checked
+  bool expnegative = false;
 };
 
 bool isdigit8(char c) { return c >= '0' && c <= '9'; }
@@ -78,19 +86,22 @@ Decimal parse(const char* text, engine::NumberFormat f, const char** end) {
   long long exponent = 0;
   if (*s == 'e' || *s == 'E') {
     const char* e = s + 1;
-    const bool eneg = *e == '-';
+    d.expnegative = *e == '-';
     if (*e == '+' || *e == '-') ++e;
     if (isdigit8(*e)) s = e;
-    for (; isdigit8(*s); ++s)  // saturates far beyond any double and any input length
-      exponent = std::min(exponent * 10 + (*s - '0'), 1'000'000'000'000'000LL);
-    if (eneg) exponent = -exponent;
+    std::string written_exp;
+    for (; isdigit8(*s); ++s) written_exp += *s;
+    written_exp.erase(0, std::min(written_exp.find_first_not_of('0'), written_exp.size()));
+    if (written_exp.size() > 18) d.longexp = true;
+    else if (!written_exp.empty()) exponent = std::stoll(written_exp);
+    if (d.expnegative) exponent = -exponent;
   }
   *end = s;
 
   const std::size_t first = written.find_first_not_of('0');
   if (first == std::string::npos) return d;
   d.kind = Decimal::Finite;
-  d.digits = written.substr(first, 19);
+  d.digits = written.substr(first);
   d.digits.erase(d.digits.find_last_not_of('0') + 1);
   d.point = before - static_cast<long long>(first) + exponent;
   return d;
@@ -111,35 +122,47 @@ int exactorder(const Decimal& a, const Decimal& b) {
   return ra > 0 ? mag : -mag;
 }
 
-// The correctly rounded double of the decimal.  The text handed to strtod is
-// already normalised (digits and a decimal exponent, no point, no sign), so
-// strtod only rounds.
+// The correctly rounded double of the decimal's first 19 significant
+// digits.  The text handed to strtod is already normalised (digits and a
+// decimal exponent, no point, no sign), so strtod only rounds.
 double rounded(const Decimal& d) {
   double v = 0;
   if (d.kind == Decimal::NotANumber) return std::numeric_limits<double>::quiet_NaN();
   if (d.kind == Decimal::Infinite) v = std::numeric_limits<double>::infinity();
-  if (d.kind == Decimal::Finite) {
-    const std::string text =
-        d.digits + "e" + std::to_string(d.point - static_cast<long long>(d.digits.size()));
+  if (d.kind == Decimal::Finite && d.longexp) v = d.expnegative ? 0.0 : std::numeric_limits<double>::infinity();
+  else if (d.kind == Decimal::Finite) {
+    const std::string kept = d.digits.substr(0, 19);
+    const std::string text = kept + "e" + std::to_string(d.point - static_cast<long long>(kept.size()));
     v = std::strtod(text.c_str(), nullptr);
   }
   return d.negative ? -v : v;
+}
+
+// Whether the decimal fits its double: at most 15 significant digits in the
+// normal range, or zero, no number or an infinity.
+bool fits(const Decimal& d) {
+  if (d.kind == Decimal::NotANumber) return false;
+  if (d.kind != Decimal::Finite) return true;
+  return !d.longexp && d.digits.size() <= 15 && d.point >= -306 && d.point <= 308;
 }
 
 // What the engine must say of base `a` then current `b` under one NUMERIC key.
 Verdict expected(const Decimal& a, const Decimal& b, int order) {
   if (a.kind == Decimal::NotANumber || b.kind == Decimal::NotANumber) return Verdict::InOrder;
   const int exact = exactorder(a, b);
-  // Rounding may make two different decimals one double, but never turns their order.
-  if (exact == 0 || rounded(a) == rounded(b)) return Verdict::Equal;
+  if (exact == 0) return Verdict::Equal;
   return (exact < 0) == (order > 0) ? Verdict::InOrder : Verdict::OutOfOrder;
 }
+bool orderable(const Decimal& d) { return !(d.kind == Decimal::Finite && d.longexp); }
 
-// The engine's verdict on texts a then b, with the keys as the plain path
-// holds them (numbers read by keynum) or, when the texts fit a key slot, as
-// the fast cutters do (texts with their shapes, which decide by the bytes
-// when alike, numbers read only when asked for).
-Verdict engineverdict(const std::string& a, const std::string& b, int order, bool fast, engine::NumberFormat f) {
+// How the engine holds a key when it compares: as the plain path does (the
+// text alone, no number read), as numbers read when asked for (no shape),
+// or, when the texts fit a key slot, as the fast cutters do (texts with
+// their shapes, which decide by the bytes when alike).
+enum class Held { Plain, Numbers, Shapes };
+
+// The engine's verdict on texts a then b, held as `held` says.
+Verdict engineverdict(const std::string& a, const std::string& b, int order, Held held, engine::NumberFormat f) {
   engine::KeyPlan plan;
   const engine::Order o = order > 0 ? engine::Order::Ascending : engine::Order::Descending;
   engine::Description d;
@@ -147,15 +170,16 @@ Verdict engineverdict(const std::string& a, const std::string& b, int order, boo
   require(engine::makeplan(d, plan), "one NUMERIC key is a usable table");
   static engine::KeySet base, current;
   for (auto [keys, text] : {std::pair{&base, &a}, std::pair{&current, &b}}) {
-    if (fast) {
-      std::memset(keys->text[0], '7', engine::kKeySlot);  // digits left from an earlier, longer value
-      std::memcpy(keys->text[0], text->c_str(), text->size() + 1);
-      keys->len[0] = static_cast<unsigned char>(text->size());
-      engine::finishkeys(plan, *keys);
-    } else {
-      keys->shape[0] = 0;
-      keys->num[0] = keynum(text->c_str(), f);
+    std::memset(keys->text[0], '7', engine::kKeySlot);  // digits left from an earlier, longer value
+    std::memcpy(keys->text[0], text->c_str(), text->size() + 1);
+    keys->len[0] = static_cast<unsigned char>(text->size());
+    keys->shape[0] = 0;
+    keys->numbered = 0;
+    if (held == Held::Shapes) engine::finishkeys(plan, *keys);
+    if (held == Held::Plain) {  // as plainpath::cutkeysplain() leaves it
+      keys->num[0] = std::numeric_limits<double>::quiet_NaN();
       keys->numbered = ~0u;
+      keys->fits = 0;
     }
   }
   return engine::comparekey(plan, 0, base, current);
@@ -180,7 +204,9 @@ double inslot(const std::string& text, engine::NumberFormat f) {
 }
 
 void checktext(const std::string& text, const Decimal& ref, const char* refend, engine::NumberFormat f) {
-  checkvalue("keynum", text, keynum(text.c_str(), f), ref);
+  bool fit = false;
+  checkvalue("keynum", text, keynum(text.c_str(), f, &fit), ref);
+  require(fit == fits(ref), "keynum says that a number fits its double as the reference counts its digits");
   require(engine::hasnumber(text.c_str(), f) == ref.number, "hasnumber tells a text with no number as the reference does");
   require(engine::numberend(text.c_str(), f) == refend, "numberend stops where the reference stops");
   const bool more = ref.number && std::string_view(refend).find_first_not_of(" \t\n\v\f\r") != std::string_view::npos;
@@ -201,12 +227,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Decimal da = parse(a.c_str(), f, &enda), db = parse(b.c_str(), f, &endb);
     checktext(a, da, enda, f);
     checktext(b, db, endb, f);
+    if (!orderable(da) || !orderable(db)) continue;
+    if (da.kind != Decimal::NotANumber && db.kind != Decimal::NotANumber) {
+      const int exact = exactorder(da, db);
+      require(engine::comparenumbers(a.c_str(), b.c_str(), f) == (exact <=> 0),
+              "comparenumbers orders two texts exactly as the reference does");
+    } else {
+      require(engine::comparenumbers(a.c_str(), b.c_str(), f) == std::partial_ordering::unordered,
+              "comparenumbers leaves a NaN unordered");
+    }
     for (const int order : {1, -1}) {
-      require(engineverdict(a, b, order, false, f) == expected(da, db, order),
-              "the NUMERIC comparison orders two texts as the reference does");
-      if (a.size() < SEQ_FIELD_SIZE && b.size() < SEQ_FIELD_SIZE)
-        require(engineverdict(a, b, order, true, f) == expected(da, db, order),
+      const Verdict want = expected(da, db, order);
+      // A key slot holds 99 bytes: longer texts only as the standard rules' spills, which are read as texts.
+      if (a.size() < SEQ_FIELD_SIZE && b.size() < SEQ_FIELD_SIZE) {
+        require(engineverdict(a, b, order, Held::Plain, f) == want,
+                "the NUMERIC comparison of texts as the plain path holds them orders them as the reference does");
+        require(engineverdict(a, b, order, Held::Numbers, f) == want,
+                "the NUMERIC comparison of numbers read on demand orders them as the reference does");
+        require(engineverdict(a, b, order, Held::Shapes, f) == want,
                 "the NUMERIC comparison of key texts as cut orders them as the reference does");
+      }
     }
   }
   return 0;

@@ -50,6 +50,11 @@ seed numconv/nineteen      '12345678901234567891234\0001234567890123456789e4'
 seed numconv/fraction      '0.0012345678901234567899\0000.001234567890123456789'
 seed numconv/rounding      '9007199254740993\0009007199254740992'
 seed numconv/comma         '1,5\0001'
+seed numconv/big_integers  '1234567890123456790\0001234567890123456789'
+seed numconv/past_2_53     '9007199254740993\000+9007199254740992.000'
+seed numconv/long_digits   '0.1000000000000000000000000000000000001\000.1e0'
+seed numconv/long_exponent '1e9999999999999999999999\00010e9999999999999999999998'
+seed numconv/past_range    '1e400\000+INF'
 
 # check and differential: one leading byte (check: flags; differential: the
 # block size, 1 + the byte below 240), a key-count byte, three bytes per key
@@ -77,6 +82,7 @@ both quotes          "$TWO"      '"a,b",1\n"a,c",0\na"b,z"w,2\n"open,3\n'
 both quotes_over_lines "$TWO"    'b,"x\ny\nz",1\na",0\nc,2\nb,"q\n'
 both numbers         "$NUM1"     '-5\n0x10\n1.5.2\n1e3\n+NAN\n1\n-NAN\n+INF\n+INF\n5\n'
 both no_keys         '\x00'      'b\n\na\n'
+both big_integers    "$NUM1"     '9007199254740992\n9007199254740993\n1234567890123456790\n1234567890123456789\n1e400\n+INF\n1e400\n'
 printf '\x00\x0a' >check/ten_keys
 for f in 0 1 2 3 4 5 6 7 8 9; do printf -- "\x0$f\x00\x00" >>check/ten_keys; done
 printf '0,1,2,3,4,5,6,7,8,9\n0,1,2,3,4,5,6,7,8,8\n' >>check/ten_keys

@@ -500,6 +500,13 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "quernlow-check: data.csv: warning: key 2 (field 2, NUMERIC) went on after its number in 2 records, of "
            "which only the number was compared; the first is record 1, \"10,50\" read as 10, then \",50\"; try "
            "--decimal-comma\n"},
+      Case{"long_number_shown_as_written_where_a_double_would_round_it", {"-k1:n", "data.csv"},
+           "9007199254740993 ids\n9007199254740992\n", 1,
+           "data.csv:2: out of order at key 1 (field 1, NUMERIC, ascending): 9007199254740992 after "
+           "9007199254740993ids\n",
+           "quernlow-check: data.csv: warning: key 1 (field 1, NUMERIC) went on after its number in 1 record, of "
+           "which only the number was compared; the first is record 1, \"9007199254740993ids\" read as "
+           "9007199254740993, then \"ids\"\n"},
       Case{"decimal_comma_read", {"-t", ";", "-k1", "-k2:n", "--decimal-comma", "data.csv"}, "a;1.234,50\na;10,20\n",
            1, "data.csv:2: out of order at key 2 (field 2, NUMERIC, ascending): 10,20 after 1.234,50\n", ""},
       Case{"quoted_thousands_warned_of_with_both_options", {"-k1:n", "data.csv"}, "\"1,234.56\"\n\"2,000\"\n12kg\n", 0, "",

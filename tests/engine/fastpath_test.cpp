@@ -128,8 +128,8 @@ bool sameasplain(const engine::KeyPlan& plan, const Plain& plain, int n, engine:
         std::strlen(got.text[k]) != got.len[k])
       return false;
     if (plan.numeric[k]) {
-      const double number = engine::numberof(got, k);
-      if (std::memcmp(&number, &plain.keys.num[k], sizeof(double)) != 0 ||
+      const double number = engine::numberof(got, k), want = keynum(plain.keys.text[k]);
+      if (std::memcmp(&number, &want, sizeof(double)) != 0 ||
           got.shape[k] != engine::keyshape(got.text[k], got.len[k]))
         return false;
     }
@@ -150,8 +150,8 @@ void expectplain(const engine::KeyPlan& plan, const Plain& plain, int n, engine:
     EXPECT_EQ(std::string(got.text[k], got.len[k]), std::string(plain.keys.text[k], plain.keys.len[k])) << "key " << k;
     EXPECT_EQ(std::strlen(got.text[k]), got.len[k]) << "key " << k;
     if (plan.numeric[k]) {
-      const double number = engine::numberof(got, k);
-      EXPECT_EQ(std::memcmp(&number, &plain.keys.num[k], sizeof(double)), 0) << "key " << k;
+      const double number = engine::numberof(got, k), want = keynum(plain.keys.text[k]);
+      EXPECT_EQ(std::memcmp(&number, &want, sizeof(double)), 0) << "key " << k;
       EXPECT_EQ(got.shape[k], engine::keyshape(got.text[k], got.len[k])) << "key " << k;
     }
   }
@@ -280,22 +280,20 @@ TEST(CompareText, OrdersLikeAnUnsignedByteWiseComparison) {
 
 // Key sets holding one NUMERIC key `text`: as the fast cutters leave it
 // (text and shape, the number read on demand) and as the plain path does
-// (the number only).
+// (the text alone, compared digit by digit).
 void fastnumber(const engine::KeyPlan& plan, const std::string& text, engine::KeySet& keys) {
   std::memset(keys.text[0], '7', engine::kKeySlot);  // digits of an earlier, longer value
   std::memcpy(keys.text[0], text.c_str(), text.size() + 1);
   keys.len[0] = static_cast<unsigned char>(text.size());
   engine::finishkeys(plan, keys);
 }
-void plainnumber(const std::string& text, engine::KeySet& keys) {
-  fastnumber(engine::KeyPlan{}, text, keys);
-  keys.shape[0] = 0;
-  keys.num[0] = keynum(text.c_str());
-  keys.numbered = ~0u;
+void plainnumber(const engine::KeyPlan& plan, std::string text, engine::KeySet& keys) {
+  static char fields[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
+  plainpath::cutkeysplain(text.data(), fields, plan, keys);
 }
 
 TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
-  // Pairs of plain decimals of up to 17 digits, most of one shape and
+  // Pairs of plain decimals of up to 32 digits, most of one shape and
   // alike but for a digit or two, so that the bytes decide; the verdict
   // must be the plain path's, both ways round and in both orders.
   std::mt19937 rng(12);
@@ -307,9 +305,11 @@ TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
   std::vector<std::pair<std::string, std::string>> pairs = {
       {"-0.00", "0.00"}, {"-0.00", "-0.01"}, {"1.50", "1.5"}, {"007", "7"}, {".5", "0.5"}, {"5.", "5"},
       {"-.5", "-.7"}, {"123456789012345", "123456789012344"}, {"9007199254740993", "9007199254740992"},
-      {"1234567.12345678", "1234567.12345677"}, {"-99999999.9999999", "-99999999.9999998"}};
+      {"1234567.12345678", "1234567.12345677"}, {"-99999999.9999999", "-99999999.9999998"},
+      {"1234567890123456789", "1234567890123456790"}, {"-0000000000000000000000000000.5", "-0.5"},
+      {"9999999999999999999999999999999", "9999999999999999999999999999998"}};
   for (int i = 0; i < 200000; ++i) {
-    const int frac = static_cast<int>(rng() % 9), whole = static_cast<int>(rng() % 10) + (frac == 0);
+    const int frac = static_cast<int>(rng() % 9), whole = static_cast<int>(rng() % 24) + (frac == 0);
     const bool point = frac > 0 || rng() % 4 == 0;
     std::string a = (rng() % 3 == 0 ? "-" : "") + digits(whole) + (point ? "." : "") + digits(frac);
     std::string b = a;
@@ -331,8 +331,8 @@ TEST(NumericKeys, TextsOfOneShapeCompareAsTheirNumbers) {
         engine::KeySet fx, fy, px, py;
         fastnumber(plan, x, fx);
         fastnumber(plan, y, fy);
-        plainnumber(x, px);
-        plainnumber(y, py);
+        plainnumber(plan, x, px);
+        plainnumber(plan, y, py);
         sameshape += fx.shape[0] != 0 && fx.shape[0] == fy.shape[0];
         EXPECT_EQ(engine::comparekey(plan, 0, fx, fy), engine::comparekey(plan, 0, px, py))
             << "'" << x << "' then '" << y << "', order " << order;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "numberpairs.h"
 #include "numconv.h"
 
 namespace {
@@ -28,8 +29,12 @@ class KeyNum : public testing::TestWithParam<NumCase> {};
 TEST_P(KeyNum, ReadsAs) {
   const NumCase& c = GetParam();
   const double got = keynum(c.text);
-  if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(got)) << got;
-  else EXPECT_EQ(got, c.value);
+  if (std::isnan(c.value)) {
+    EXPECT_TRUE(std::isnan(got)) << got;
+  } else {
+    EXPECT_EQ(got, c.value);
+    EXPECT_EQ(std::signbit(got), std::signbit(c.value)) << "the sign";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumCase{"letters_only_are_zero", "abc", 0},
         NumCase{"empty_is_zero", "", 0},
         NumCase{"lone_sign_is_zero", "-", 0},
+        NumCase{"minus_zero_keeps_its_sign", "-0.00", -0.0},
         NumCase{"lone_point_is_zero", ".", 0},
         NumCase{"exponent", "1e3", 1000},
         NumCase{"upper_case_exponent_with_sign", "25E-1", 2.5},
@@ -68,8 +74,55 @@ INSTANTIATE_TEST_SUITE_P(
         NumCase{"digits_past_19_count_for_magnitude", "12345678901234567891234", 1234567890123456789e4},
         NumCase{"fraction_digits_past_19_dropped", "0.0012345678901234567899", 0.001234567890123456789},
         NumCase{"slow_path_rounds_correctly", "9007199254740993", 9007199254740992.0},
+        NumCase{"sixteen_digits_with_decimals_round_once", "99999999.99999999", 99999999.99999999},
+        NumCase{"exponent_of_19_digits_is_infinity", "1e1000000000000000000", inf},
+        NumCase{"negative_exponent_of_19_digits_is_zero", "-1e-1000000000000000000", -0.0},
         NumCase{"nineteen_digits_exact", "1234567890123456789", 1234567890123456789.0}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The exact order of two numbers, each way round.
+class NumberOrder : public testing::TestWithParam<testing_support::NumberPair> {};
+
+TEST_P(NumberOrder, IsTheOrderOfTheDecimalsAsWritten) {
+  using testing_support::Stands;
+  const testing_support::NumberPair& c = GetParam();
+  const auto stands = [](std::partial_ordering o) {
+    return o == 0 ? Stands::Equal : o < 0 ? Stands::Less : o > 0 ? Stands::Greater : Stands::Unordered;
+  };
+  const Stands reversed = c.stands == Stands::Less      ? Stands::Greater
+                          : c.stands == Stands::Greater ? Stands::Less
+                                                        : c.stands;
+  EXPECT_EQ(stands(engine::comparenumbers(c.a.c_str(), c.b.c_str(), c.format)), c.stands);
+  EXPECT_EQ(stands(engine::comparenumbers(c.b.c_str(), c.a.c_str(), c.format)), reversed);
+  // Doubles that differ keep the order; doubles that are equal decide only when both fit.
+  bool fita, fitb;
+  const double x = keynum(c.a.c_str(), c.format, &fita), y = keynum(c.b.c_str(), c.format, &fitb);
+  if (x < y) {
+    EXPECT_EQ(c.stands, Stands::Less);
+  } else if (x > y) {
+    EXPECT_EQ(c.stands, Stands::Greater);
+  } else if (x == y && fita && fitb) {
+    EXPECT_EQ(c.stands, Stands::Equal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, NumberOrder, testing::ValuesIn(testing_support::numberpairs()),
+                         [](const auto& row) { return row.param.name; });
+
+// What fits a double, so that two equal doubles are two equal numbers, and
+// how the warnings write a number: as its double when it fits, else as written.
+TEST(NumberFits, UpToFifteenDigitsInTheNormalRange) {
+  for (const char* text : {"", "abc", "0", "-0.0000", "0e99999999999999999999", "123456789012345", "-1.23456789012345e307",
+                           "1e-307", "1.000000000000000000000", "+INF", "-INF"})
+    EXPECT_TRUE(engine::numberfits(text)) << text;
+  for (const char* text : {"1234567890123456", "1.000000000000001", "1e308", "1e-308", "5e-324", "+NAN",
+                           "1e99999999999999999999"})
+    EXPECT_FALSE(engine::numberfits(text)) << text;
+  EXPECT_EQ(engine::numbertext("0012.50kg"), "12.5");
+  EXPECT_EQ(engine::numbertext("\t+00012345678901234567890kg"), "+00012345678901234567890");
+  EXPECT_EQ(engine::numbertext("1e400x"), "1e400");
+  EXPECT_EQ(engine::numbertext("1.234,5x", engine::kCommaDecimal), "1234.5");
+}
 
 TEST(KeyNum, NeverLooksAtTheLocale) {
   // A comma is no decimal point here, whatever the C locale says.
@@ -116,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"point_reads_a_signed_infinity_whole", kPoint, "-INFx", -inf, "x", true},
         FormatCase{"point_has_trailing_white_space_only", kPoint, "12\t", 12, "\t", true},
         FormatCase{"point_has_no_number_in_letters", kPoint, "abc", 0, "abc", false},
+        FormatCase{"point_skips_every_white_space_byte_first", kPoint, "\t\n\v\f\r 5\t\r\n", 5, "\t\r\n", true},
+        FormatCase{"point_has_no_number_in_white_space", kPoint, "\t\v\f", 0, "\t\v\f", false},
         FormatCase{"comma_reads_the_decimal_comma", kComma, "10,50", 10.5, "", true},
         FormatCase{"comma_passes_over_points_in_the_whole_part", kComma, "1.234.567,5", 1234567.5, "", true},
         FormatCase{"comma_reads_a_point_among_decimals_as_the_end", kComma, "1,5.2", 1.5, ".2", true},

@@ -12,6 +12,7 @@
 
 #include "checker.h"
 #include "keytables.h"
+#include "numberpairs.h"
 #include "plainpath.h"
 #include "reader.h"
 #include "seqcheck.h"
@@ -123,8 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"negative_numbers_of_one_shape_out_of_order", "-1.05\n-1.50\n", describe({NUM1}), A{{3, 2, 1}}},
             CheckCase{"one_number_written_two_ways", "1.50\n1.5\n 1 . 5 0 \n01.5\n", describe({NUM1DESC}), A{{0, 4, 0}}},
             CheckCase{"fifteen_digits_all_count", "123456789012345\n123456789012344\n", describe({NUM1}), A{{3, 2, 1}}},
-            CheckCase{"sixteen_digits_round_to_one_double", "9007199254740993\n9007199254740992\n", describe({NUM1}),
-                      A{{0, 2, 0}}},
+            CheckCase{"sixteen_digits_compare_exactly", "9007199254740993\n9007199254740992\n", describe({NUM1}),
+                      A{{3, 2, 1}}},
+            CheckCase{"long_integers_compare_exactly_after_shorter_ones",
+                      "5\n1234567890123456789\n1234567890123456790\n1234567890123456789\n", describe({NUM1}),
+                      A{{3, 4, 1}}},
             // Several keys
             CheckCase{"second_key_descending_in_order", "A,5\nA,3\nB,9\n", describe({CHAR1, {2, false, true}}), A{{0, 3, 0}}},
             CheckCase{"second_key_descending_fault_at_key_2", "A,3\nA,5\n", describe({CHAR1, {2, false, true}}), A{{3, 2, 2}}},
@@ -161,6 +165,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) {
       return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name();
     });
+
+// Each pair of numbers as two records, by the own and the standard rules,
+// ascending, descending and unique: the check answers as the numbers
+// stand, exactly.
+class NumberPairs : public testing::TestWithParam<std::tuple<testing_support::NumberPair, Way>> {};
+
+TEST_P(NumberPairs, CheckAsTheNumbersStand) {
+  using testing_support::Stands;
+  const auto& [c, way] = GetParam();
+  Engine e{way};
+  const std::string file = testing_support::writefile("numberpair", c.a + "\n" + c.b + "\n");
+  const bool less = c.stands == Stands::Less, greater = c.stands == Stands::Greater;
+  for (const engine::Rules rules : {engine::Rules::Own, engine::Rules::Standard}) {
+    SCOPED_TRACE(rules == engine::Rules::Own ? "own rules" : "standard rules");
+    const Reading reading{.delimiter = ';', .numbers = c.format, .rules = rules};
+    Reading unique = reading;
+    unique.unique = true;
+    EXPECT_EQ(e.call(file, START, describe({NUM1}, reading)), (greater ? Answer{3, 2, 1} : Answer{0, 2, 0}));
+    EXPECT_EQ(e.call(file, START, describe({NUM1DESC}, reading)), (less ? Answer{3, 2, 1} : Answer{0, 2, 0}));
+    EXPECT_EQ(e.call(file, START, describe({NUM1}, unique)),
+              (greater ? Answer{3, 2, 1} : c.stands == Stands::Equal ? Answer{SEQ_DUPLICATE, 2, 1} : Answer{0, 2, 0}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberPairs,
+                         testing::Combine(testing::ValuesIn(testing_support::numberpairs()),
+                                          testing::Values(kFast, kFastSse2, kPlain, kParts2, kParts5Block3)),
+                         [](const auto& row) {
+                           return std::get<0>(row.param).name + "_" + std::get<1>(row.param).name();
+                         });
 
 // The reading options, alone and together: another delimiter cuts fields by
 // the same rules as the comma, a header line is counted and nothing else,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "seqcheck.h"
 #include "stepper.h"
@@ -121,6 +122,11 @@ std::size_t fieldlength(const char* line, int field, char delimiter) {
   return j;
 }
 
+// A NUMERIC key's number as the plain path leaves it: NaN, not known to fit
+// its double, so that the comparison of two numbers is always made by
+// engine::comparenumbers() on their texts, digit by digit.
+constexpr double kByText = std::numeric_limits<double>::quiet_NaN();
+
 }  // namespace
 
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const engine::KeyPlan& plan, engine::KeySet& out) {
@@ -136,11 +142,12 @@ int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const engine::KeyPla
     out.shape[k] = 0;
     if (flen == SEQ_FIELD_SIZE - 1 && fieldlength(line, plan.field[k], plan.delimiter) > flen) flags |= engine::cutbit(k);
     if (plan.numeric[k]) {
-      out.num[k] = engine::keynum(out.text[k], plan.numbers);
+      out.num[k] = kByText;
       flags |= engine::unshapedbit(k);
     }
   }
   out.numbered = ~0u;
+  out.fits = 0;
   out.flags = flags;
   return n;
 }
@@ -158,11 +165,12 @@ int cutkeyswhole(const std::vector<std::string>& fields, int n, const engine::Ke
     else out.spill[k].clear();
     out.shape[k] = 0;
     if (plan.numeric[k]) {
-      out.num[k] = engine::keynum(f.c_str(), plan.numbers);
+      out.num[k] = kByText;
       flags |= engine::unshapedbit(k);
     }
   }
   out.numbered = ~0u;
+  out.fits = 0;
   out.flags = flags;
   return n;
 }

@@ -81,13 +81,15 @@ int splitstandard(std::string_view record, char delimiter, std::vector<std::stri
 
 // `line` (a whole record with no carriage return, zero-terminated, changed
 // in place) through delspace and splitfields into `fields`, then the key
-// values copied out and every NUMERIC key's number read by keynum(), with
-// no shape (every NUMERIC key unshaped).  Same contract as engine::cutkeys.
+// values copied out, with no shape (every NUMERIC key unshaped) and no
+// number read: two numbers are compared by engine::comparenumbers() alone.
+// Same contract as engine::cutkeys.
 int cutkeysplain(char* line, char fields[][SEQ_FIELD_SIZE], const engine::KeyPlan& plan, engine::KeySet& out);
 
 // The keys of a record split by splitstandard() into `fields`, each whole,
-// into `out` (a key longer than its slot spilled), every NUMERIC key's
-// number read by keynum(), with no shape; `n` is its number of fields.
+// into `out` (a key longer than its slot spilled), every NUMERIC key with
+// no shape and no number read, as cutkeysplain() leaves it; `n` is its
+// number of fields.
 // Same contract as engine::cutkeys, by the standard rules.
 int cutkeyswhole(const std::vector<std::string>& fields, int n, const engine::KeyPlan& plan, engine::KeySet& out);
 
