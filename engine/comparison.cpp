@@ -93,8 +93,7 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
   return true;
 }
 
-Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const char (*fields)[SEQ_FIELD_SIZE],
-                         int& position) {
+Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const FieldSet& fields, int& position) {
   if (n >= plan.need) {
     if (zero) cur_->flags |= kZeroEnded;
     looksurprises(plan, *prev_, *cur_, first_, records_, surprises_);
@@ -107,8 +106,8 @@ Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const char (*fie
   if (s == Step::Short) {
     fault_.fields.count = n;
     for (int i = 0; i < n; ++i) {
-      fault_.fields.len[i] = static_cast<unsigned char>(std::strlen(fields[i]));
-      std::memcpy(fault_.fields.text[i], fields[i], fault_.fields.len[i] + 1u);
+      fault_.fields.len[i] = fields.len[i];
+      std::memcpy(fault_.fields.text[i], fields.text[i], fields.len[i] + 1u);
     }
   }
   if (s != Step::Next) keepfault(static_cast<int>(s), plan, *prev_, *cur_, fault_.fields);

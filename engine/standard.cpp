@@ -60,7 +60,7 @@ void StandardCutter::endfield() {
   const std::size_t kept = j_ < SEQ_FIELD_SIZE - 1 ? j_ : SEQ_FIELD_SIZE - 1;
   if (fields_ != nullptr) {
     fields_->text[field_][kept] = '\0';
-    fields_->len[field_] = static_cast<unsigned char>(std::strlen(fields_->text[field_]));
+    fields_->len[field_] = static_cast<unsigned char>(kept);  // zero bytes in it are text
     fields_->count = field_ + 1;
   }
   if (key_ >= 0) {

@@ -32,6 +32,7 @@ std::string testname(std::string name) {
   return name;
 }
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 struct SplitCase {
   const char* name;
@@ -413,6 +414,22 @@ TEST(StandardRules, KeepLongKeysWholeInTheFaultAndTheLastKeys) {
     ASSERT_NE(checker.lastkeys(), nullptr);
     EXPECT_EQ(checker.lastkeys()->key(0), kLongA);
     EXPECT_EQ(checker.surprises().firstcutequal[0], 0);
+  }
+}
+
+// A short record's fields are whole texts: a zero byte in one is text, on
+// every path and wherever a block ends.
+TEST(StandardRules, KeepZeroBytesInTheFieldsOfAShortRecord) {
+  const std::string path = testing_support::writefile("standard-short-zero", "a,b\0x,c\n"s);
+  const std::vector<std::string_view> want{"a", "b\0x"sv, "c"};
+  for (const auto p : {testing_support::Path::Fast, testing_support::Path::Plain}) {
+    for (const std::size_t block : {std::size_t{2}, engine::Checker::kDefaultBlock}) {
+      testing_support::Checker checker(p, block);
+      ASSERT_EQ(checker.run(path.c_str(), SEQ_START, standard({3})), (SeqResult{SEQ_SHORT, 1, 3}));
+      std::vector<std::string_view> got;
+      for (int i = 0; i < checker.fault().fields.count; ++i) got.push_back(checker.fault().fields[i]);
+      EXPECT_EQ(got, want) << (p == testing_support::Path::Plain ? "plain" : "fast") << ", block " << block;
+    }
   }
 }
 
