@@ -11,7 +11,8 @@
 //     text: a reader attached at its byte 3 (Checker) never sees it;
 //   - the last line needs no line feed; every line, an empty one too, is a
 //     record, so record numbers are line numbers; but a last line of
-//     nothing but carriage returns is nothing.
+//     nothing but carriage returns is nothing (unless the reader keeps
+//     them, for the standard rules: BlockReader::keepcr).
 // Zero bytes are delivered as they stand; the record's text ends at the first one.
 #pragma once
 
@@ -169,8 +170,8 @@ class BlockReader {
 
   // Keeps carriage returns wherever they stand, for the standard rules,
   // under which they may be text: a Part of nothing but carriage returns
-  // goes out as any other (a last line of nothing but them is still
-  // nothing).  Off at construction.
+  // goes out as any other, and so does a last line of nothing but them.
+  // Off at construction.
   void keepcr(bool keep) { keepcr_ = keep; }
   // The file offset up to which the file has been read.
   unsigned long long consumed() const { return offset_; }
@@ -335,7 +336,6 @@ class StandardRecords {
   void restart(long long line = 1) {
     step_ = StandardStepper(delimiter_);
     inrecord_ = false;
-    onlycr_ = true;
     open_ = false;
     lines_ = line - 1;
     line_ = line;
@@ -361,7 +361,6 @@ class StandardRecords {
     line_ = lines_;
     from_ = from;
     inrecord_ = true;
-    onlycr_ = false;
     step_ = StandardStepper::inquotes(delimiter_);
   }
   long long line() const { return line_; }
@@ -392,7 +391,6 @@ class StandardRecords {
   StandardStepper step_;  // where the record under way stands after the bytes handed out
   char delimiter_;
   bool inrecord_ = false;  // a record has gone out in Parts so far
-  bool onlycr_ = true;     // and those Parts held nothing but carriage returns
   bool open_ = false;
   long long lines_ = 0;  // line feeds handed out
   long long line_ = 1;

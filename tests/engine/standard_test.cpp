@@ -94,7 +94,7 @@ const ReadCase kReads[] = {
     {"a quote in unquoted text opens nothing", "a\"b\nc\n", {{"a\"b\n", 1}, {"c\n", 2}}, false},
     {"carriage returns stay for the cutter; the last line needs no line feed", "a\r\n\"b\r\nc\"",
      {{"a\r\n", 1}, {"\"b\r\nc\"", 2}}, false},
-    {"a last line of carriage returns is nothing", "a\n\r\r", {{"a\n", 1}}, false},
+    {"a last line of carriage returns is a record", "a\n\r\r", {{"a\n", 1}, {"\r\r", 2}}, false},
     {"a file that ends inside quotes", "1\n2,\"open\n3\n", {{"1\n", 1}, {"2,\"open\n3\n", 2}}, true},
     {"a file that ends after a doubled quote inside quotes", "\"a\"\"", {{"\"a\"\"", 1}}, true},
     {"a file that ends after its closing quote", "\"a\"\"\"", {{"\"a\"\"\"", 1}}, false},
@@ -208,19 +208,14 @@ Joined readjoined(const std::string& path, const std::string& bytes, std::size_t
 TEST(StandardRules, JoinTheBlockReadersLinesAsThePlainReaderReadsAtEveryBlockSize) {
   std::vector<std::string> inputs;
   for (const ReadCase& c : kReads) inputs.push_back(c.bytes);
-  // Lines of quotes, delimiters, line feeds and carriage returns, drawn;
-  // none ends with a carriage return, which the block reader drops as a
-  // last line of its own where the plain one keeps it in an open quote.
+  // Lines of quotes, delimiters, line feeds and carriage returns, drawn.
   // Lines longer than 64 bytes too, a line feed in about 90 bytes, so that
   // quotes and what stands before them fall on both sides of every group
   // of 64 that the reader looks at at once.
   const std::string longlines = std::string(40, 'a') + std::string(20, ',') + std::string(25, '"') + "\r  \n";
   std::vector<std::string> texts = drawn(300, 33);
   for (std::string& s : drawn(300, 34, 600, longlines)) texts.push_back(s);
-  for (std::string& s : texts) {
-    if (s.back() == '\r') s.back() = 'a';
-    inputs.push_back(s);
-  }
+  for (std::string& s : texts) inputs.push_back(s);
   for (const std::string& bytes : inputs) {
     const std::string path = testing_support::writefile("standard-joined", bytes);
     const Joined plain = readjoined(path, bytes, 0);
@@ -315,6 +310,8 @@ const CheckCase kChecks[] = {
      {{{SEQ_DUPLICATE, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
     {"a carriage return inside quotes is text", "a\n\"a\r\"\r\n", standard({0}, true), {{{SEQ_COMPLETED, 2, 0}, 2}}},
     {"a carriage return before the end of the input is dropped", "b\na\r", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"a last line of carriage returns with no line feed is a record", "b\n\r\r", standard({0}),
      {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
     {"a zero byte is text", std::string("a\0b\na\0a\n", 8), standard({0}),
      {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},

@@ -71,9 +71,6 @@ engine::Read ByteReader::nextstandard(std::string& line, char delimiter) {
     if (c == -2) return engine::Read::Error;
     if (c == -1) {
       open_ = step.quoted();
-      // As by the check's own rules, a last line of nothing but carriage
-      // returns is nothing.
-      if (line.find_first_not_of('\r') == std::string::npos) line.clear();
       break;
     }
     line.push_back(static_cast<char>(c));
