@@ -312,7 +312,11 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   first.d = d;
   first.named = named;
   first.format = checker.format();
-  if (const engine::RecordKeys* k = checker.firstkeys(); k != nullptr && k->record == firstrecord(d)) first.keys = *k;
+  // The first and last records' keys go to the seams of --sequence only:
+  // a key may be megabytes long by the standard rules, and is copied only there.
+  if (const engine::RecordKeys* k = checker.firstkeys();
+      options.sequence && k != nullptr && k->record == firstrecord(d))
+    first.keys = *k;
   if (r.code == SEQ_SHORT && r.records == firstrecord(d) && checker.fault().fields.count == 1)
     first.hint = likelydelimiter(checker.fault().fields[0], d.delimiter);
   first.surprises = checker.surprises();
@@ -336,7 +340,8 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   switch (r.code) {
     case SEQ_COMPLETED:
       end.ending.result = faults > 0 ? Ending::OutOfOrder : Ending::InOrder;
-      if (const engine::RecordKeys* k = checker.lastkeys(); k != nullptr && k->record == r.records) end.keys = *k;
+      if (const engine::RecordKeys* k = checker.lastkeys(); options.sequence && k != nullptr && k->record == r.records)
+        end.keys = *k;
       break;
     case SEQ_READ_ERROR:
       end.ending.result = Ending::ReadError;
@@ -459,7 +464,7 @@ class Printer {
         if (e.result == Ending::ReadError || e.result == Ending::Unreadable || e.result == Ending::OpenQuote)
           prev_.reset();
         else if (records) {
-          prev_ = it.keys;
+          prev_ = std::move(it.keys);
           prevfile_ = file_;
         }
         return false;
