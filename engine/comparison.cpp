@@ -66,7 +66,7 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
       tallynumbers(plan, first, records_ + 1, surprises_);
       keepfault(static_cast<int>(st), plan, *prev_, p.firstkeys, fault_.fields);
       ++records_;
-      line_ = linesbefore + 1;
+      line_ = first.line > 0 ? first.line : linesbefore + 1;  // blank lines may come before it
       notekeys(static_cast<int>(st), plan.nkeys, records_ - 1, false, *prev_, first);
       stop = {static_cast<int>(st), position};
       rewind = true;

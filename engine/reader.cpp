@@ -228,7 +228,12 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
   if (!inrecord_) {
     line_ = lines_ + 1;
     from_ = block_.offset() - n;
+    blank_ = kNothing;
   }
+  // A line feed while the record has held no more than a carriage return
+  // stands outside quotes, and ends it.
+  for (std::size_t i = 0; i < n && blank_ != kNotBlank; ++i)
+    if (p[i] != '\n') blank_ = p[i] == '\r' && blank_ == kNothing ? kOneCr : kNotBlank;
   const bool endsline = n > 0 && p[n - 1] == '\n';
   // Only a quote changes whether a line feed ends the record: a whole line
   // is read by its quote bits, a piece that is no whole line a quote at a

@@ -343,9 +343,10 @@ class StandardRecords {
   Read next(const char** rec, std::size_t* len);
   // True between records: the next piece starts one.
   bool between() const { return !inrecord_; }
-  // Counts `n` records that the caller took between records from the block
-  // reader's lines() (handed back with skip()): each one whole line whose
-  // line feed stands outside quotes (quotewalk()).
+  // Counts `n` lines that the caller took between records from the block
+  // reader's lines() (handed back with skip()): records, each one whole
+  // line whose line feed stands outside quotes (quotewalk()), and blank
+  // lines.
   void counted(long long n) {
     if (n == 0) return;
     lines_ += n;
@@ -361,10 +362,17 @@ class StandardRecords {
     line_ = lines_;
     from_ = from;
     inrecord_ = true;
+    blank_ = kNotBlank;
     step_ = StandardStepper::inquotes(delimiter_);
   }
   long long line() const { return line_; }
   bool openquote() const { return open_; }
+  // True, once a Record is out, when the record was a blank line: nothing
+  // between its line end and the one before (or the input's start), or a
+  // carriage return alone, which the stepper drops before a line end or
+  // the end of the input.  Such a line holds no record by the standard
+  // rules; one inside quotes is part of its record, and never blank.
+  bool blank() const { return blank_ != kNotBlank; }
   // The block reader it reads.
   const BlockReader& reader() const { return block_; }
   // The block reader stopped at its limit inside a record, which starts at
@@ -391,6 +399,9 @@ class StandardRecords {
   StandardStepper step_;  // where the record under way stands after the bytes handed out
   char delimiter_;
   bool inrecord_ = false;  // a record has gone out in Parts so far
+  // What the record under way has held so far: nothing, one carriage
+  // return, or more (the line feed that ends it aside).
+  enum : unsigned char { kNothing, kOneCr, kNotBlank } blank_ = kNothing;
   bool open_ = false;
   long long lines_ = 0;  // line feeds handed out
   long long line_ = 1;

@@ -69,7 +69,9 @@ void cutstandardshort(const KeyPlan& plan, const char* rec, std::size_t len, Fie
 // (fastpath.h) says.  True when the loop goes on; false when it stops
 // there, with `stop` saying why: the answers of FastPath::check, and
 // SEQ_OPEN_QUOTE when the input ends inside the quotes of a record, which
-// is counted and neither cut nor compared.
+// is counted and neither cut nor compared.  A blank line
+// (StandardRecords::blank()) is no record: it is passed over, uncounted,
+// and the next record read.
 bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop);
 // The same for a record whose keys the record loop has cut from its first
 // line, `n` its count of fields (at least plan.need), and whose first line

@@ -144,6 +144,9 @@ const Change kStandardChanges[] = {
     {"a_quote_inside_unquoted_text", [](int i) { return key(i) + "\"x\n" + key(i) + ",\"a\nb\"\r\n"; }},
     {"a_short_record_over_lines", [](int i) { return "\"" + key(i) + "\n,\"\n"; }},
     {"a_number_and_more_over_lines", [](int i) { return key(i) + ",\"1\nkg\"\n"; }},
+    {"blank_lines_around_a_record", [](int i) { return "\n\r\n" + ordered(i) + "\n"; }},
+    {"blank_lines_and_a_falling_key", [](int) { return std::string("\n\nka,1\n\r\n"); }},
+    {"blank_lines_inside_quotes", [](int i) { return key(i) + ",\"\n\n\r\n\n\",1\n"; }},
     {"a_long_key_equal_but_past_byte_99",
      [](int i) { return key(i) + std::string(110, 'x') + "b,1\n" + key(i) + std::string(110, 'x') + "a,0\n"; }},
 };

@@ -201,6 +201,9 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
       got = {r == engine::Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
       break;
     }
+    // By the standard rules a blank line, a carriage return alone on it or
+    // not, is no record.
+    if (standard && (line_ == "\n" || line_ == "\r\n" || line_ == "\r")) continue;
     if (stop.stop_requested()) {  // the record just read is not counted
       got = {engine::kLoopPaused, 0};
       break;
