@@ -388,6 +388,7 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
     t.firstzeroended = s.firstzeroended;
     t.zeroendedline = s.zeroendedline;
   }
+  t.crlines = s.crlines;  // known from the start
   return t;  // a 0x1A is met only at the end
 }
 

@@ -130,6 +130,8 @@ class Comparison {
   void endmark() {
     if (surprises_.endmark == 0) surprises_.endmark = records_ + 1;
   }
+  // The input's lines end in a carriage return alone, read by the own rules.
+  void crlines() { surprises_.crlines = true; }
 
  private:
   KeySet keysets_[2];

@@ -3,7 +3,8 @@
 // number (they read as 0) or go on after their number (only the number is
 // compared), keys that compare equal only in the 99 bytes
 // that are kept of them, records whose text a zero byte ended before their
-// keys were all cut, and text after a 0x1A that ended the input.
+// keys were all cut, text after a 0x1A that ended the input, and lines
+// that end in a carriage return alone, read by the own rules.
 #pragma once
 
 #include <cstring>
@@ -46,6 +47,10 @@ struct Surprises {
   // completes, from the bytes after the 0x1A: in a file or compressed
   // data, all of them; in a stream, those already read with it.
   long long endmark = 0;
+  // By the check's own rules, when the input's lines end in a carriage
+  // return alone (CheckInput::crlines()): those are no line ends there, so
+  // that the lines up to each line feed were read as one record.
+  bool crlines = false;
   // By the standard rules, the line on which each first record above
   // starts: firstnonumber[k]'s, firstmorethan[k]'s, firstzeroended's; 0
   // by the check's own rules (a record is a line there), and while there
@@ -80,11 +85,12 @@ struct Surprises {
     }
     zeroended += later.zeroended;
     if (endmark == 0 && later.endmark != 0) endmark = later.endmark + recordsbefore;
+    crlines = crlines || later.crlines;
   }
   bool any() const {
     for (int k = 0; k < SEQ_MAX_KEYS; ++k)
       if (nonumber[k] != 0 || morethan[k] != 0 || firstcutequal[k] != 0) return true;
-    return zeroended != 0 || endmark != 0;
+    return zeroended != 0 || endmark != 0 || crlines;
   }
   friend bool operator==(const Surprises&, const Surprises&) = default;
 };

@@ -170,6 +170,27 @@ TEST_P(Cuttings, AnswerAsOnePassByTheStandardRulesWhereverACutFalls) {
   }
 }
 
+// A file whose lines end in carriage returns alone, cut anywhere, by the
+// standard rules: the changes above with every line feed a carriage return.
+TEST_P(Cuttings, AnswerAsOnePassOnLinesThatEndInACarriageReturnAlone) {
+  engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}}, {.header = true})};
+  for (engine::Description& t : keys) t.rules = engine::Rules::Standard;
+  const Cutting c = GetParam();
+  testing_support::Checker plain(Path::Plain), fast(Path::Fast, c.block, engine::Simd::Avx2, parts(c.parts));
+  testing_support::MemFile memory;
+  for (const Change& change : kStandardChanges) {
+    for (int at = 0; at < kRecords; ++at) {
+      std::string bytes;
+      for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : ordered(i);
+      std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+      const std::string& file = memory.set(bytes);
+      for (const engine::Description& t : keys)
+        EXPECT_EQ(wholecheck(fast, file, t), wholecheck(plain, file, t))
+            << change.name << " at record " << at + 1 << ", " << t.nkeys << " keys";
+    }
+  }
+}
+
 // A quoted text with no quote for longer than a cut looks ahead: the parts
 // cut inside it are taken as outside quotes, found not to be when the
 // check gets there, and dropped, and the rest is split anew from the

@@ -325,6 +325,14 @@ const CheckCase kChecks[] = {
     {"blank lines inside quotes are text, and quoted nothing is a record", "\"a\n\n\r\n\"\n\"\"\n\n", standard({0}),
      {{{SEQ_ORDER, 2, 1}, 5}, {{SEQ_COMPLETED, 2, 0}, 5}}},
     {"a check without keys counts no blank line", "a\n\nb\n\r\n", standard({}), {{{SEQ_COMPLETED, 2, 0}, 3}}},
+    {"lines that end in a carriage return alone are records", "b\rc\r\ra\r", standard({0}),
+     {{{SEQ_ORDER, 3, 1}, 4}, {{SEQ_COMPLETED, 3, 0}, 4}}},
+    {"such a file's carriage returns inside quotes end lines of the record", "\"z\ry\",1\r\"a\r\rb\",2\r", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 3}, {{SEQ_COMPLETED, 2, 0}, 3}}},
+    {"a carriage return alone after a first line feed is text", "b\na\rz\r\nb\rz\n", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 3, 0}, 3}}},
+    {"a first carriage return with its line feed is no old line end", "b\r\na\rz\n", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
     {"a zero byte is text", std::string("a\0b\na\0a\n", 8), standard({0}),
      {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
     {"a short record may span lines", "x,1\n\"y\nz\"\nw,2\n", standard({1}),
@@ -439,6 +447,35 @@ TEST(StandardRules, KeepZeroBytesInTheFieldsOfAShortRecord) {
       for (int i = 0; i < checker.fault().fields.count; ++i) got.push_back(checker.fault().fields[i]);
       EXPECT_EQ(got, want) << (p == testing_support::Path::Plain ? "plain" : "fast") << ", block " << block;
     }
+  }
+}
+
+// A text whose first line end is a carriage return alone: by the standard
+// rules each carriage return ends a line, in a file or compressed; the own
+// rules read the text as today and tell of it in the surprises, which
+// nothing else sets.
+TEST(StandardRules, ReadLinesThatEndInACarriageReturnAloneAndTellOfThemByTheOwnRules) {
+  const std::string text = "c\rb\ra\r";
+  const std::string files[] = {
+      testing_support::writefile("cr-lines.csv", text),
+      testing_support::writefile("cr-lines.gz", testing_support::compressed(input::Kind::Gzip, text))};
+  engine::Description own = standard({0});
+  own.rules = engine::Rules::Own;
+  for (const std::string& file : files) {
+    for (const auto p : {testing_support::Path::Fast, testing_support::Path::Plain}) {
+      const std::string where = file + (p == testing_support::Path::Plain ? ", plain" : ", fast");
+      testing_support::Checker checker(p);
+      EXPECT_EQ(checker.run(file.c_str(), SEQ_START, standard({0})), (SeqResult{SEQ_ORDER, 2, 1})) << where;
+      EXPECT_FALSE(checker.surprises().crlines) << where;
+      EXPECT_EQ(checker.run(file.c_str(), SEQ_START, own), (SeqResult{SEQ_COMPLETED, 1, 0})) << where;
+      EXPECT_TRUE(checker.surprises().crlines) << where;
+    }
+  }
+  for (const std::string other : {"b\r\nc\r\n", "b\nc\rz\n", "c\r", "\"a\"\x1A\rb\r"}) {
+    testing_support::Checker checker;
+    EXPECT_EQ(checker.run(testing_support::writefile("cr-other.csv", other).c_str(), SEQ_START, own).code,
+              SEQ_COMPLETED);
+    EXPECT_FALSE(checker.surprises().crlines) << testing::PrintToString(other);
   }
 }
 
