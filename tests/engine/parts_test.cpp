@@ -151,17 +151,20 @@ const Change kStandardChanges[] = {
      [](int i) { return key(i) + std::string(110, 'x') + "b,1\n" + key(i) + std::string(110, 'x') + "a,0\n"; }},
 };
 
-TEST_P(Cuttings, AnswerAsOnePassByTheStandardRulesWhereverACutFalls) {
+// Each change of kStandardChanges at each record of a file by the standard
+// rules, the file's other records those of `other`, its line feeds made
+// carriage returns when `crlines`: checked in parts as one pass checks it.
+void standardcuts(const Cutting& c, std::string (*other)(int i), bool crlines) {
   engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}}),
                                 describe({CHAR1, {2, true, false}}, {.header = true, .unique = true})};
   for (engine::Description& t : keys) t.rules = engine::Rules::Standard;
-  const Cutting c = GetParam();
   testing_support::Checker plain(Path::Plain), fast(Path::Fast, c.block, engine::Simd::Avx2, parts(c.parts));
   testing_support::MemFile memory;
   for (const Change& change : kStandardChanges) {
     for (int at = 0; at < kRecords; ++at) {
       std::string bytes;
-      for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : i % 2 == 0 ? quotedlines(i, i % 5) : ordered(i);
+      for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : other(i);
+      if (crlines) std::replace(bytes.begin(), bytes.end(), '\n', '\r');
       const std::string& file = memory.set(bytes);
       for (const engine::Description& t : keys)
         EXPECT_EQ(wholecheck(fast, file, t), wholecheck(plain, file, t))
@@ -170,26 +173,13 @@ TEST_P(Cuttings, AnswerAsOnePassByTheStandardRulesWhereverACutFalls) {
   }
 }
 
-// A file whose lines end in carriage returns alone, cut anywhere, by the
-// standard rules: the changes above with every line feed a carriage return.
-TEST_P(Cuttings, AnswerAsOnePassOnLinesThatEndInACarriageReturnAlone) {
-  engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}}, {.header = true})};
-  for (engine::Description& t : keys) t.rules = engine::Rules::Standard;
-  const Cutting c = GetParam();
-  testing_support::Checker plain(Path::Plain), fast(Path::Fast, c.block, engine::Simd::Avx2, parts(c.parts));
-  testing_support::MemFile memory;
-  for (const Change& change : kStandardChanges) {
-    for (int at = 0; at < kRecords; ++at) {
-      std::string bytes;
-      for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : ordered(i);
-      std::replace(bytes.begin(), bytes.end(), '\n', '\r');
-      const std::string& file = memory.set(bytes);
-      for (const engine::Description& t : keys)
-        EXPECT_EQ(wholecheck(fast, file, t), wholecheck(plain, file, t))
-            << change.name << " at record " << at + 1 << ", " << t.nkeys << " keys";
-    }
-  }
+TEST_P(Cuttings, AnswerAsOnePassByTheStandardRulesWhereverACutFalls) {
+  standardcuts(GetParam(), [](int i) { return i % 2 == 0 ? quotedlines(i, i % 5) : ordered(i); }, false);
 }
+
+// A file whose lines end in carriage returns alone: every carriage return
+// is a line end, inside quotes too.
+TEST_P(Cuttings, AnswerAsOnePassOnLinesThatEndInACarriageReturnAlone) { standardcuts(GetParam(), ordered, true); }
 
 // A quoted text with no quote for longer than a cut looks ahead: the parts
 // cut inside it are taken as outside quotes, found not to be when the
