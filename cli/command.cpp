@@ -596,6 +596,7 @@ int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err
   const std::size_t threads = std::min(n, static_cast<std::size_t>(std::max(jobs, 1)));
   if (threads <= 1) {
     engine::Checker checker;
+    checker.keepwholekeys(options.sequence);  // only the seams compare them
     return check(options, checker, out, err, progress);
   }
   const std::unique_ptr<Writer> writer = writerfor(options, out, err);
@@ -611,6 +612,7 @@ int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err
     for (std::size_t t = 0; t < threads; ++t)
       checkers.emplace_back([&] {
         engine::Checker checker;
+        checker.keepwholekeys(options.sequence);
         for (std::size_t i; (i = next.fetch_add(1)) < n;) {
           Lane& lane = lanes[i];
           runfile(options, options.files[i], checker, [&](Item&& it) { return lane.put(std::move(it)); }, progress,

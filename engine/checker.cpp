@@ -122,6 +122,8 @@ const RecordKeys* Checker::firstkeys() const { return st_->cmp.firstkeys(); }
 
 const RecordKeys* Checker::lastkeys() const { return st_->cmp.lastkeys(); }
 
+void Checker::keepwholekeys(bool whole) { st_->cmp.keepwholekeys(whole); }
+
 long long Checker::line() const { return st_->line; }
 
 SeqResult Checker::run(const char* path, int mode, const Description& d) { return answer(st_->run({path, -1}, mode, d)); }

@@ -98,7 +98,7 @@ Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const FieldSet& 
     if (zero) cur_->flags |= kZeroEnded;
     looksurprises(plan, *prev_, *cur_, first_, records_, surprises_);
     if (!hasfirst_) {
-      keepkeys(*cur_, plan.nkeys, records_, firstkeys_);
+      keepkeys(*cur_, plan.nkeys, records_, firstkeys_, 0, wholekeys_);
       hasfirst_ = true;
     }
   }
@@ -119,18 +119,18 @@ void Comparison::notekeys(int code, int nkeys, long long cutafter, bool first, c
   switch (code) {
     case SEQ_ORDER:
     case SEQ_DUPLICATE:
-      keepkeys(rec, nkeys, records_, lastkeys_, lines);
+      keepkeys(rec, nkeys, records_, lastkeys_, lines, wholekeys_);
       haslast_ = true;
       break;
     case SEQ_SHORT:
       if (records_ - 1 > cutafter) {
-        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines);
+        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines, wholekeys_);
         haslast_ = true;
       }
       break;
     case SEQ_OPEN_QUOTE:  // the record left open was counted, not cut: the base is the one before it
       if (!first) {
-        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines);
+        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines, wholekeys_);
         haslast_ = true;
       }
       break;
@@ -139,7 +139,7 @@ void Comparison::notekeys(int code, int nkeys, long long cutafter, bool first, c
       break;
     default:  // the end of the run, or a pause
       if (!first) {
-        keepkeys(base, nkeys, records_, lastkeys_, lines);
+        keepkeys(base, nkeys, records_, lastkeys_, lines, wholekeys_);
         haslast_ = true;
       }
       break;

@@ -130,6 +130,9 @@ class Comparison {
   void endmark() {
     if (surprises_.endmark == 0) surprises_.endmark = records_ + 1;
   }
+  // Whether firstkeys() and lastkeys() keep a key longer than its slot
+  // whole (Checker::keepwholekeys()).
+  void keepwholekeys(bool whole) { wholekeys_ = whole; }
   // The input's lines end in a carriage return alone, read by the own rules.
   void crlines() { surprises_.crlines = true; }
 
@@ -146,6 +149,7 @@ class Comparison {
   // the start, each while its flag is set.
   RecordKeys firstkeys_, lastkeys_;
   bool hasfirst_ = false, haslast_ = false;
+  bool wholekeys_ = true;  // keepwholekeys()
   Surprises surprises_;          // of the records read since the start
 };
 

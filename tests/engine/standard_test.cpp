@@ -431,6 +431,13 @@ TEST(StandardRules, KeepLongKeysWholeInTheFaultAndTheLastKeys) {
     ASSERT_NE(checker.lastkeys(), nullptr);
     EXPECT_EQ(checker.lastkeys()->key(0), kLongA);
     EXPECT_EQ(checker.surprises().firstcutequal[0], 0);
+    // A caller that needs no whole first and last keys keeps them cut; the
+    // comparison and the fault still have them whole.
+    checker.keepwholekeys(false);
+    ASSERT_EQ(checker.run(path.c_str(), SEQ_START, standard({0})).code, SEQ_ORDER);
+    EXPECT_EQ(checker.fault().key(0), kLongA);
+    EXPECT_EQ(checker.firstkeys()->key(0), kLongB.substr(0, SEQ_FIELD_SIZE - 1));
+    EXPECT_EQ(checker.lastkeys()->key(0), kLongA.substr(0, SEQ_FIELD_SIZE - 1));
   }
 }
 
