@@ -85,8 +85,9 @@ bool standardrest(RecordLoop& loop, StandardRecords& records, int n, LoopStop& s
 // before every key is cut, or a quote after text outside quotes, which the
 // stepper reads), for standardrecord(); or a whole record whose keys a
 // StandardCutter cuts (a key field longer than 99 bytes or with quotes
-// inside its text, or a short record).
+// inside its text, or a short record); or a blank line, no record.
 constexpr int kNoWholeRecord = -1;
 constexpr int kCutByStepper = -2;
+constexpr int kBlankLine = -3;
 
 }  // namespace engine
