@@ -322,7 +322,11 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   first.d = d;
   first.named = named;
   first.format = checker.format();
-  if (const engine::RecordKeys* k = checker.firstkeys(); k != nullptr && k->record == firstrecord(d)) first.keys = *k;
+  // The first and last records' keys go to the seams of --sequence only:
+  // a key may be megabytes long by the standard rules, and is copied only there.
+  if (const engine::RecordKeys* k = checker.firstkeys();
+      options.sequence && k != nullptr && k->record == firstrecord(d))
+    first.keys = *k;
   if (r.code == SEQ_SHORT && r.records == firstrecord(d))
     first.hint = likelydelimiter(headerline, joined(checker.fault().fields, d.delimiter), d.delimiter);
   first.surprises = checker.surprises();
@@ -346,7 +350,8 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   switch (r.code) {
     case SEQ_COMPLETED:
       end.ending.result = faults > 0 ? Ending::OutOfOrder : Ending::InOrder;
-      if (const engine::RecordKeys* k = checker.lastkeys(); k != nullptr && k->record == r.records) end.keys = *k;
+      if (const engine::RecordKeys* k = checker.lastkeys(); options.sequence && k != nullptr && k->record == r.records)
+        end.keys = *k;
       break;
     case SEQ_READ_ERROR:
       end.ending.result = Ending::ReadError;
@@ -394,6 +399,7 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
     t.zeroendedline = s.zeroendedline;
   }
   if (s.firstopenquote != 0 && s.firstopenquote <= record) t.firstopenquote = s.firstopenquote;
+  t.crlines = s.crlines;  // known from the start
   return t;  // a 0x1A is met only at the end
 }
 
@@ -475,7 +481,7 @@ class Printer {
             (lastfault_ != 0 && lastfault_ == e.records))
           prev_.reset();
         else if (records) {
-          prev_ = it.keys;
+          prev_ = std::move(it.keys);
           prevfile_ = file_;
         }
         return false;
@@ -614,6 +620,7 @@ int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err
   const std::size_t threads = std::min(n, static_cast<std::size_t>(std::max(jobs, 1)));
   if (threads <= 1) {
     engine::Checker checker;
+    checker.keepwholekeys(options.sequence);  // only the seams compare them
     return check(options, checker, out, err, progress);
   }
   const std::unique_ptr<Writer> writer = writerfor(options, out, err);
@@ -629,6 +636,7 @@ int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err
     for (std::size_t t = 0; t < threads; ++t)
       checkers.emplace_back([&] {
         engine::Checker checker;
+        checker.keepwholekeys(options.sequence);
         for (std::size_t i; (i = next.fetch_add(1)) < n;) {
           Lane& lane = lanes[i];
           runfile(options, options.files[i], checker, [&](Item&& it) { return lane.put(std::move(it)); }, progress,

@@ -152,6 +152,10 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
                   record(s.firstzeroended, s.zeroendedline).c_str());
     words.emplace_back(line);
   }
+  if (s.crlines)
+    words.emplace_back(
+        "lines end in a carriage return alone: they are not line ends here, so the text up to each line feed was "
+        "read as one record; --csv reads them as line ends");
   if (s.endmark != 0) {
     std::snprintf(line, sizeof line, "a 0x1A byte ended the input after %lld %s; the text after it was not read",
                   s.endmark - 1, plural(s.endmark - 1, "record", "records"));

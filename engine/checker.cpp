@@ -122,6 +122,8 @@ const RecordKeys* Checker::firstkeys() const { return st_->cmp.firstkeys(); }
 
 const RecordKeys* Checker::lastkeys() const { return st_->cmp.lastkeys(); }
 
+void Checker::keepwholekeys(bool whole) { st_->cmp.keepwholekeys(whole); }
+
 long long Checker::line() const { return st_->line; }
 
 SeqResult Checker::run(const char* path, int mode, const Description& d) { return answer(st_->run({path, -1}, mode, d)); }
@@ -173,6 +175,10 @@ SeqResult Checker::State::check(CheckInput::Where in, int mode, const Descriptio
     // confirms without reading, or there is nothing to continue at all.
     return completed ? SeqResult{SEQ_COMPLETED, cmp.records(), 0} : SeqResult{SEQ_OPEN_ERROR, 0, 0};
   }
+  // Lines that end in a carriage return alone end records by the standard
+  // rules, and are told of by the own rules, which read them as no line ends.
+  input.readcrlines(plan.rules == Rules::Standard);
+  if (plan.rules == Rules::Own && input.crlines()) cmp.crlines();
   cmp.newbase();  // every call takes a new base
   const bool header = d.header && cmp.records() == 0;  // the file's first line is still to come
 

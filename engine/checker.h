@@ -265,6 +265,12 @@ class Checker {
   // both null.  Valid until the next call of run() or reset().
   const RecordKeys* firstkeys() const;
   const RecordKeys* lastkeys() const;
+  // Whether firstkeys() and lastkeys() hold every key whole (true, the
+  // default), or a key longer than SEQ_FIELD_SIZE - 1 bytes only to that
+  // many bytes: by the standard rules a key may be megabytes long, and a
+  // caller that compares no record across inputs need not have it copied
+  // twice more.  From the next start on.
+  void keepwholekeys(bool whole);
 
   // The line of the input, counted from 1, on which the record that the
   // last call answered with (its `records`) starts.  By the own rules a

@@ -22,6 +22,33 @@ bool hastext(const char* bytes, std::size_t n) {
 // The UTF-8 byte-order mark, which is no text at the very start of a file.
 constexpr char kOrderMark[] = "\xEF\xBB\xBF";
 
+// The bytes at the start of a text looked at for its first line end.
+constexpr std::size_t kLineEndLook = 64 * 1024;
+
+// What the first line end of a text's first bytes p[0, n) is: kCrAlone for
+// a carriage return with no line feed after it; kLineFeed for a line feed
+// (a carriage return before it or not), and for a 0x1A that ends the text
+// first; kUnseen when none stands there, or a carriage return is the last
+// byte, the next unseen.
+enum class LineEnd { kUnseen, kCrAlone, kLineFeed };
+LineEnd firstlineend(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '\n' || p[i] == 0x1A) return LineEnd::kLineFeed;
+    if (p[i] == '\r') {
+      if (i + 1 == n) return LineEnd::kUnseen;
+      return p[i + 1] == '\n' ? LineEnd::kLineFeed : LineEnd::kCrAlone;
+    }
+  }
+  return LineEnd::kUnseen;
+}
+
+// Every carriage return of p[0, n) made a line feed.
+void crtolf(void* into, long n) {
+  char* const p = static_cast<char*>(into);
+  for (long i = 0; i < n; ++i)
+    if (p[i] == '\r') p[i] = '\n';
+}
+
 }  // namespace
 
 bool CheckInput::open(Where where) {
@@ -40,25 +67,39 @@ bool CheckInput::open(Where where) {
   char head[3];
   std::size_t got = 0;
   long last = 1;
+  // Then the text's first line end, looked for in its first bytes.
+  std::string look;
   if (kind_ == input::Kind::Regular) {
     while (got < sizeof head && (last = read_(fd_, head + got, sizeof head - got, got)) > 0)
       got += static_cast<std::size_t>(last);
     from_ = got == sizeof head && std::memcmp(head, kOrderMark, 3) == 0 ? 3 : 0;
     size_ = atstart;
+    look.resize(kLineEndLook + 1);
+    std::size_t have = 0;
+    while (have < look.size() && (last = read_(fd_, look.data() + have, look.size() - have, from_ + have)) > 0)
+      have += static_cast<std::size_t>(last);
+    look.resize(have);  // a failure is met again by the readers
     sequential(fd_, 0, kNoLimit);
     seen_ = stampof(fd_);
   } else {
+    // A source is read once: the bytes looked at are handed to the readers
+    // first.
     source_ = std::move(src);
     while (got < sizeof head && (last = source_->read(head + got, sizeof head - got)) > 0)
       got += static_cast<std::size_t>(last);
     const bool mark = got == sizeof head && std::memcmp(head, kOrderMark, 3) == 0;
-    std::memcpy(lead_, head, got);
-    leadfrom_ = 0;
-    leadto_ = mark ? 0 : got;
+    if (!mark) look.assign(head, got);
+    char more[4096];
+    while (last > 0 && look.size() <= kLineEndLook && firstlineend(look.data(), look.size()) == LineEnd::kUnseen)
+      if ((last = source_->read(more, sizeof more)) > 0) look.append(more, static_cast<std::size_t>(last));
     leaderror_ = last < 0 ? last : 0;
     from_ = 0;
     size_ = 0;  // no split, no shrink test: the source reads it once
   }
+  crlines_ = firstlineend(look.data(), look.size()) == LineEnd::kCrAlone;
+  crtolf_ = false;
+  lead_ = source_ ? std::move(look) : std::string();
+  leadfrom_ = 0;
   return true;
 }
 
@@ -69,14 +110,25 @@ void CheckInput::close() {
 }
 
 long CheckInput::takesource(void* into, std::size_t n) {
-  if (leadfrom_ < leadto_ && n > 0) {
-    const std::size_t k = std::min(n, leadto_ - leadfrom_);
-    std::memcpy(into, lead_ + leadfrom_, k);
+  long got = 0;
+  if (leadfrom_ < lead_.size() && n > 0) {
+    const std::size_t k = std::min(n, lead_.size() - leadfrom_);
+    std::memcpy(into, lead_.data() + leadfrom_, k);
     leadfrom_ += k;
-    return static_cast<long>(k);
+    got = static_cast<long>(k);
+  } else if (leaderror_ < 0) {
+    return std::exchange(leaderror_, 0);
+  } else {
+    got = source_->read(into, n);
   }
-  if (leaderror_ < 0) return std::exchange(leaderror_, 0);
-  return source_->read(into, n);
+  if (crtolf_ && got > 0) crtolf(into, got);
+  return got;
+}
+
+long CheckInput::taketext(int fd, void* into, std::size_t n, unsigned long long offset) const {
+  const long got = read_(fd, into, n, offset);
+  if (crtolf_ && got > 0) crtolf(into, got);
+  return got;
 }
 
 CheckInput::Change CheckInput::changed() {
@@ -93,10 +145,10 @@ CheckInput::Change CheckInput::changed() {
 unsigned long long CheckInput::linestart(unsigned long long at) {
   if (at == 0) return 0;
   char buf[64 * 1024];
-  if (read_(fd_, buf, 1, at - 1) != 1 || buf[0] == '\n') return at;
+  if (text_(fd_, buf, 1, at - 1) != 1 || buf[0] == '\n') return at;
   if (buf[0] == 0x1A) return at - 1;
   for (;;) {
-    const long got = read_(fd_, buf, sizeof buf, at);
+    const long got = text_(fd_, buf, sizeof buf, at);
     if (got <= 0) return at;  // the line runs to the end; a failure is met again by the reader
     for (long i = 0; i < got; ++i)
       if (buf[i] == '\n' || buf[i] == 0x1A) return at + static_cast<unsigned long long>(i) + (buf[i] == '\n');

@@ -47,7 +47,7 @@ class CheckInput {
   template <class Reader>
   void attach(Reader& reader, unsigned long long from) const {
     if (source_) reader.attach(fd_, fromsource_, 0);
-    else reader.attach(fd_, read_, size_, from);
+    else reader.attach(fd_, text_, size_, from);
   }
   // Where the text starts: past a byte-order mark.
   unsigned long long from() const { return from_; }
@@ -70,8 +70,19 @@ class CheckInput {
   }
   // The source of anything but a plain regular file, else null.
   const input::Source* source() const { return source_.get(); }
-  // A plain regular file's raw read, for readers of parts of it.
-  const input::RawRead& rawread() const { return read_; }
+  // A plain regular file's read of its text, for readers of parts of it:
+  // its raw bytes, or with every carriage return read as a line feed
+  // (readcrlines()).
+  const input::RawRead& rawread() const { return text_; }
+
+  // True when the text's first line end, looked for by a start in its
+  // first 64 KiB, is a carriage return with no line feed after it: the
+  // lines of such a file (old exports) end in carriage returns alone.
+  bool crlines() const { return crlines_; }
+  // From now on, for a text with crlines(), reads every carriage return as
+  // a line feed (`on`), or reads the bytes as they are.  The readers
+  // attached through attach() and rawread() read so.
+  void readcrlines(bool on) { crtolf_ = on && crlines_; }
 
   // How a continue finds a plain regular file that reported a size at the
   // start, against the last call: the same; changed (grown, or written),
@@ -118,13 +129,20 @@ class CheckInput {
   unsigned long long size_ = 0;
   FileStamp seen_;  // a plain regular file as the last call found it before reading
   // The first bytes of a source's text, read by the start to look for a
-  // byte-order mark and handed to the readers first when there is none;
-  // then the error that reading them met, if any.
-  char lead_[3] = {};
-  std::size_t leadfrom_ = 0, leadto_ = 0;
+  // byte-order mark (passed over) and the first line end, and handed to
+  // the readers first; then the error that reading them met, if any.
+  std::string lead_;
+  std::size_t leadfrom_ = 0;
   long leaderror_ = 0;
+  bool crlines_ = false;  // crlines()
+  bool crtolf_ = false;   // readcrlines(): carriage returns are read as line feeds
   input::RawRead read_ = input::readat;  // a plain regular file's raw read
   input::RawRead given_;                 // the read given to setread(); empty: each kind's default
+  // The readers' read of a plain regular file: read_, through readcrlines().
+  const input::RawRead text_ = [this](int fd, void* into, std::size_t n, unsigned long long offset) -> long {
+    return taketext(fd, into, n, offset);
+  };
+  long taketext(int fd, void* into, std::size_t n, unsigned long long offset) const;
   // The readers' read of a source: its text, in order; the offset is of no use.
   const input::RawRead fromsource_ = [this](int, void* into, std::size_t n, unsigned long long) -> long {
     return takesource(into, n);

@@ -68,7 +68,7 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
       keepfault(static_cast<int>(st), plan, *prev_, p.firstkeys, fault_.fields);
       ++records_;
       surprises_.stopped(static_cast<int>(st), p.firstodd, records_);
-      line_ = linesbefore + 1;
+      line_ = first.line > 0 ? first.line : linesbefore + 1;  // blank lines may come before it
       notekeys(static_cast<int>(st), plan.nkeys, records_ - 1, false, *prev_, first);
       stop = {static_cast<int>(st), position};
       rewind = true;
@@ -95,13 +95,12 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
   return true;
 }
 
-Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const char (*fields)[SEQ_FIELD_SIZE],
-                         int& position) {
+Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const FieldSet& fields, int& position) {
   if (n >= plan.need) {
     if (zero) cur_->flags |= kZeroEnded;
     looksurprises(plan, *prev_, *cur_, first_, records_, surprises_);
     if (!hasfirst_) {
-      keepkeys(*cur_, plan.nkeys, records_, firstkeys_);
+      keepkeys(*cur_, plan.nkeys, records_, firstkeys_, 0, wholekeys_);
       hasfirst_ = true;
     }
   }
@@ -109,8 +108,8 @@ Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const char (*fie
   if (s == Step::Short) {
     fault_.fields.count = n;
     for (int i = 0; i < n; ++i) {
-      fault_.fields.len[i] = static_cast<unsigned char>(std::strlen(fields[i]));
-      std::memcpy(fault_.fields.text[i], fields[i], fault_.fields.len[i] + 1u);
+      fault_.fields.len[i] = fields.len[i];
+      std::memcpy(fault_.fields.text[i], fields.text[i], fields.len[i] + 1u);
     }
   }
   if (s != Step::Next) keepfault(static_cast<int>(s), plan, *prev_, *cur_, fault_.fields);
@@ -122,18 +121,18 @@ void Comparison::notekeys(int code, int nkeys, long long cutafter, bool first, c
   switch (code) {
     case SEQ_ORDER:
     case SEQ_DUPLICATE:
-      keepkeys(rec, nkeys, records_, lastkeys_, lines);
+      keepkeys(rec, nkeys, records_, lastkeys_, lines, wholekeys_);
       haslast_ = true;
       break;
     case SEQ_SHORT:
       if (records_ - 1 > cutafter) {
-        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines);
+        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines, wholekeys_);
         haslast_ = true;
       }
       break;
     case SEQ_OPEN_QUOTE:  // the record left open was counted, not cut: the base is the one before it
       if (!first) {
-        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines);
+        keepkeys(base, nkeys, records_ - 1, lastkeys_, lines, wholekeys_);
         haslast_ = true;
       }
       break;
@@ -142,7 +141,7 @@ void Comparison::notekeys(int code, int nkeys, long long cutafter, bool first, c
       break;
     default:  // the end of the run, or a pause
       if (!first) {
-        keepkeys(base, nkeys, records_, lastkeys_, lines);
+        keepkeys(base, nkeys, records_, lastkeys_, lines, wholekeys_);
         haslast_ = true;
       }
       break;

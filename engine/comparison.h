@@ -81,8 +81,9 @@ class Comparison {
   // (`zero`: its text ended at a zero byte before its keys were all cut):
   // its surprises tallied, its keys kept when it is the first cut, and it
   // compared with the base.  At a fault, fault() keeps what was compared,
-  // the record's fields from `fields` when it is short.
-  Step compare(const KeyPlan& plan, int n, bool zero, const char (*fields)[SEQ_FIELD_SIZE], int& position);
+  // the record's fields from `fields` when it is short (their lengths too:
+  // by the standard rules a field may hold zero bytes).
+  Step compare(const KeyPlan& plan, int n, bool zero, const FieldSet& fields, int& position);
   // A run of records that counted `cutafter` before it (and a header
   // line) has stopped with `code`: notekeys() for the base and the record.
   void endrun(int code, int nkeys, long long cutafter) { notekeys(code, nkeys, cutafter, first_, *prev_, *cur_); }
@@ -133,6 +134,11 @@ class Comparison {
   void endmark() {
     if (surprises_.endmark == 0) surprises_.endmark = records_ + 1;
   }
+  // Whether firstkeys() and lastkeys() keep a key longer than its slot
+  // whole (Checker::keepwholekeys()).
+  void keepwholekeys(bool whole) { wholekeys_ = whole; }
+  // The input's lines end in a carriage return alone, read by the own rules.
+  void crlines() { surprises_.crlines = true; }
 
  private:
   KeySet keysets_[2];
@@ -147,6 +153,7 @@ class Comparison {
   // the start, each while its flag is set.
   RecordKeys firstkeys_, lastkeys_;
   bool hasfirst_ = false, haslast_ = false;
+  bool wholekeys_ = true;  // keepwholekeys()
   Surprises surprises_;          // of the records read since the start
 };
 

@@ -11,9 +11,9 @@ namespace engine {
 
 // The fields of one record as cut: blanks, quotes, carriage returns and line
 // feeds dropped (by the standard rules, each field's text as those rules
-// read it, up to a zero byte in it), each field kept to its first
+// read it, zero bytes in it included), each field kept to its first
 // SEQ_FIELD_SIZE - 1 bytes, at most SEQ_MAX_FIELDS of them.  text[i] is
-// zero-terminated.
+// zero-terminated; len[i] is its length.
 struct FieldSet {
   int count = 0;
   unsigned char len[SEQ_MAX_FIELDS] = {};

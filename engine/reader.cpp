@@ -123,7 +123,8 @@ bool BlockReader::onlycr(std::size_t from, std::size_t n) const {
 
 // next() when no line feed ends a record in the bytes at hand: the last
 // line of the input, a part of a long line, or a read first.  Carriage
-// returns alone make no record and no part: they are dropped here.
+// returns alone make no record and no part: they are dropped here, unless
+// the reader keeps them (keepcr()).
 Read BlockReader::nextslow(const char** rec, std::size_t* len) {
   for (;;) {
     const std::size_t avail = end_ - cur_;
@@ -134,7 +135,7 @@ Read BlockReader::nextslow(const char** rec, std::size_t* len) {
         // The input ends inside this line: the last record, with no line
         // feed (perhaps empty, when its bytes up to here went out as
         // parts), or nothing.
-        if (!inpart_ && onlycr(cur_, avail)) {
+        if (!inpart_ && (avail == 0 || (!keepcr_ && onlycr(cur_, avail)))) {
           cur_ = end_;
           return Read::End;
         }
@@ -227,7 +228,12 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
   if (!inrecord_) {
     line_ = lines_ + 1;
     from_ = block_.offset() - n;
+    blank_ = kNothing;
   }
+  // A line feed while the record has held no more than a carriage return
+  // stands outside quotes, and ends it.
+  for (std::size_t i = 0; i < n && blank_ != kNotBlank; ++i)
+    if (p[i] != '\n') blank_ = p[i] == '\r' && blank_ == kNothing ? kOneCr : kNotBlank;
   const bool endsline = n > 0 && p[n - 1] == '\n';
   // Only a quote changes whether a line feed ends the record: a whole line
   // is read by its quote bits, a piece that is no whole line a quote at a
@@ -241,18 +247,14 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
   if (endsline) ++lines_;
   // A line feed inside quotes goes on into the next line; so does a Part.
   const bool ends = r == Read::Record && (!endsline || !step_.quoted());
-  const bool cronly = onlycr_ && !endsline && std::find_if(p, p + n, [](char c) { return c != '\r'; }) == p + n;
   if (!ends) {
     inrecord_ = true;
-    onlycr_ = cronly;
     return Read::Part;
   }
-  const bool nothing = inrecord_ && cronly;  // a last line of nothing but carriage returns, in parts
   open_ = !endsline && step_.quoted();
   step_ = StandardStepper(delimiter_);
   inrecord_ = false;
-  onlycr_ = true;
-  return nothing ? Read::End : Read::Record;
+  return Read::Record;
 }
 
 }  // namespace engine

@@ -11,7 +11,8 @@
 //     text: a reader attached at its byte 3 (Checker) never sees it;
 //   - the last line needs no line feed; every line, an empty one too, is a
 //     record, so record numbers are line numbers; but a last line of
-//     nothing but carriage returns is nothing.
+//     nothing but carriage returns is nothing (unless the reader keeps
+//     them, for the standard rules: BlockReader::keepcr).
 // Zero bytes are delivered as they stand; the record's text ends at the first one.
 #pragma once
 
@@ -169,8 +170,8 @@ class BlockReader {
 
   // Keeps carriage returns wherever they stand, for the standard rules,
   // under which they may be text: a Part of nothing but carriage returns
-  // goes out as any other (a last line of nothing but them is still
-  // nothing).  Off at construction.
+  // goes out as any other, and so does a last line of nothing but them.
+  // Off at construction.
   void keepcr(bool keep) { keepcr_ = keep; }
   // The file offset up to which the file has been read.
   unsigned long long consumed() const { return offset_; }
@@ -335,7 +336,6 @@ class StandardRecords {
   void restart(long long line = 1) {
     step_ = StandardStepper(delimiter_);
     inrecord_ = false;
-    onlycr_ = true;
     open_ = false;
     lines_ = line - 1;
     line_ = line;
@@ -343,9 +343,10 @@ class StandardRecords {
   Read next(const char** rec, std::size_t* len);
   // True between records: the next piece starts one.
   bool between() const { return !inrecord_; }
-  // Counts `n` records that the caller took between records from the block
-  // reader's lines() (handed back with skip()): each one whole line whose
-  // line feed stands outside quotes (quotewalk()).
+  // Counts `n` lines that the caller took between records from the block
+  // reader's lines() (handed back with skip()): records, each one whole
+  // line whose line feed stands outside quotes (quotewalk()), and blank
+  // lines.
   void counted(long long n) {
     if (n == 0) return;
     lines_ += n;
@@ -361,11 +362,17 @@ class StandardRecords {
     line_ = lines_;
     from_ = from;
     inrecord_ = true;
-    onlycr_ = false;
+    blank_ = kNotBlank;
     step_ = StandardStepper::inquotes(delimiter_);
   }
   long long line() const { return line_; }
   bool openquote() const { return open_; }
+  // True, once a Record is out, when the record was a blank line: nothing
+  // between its line end and the one before (or the input's start), or a
+  // carriage return alone, which the stepper drops before a line end or
+  // the end of the input.  Such a line holds no record by the standard
+  // rules; one inside quotes is part of its record, and never blank.
+  bool blank() const { return blank_ != kNotBlank; }
   // The block reader it reads.
   const BlockReader& reader() const { return block_; }
   // The block reader stopped at its limit inside a record, which starts at
@@ -392,7 +399,9 @@ class StandardRecords {
   StandardStepper step_;  // where the record under way stands after the bytes handed out
   char delimiter_;
   bool inrecord_ = false;  // a record has gone out in Parts so far
-  bool onlycr_ = true;     // and those Parts held nothing but carriage returns
+  // What the record under way has held so far: nothing, one carriage
+  // return, or more (the line feed that ends it aside).
+  enum : unsigned char { kNothing, kOneCr, kNotBlank } blank_ = kNothing;
   bool open_ = false;
   long long lines_ = 0;  // line feeds handed out
   long long line_ = 1;

@@ -83,7 +83,7 @@ bool makeplan(const Description& d, KeyPlan& plan) {
   return true;
 }
 
-void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, long long lines) {
+void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, long long lines, bool whole) {
   to.record = record;
   to.line = from.line > 0 ? from.line + lines : record;
   to.nkeys = nkeys;
@@ -91,7 +91,8 @@ void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, l
     to.len[k] = from.len[k];
     std::memcpy(to.text[k], from.text[k], from.len[k]);
     to.text[k][from.len[k]] = '\0';
-    to.spill[k] = from.spill[k];
+    if (whole) to.spill[k] = from.spill[k];
+    else to.spill[k].clear();
   }
 }
 

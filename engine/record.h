@@ -70,8 +70,11 @@ struct KeySet {
 };
 // Copies keys [0, nkeys) of `from`, record number `record`, into `to`;
 // its line: from.line + `lines` (the lines before where from.line counts
-// from) when the standard rules set from.line, else `record`.
-void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, long long lines = 0);
+// from) when the standard rules set from.line, else `record`.  A key
+// longer than its slot is copied whole when `whole`, else to its first
+// SEQ_FIELD_SIZE - 1 bytes (text[k]) only.
+void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, long long lines = 0,
+              bool whole = true);
 
 // NUMERIC key k has no shape (always so on the plain path): its text may
 // hold no number.

@@ -60,7 +60,7 @@ void StandardCutter::endfield() {
   const std::size_t kept = j_ < SEQ_FIELD_SIZE - 1 ? j_ : SEQ_FIELD_SIZE - 1;
   if (fields_ != nullptr) {
     fields_->text[field_][kept] = '\0';
-    fields_->len[field_] = static_cast<unsigned char>(std::strlen(fields_->text[field_]));
+    fields_->len[field_] = static_cast<unsigned char>(kept);  // zero bytes in it are text
     fields_->count = field_ + 1;
   }
   if (key_ >= 0) {
@@ -184,11 +184,10 @@ bool takerecord(RecordLoop& loop, int n, const char* rec, std::size_t len, bool 
 }
 
 // Reads a record from its piece `r`, rec[0, len), as `records` handed it
-// out, to its last, feeding each to `cut` if there is one, and counts it.
-// True with its last piece in rec[0, len), to be compared; false when the
-// loop stops, with `stop` telling why: paused inside it (the record is
-// lost, as the check ends), the end, a read error, or a quote never closed
-// (a record counted, and neither cut nor compared).
+// out, to its last, feeding each to `cut` if there is one.  True with its
+// last piece in rec[0, len); false when the loop stops, with `stop`
+// telling why: paused inside it (the record is lost, as the check ends),
+// the end, or a read error.
 bool readrest(RecordLoop& loop, StandardRecords& records, StandardCutter* cut, Read r, const char*& rec,
               std::size_t& len, LoopStop& stop) {
   while (r == Read::Part) {
@@ -202,6 +201,13 @@ bool readrest(RecordLoop& loop, StandardRecords& records, StandardCutter* cut, R
     return false;
   }
   if (cut != nullptr) cut->feed(rec, len);
+  return true;
+}
+
+// Counts the record just read, to be compared; false, with `stop` telling
+// so, when a quote was never closed in it (a record counted, and neither
+// cut nor compared).
+bool countrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop) {
   ++loop.records;
   loop.line = loop.cur->line = records.line();
   if ((loop.records & 0xFFF) == 0) [[unlikely]] publish(loop, loop.records);
@@ -215,21 +221,26 @@ bool readrest(RecordLoop& loop, StandardRecords& records, StandardCutter* cut, R
 }  // namespace
 
 bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop) {
-  const char* rec = nullptr;
-  std::size_t len = 0;
-  const Read r = records.next(&rec, &len);
-  // The fields of a whole record are cut only when it is short; those of
-  // a record in pieces as they come.
-  const bool whole = r == Read::Record;
-  StandardCutter cut(loop.plan, *loop.cur, whole ? nullptr : loop.shortfields);
-  return readrest(loop, records, &cut, r, rec, len, stop) && takerecord(loop, cut.finish(), rec, len, whole, stop);
+  for (;;) {
+    const char* rec = nullptr;
+    std::size_t len = 0;
+    const Read r = records.next(&rec, &len);
+    // The fields of a whole record are cut only when it is short; those of
+    // a record in pieces as they come.
+    const bool whole = r == Read::Record;
+    StandardCutter cut(loop.plan, *loop.cur, whole ? nullptr : loop.shortfields);
+    if (!readrest(loop, records, &cut, r, rec, len, stop)) return false;
+    if (records.blank()) continue;  // no record: neither counted nor compared
+    return countrecord(loop, records, stop) && takerecord(loop, cut.finish(), rec, len, whole, stop);
+  }
 }
 
 bool standardrest(RecordLoop& loop, StandardRecords& records, int n, LoopStop& stop) {
   const char* rec = nullptr;
   std::size_t len = 0;
   const Read r = records.next(&rec, &len);
-  return readrest(loop, records, nullptr, r, rec, len, stop) && takerecord(loop, n, rec, len, false, stop);
+  return readrest(loop, records, nullptr, r, rec, len, stop) && countrecord(loop, records, stop) &&
+         takerecord(loop, n, rec, len, false, stop);
 }
 
 }  // namespace engine

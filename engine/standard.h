@@ -69,7 +69,9 @@ void cutstandardshort(const KeyPlan& plan, const char* rec, std::size_t len, Fie
 // (fastpath.h) says.  True when the loop goes on; false when it stops
 // there, with `stop` saying why: the answers of FastPath::check, and
 // SEQ_OPEN_QUOTE when the input ends inside the quotes of a record, which
-// is counted and neither cut nor compared.
+// is counted and neither cut nor compared.  A blank line
+// (StandardRecords::blank()) is no record: it is passed over, uncounted,
+// and the next record read.
 bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop);
 // The same for a record whose keys the record loop has cut from its first
 // line, `n` its count of fields (at least plan.need), and whose first line
@@ -83,8 +85,9 @@ bool standardrest(RecordLoop& loop, StandardRecords& records, int n, LoopStop& s
 // before every key is cut, or a quote after text outside quotes, which the
 // stepper reads), for standardrecord(); or a whole record whose keys a
 // StandardCutter cuts (a key field longer than 99 bytes or with quotes
-// inside its text, or a short record).
+// inside its text, or a short record); or a blank line, no record.
 constexpr int kNoWholeRecord = -1;
 constexpr int kCutByStepper = -2;
+constexpr int kBlankLine = -3;
 
 }  // namespace engine

@@ -3,8 +3,9 @@
 // number (they read as 0) or go on after their number (only the number is
 // compared), keys that compare equal only in the 99 bytes
 // that are kept of them, records whose text a zero byte ended before their
-// keys were all cut, text after a 0x1A that ended the input, and a record
-// at fault whose quotes stay open at its line end.
+// keys were all cut, text after a 0x1A that ended the input, a record at
+// fault whose quotes stay open at its line end, and lines that end in a
+// carriage return alone, read by the own rules.
 #pragma once
 
 #include <cstring>
@@ -55,6 +56,10 @@ struct Surprises {
   // standard rules read as one record.  0 when none; always 0 by the
   // standard rules.
   long long firstopenquote = 0;
+  // By the check's own rules, when the input's lines end in a carriage
+  // return alone (CheckInput::crlines()): those are no line ends there, so
+  // that the lines up to each line feed were read as one record.
+  bool crlines = false;
   // By the standard rules, the line on which each first record above
   // starts: firstnonumber[k]'s, firstmorethan[k]'s, firstzeroended's; 0
   // by the check's own rules (a record is a line there), and while there
@@ -90,6 +95,7 @@ struct Surprises {
     zeroended += later.zeroended;
     if (endmark == 0 && later.endmark != 0) endmark = later.endmark + recordsbefore;
     if (firstopenquote == 0 && later.firstopenquote != 0) firstopenquote = later.firstopenquote + recordsbefore;
+    crlines = crlines || later.crlines;
   }
   // A check by the own rules stopped with `code` at record `record`,
   // whose line holds an odd number of double quotes when `odd`: the first
@@ -101,7 +107,7 @@ struct Surprises {
   bool any() const {
     for (int k = 0; k < SEQ_MAX_KEYS; ++k)
       if (nonumber[k] != 0 || morethan[k] != 0 || firstcutequal[k] != 0) return true;
-    return zeroended != 0 || endmark != 0 || firstopenquote != 0;
+    return zeroended != 0 || endmark != 0 || firstopenquote != 0 || crlines;
   }
   friend bool operator==(const Surprises&, const Surprises&) = default;
 };

@@ -145,6 +145,15 @@ layout standard_tab_blanks "$NUM1" ' 2 \t"x\ty"\n10\tz\n"9"\tw\n' '\x81'
 { for r in b a; do printf 'k%.0s' $(seq 1 120); printf '%s,"' "$r"; printf 'z\n%.0s' $(seq 1 5); printf '"\n'; done; } >/tmp/quernlow-seed-long
 layout standard_long_keys "$CHAR1" "$(cat /tmp/quernlow-seed-long)" '\x90'
 rm -f /tmp/quernlow-seed-long
+# The standard rules' blank lines (outside quotes no records, inside text),
+# a last line of carriage returns with no line feed, a short record with a
+# zero byte in a field, and lines that end in a carriage return alone.
+layout standard_blank_lines "$CHAR1" '\nb\n\r\n\nc\n"\n\r\n"\na\n\n\r' '\x80'
+layout standard_blank_header "$CHAR1" '\n\r\nid\n\nb\na\n' '\x88'
+layout standard_last_carriage_returns "$CHAR1" 'b\n\r\r' '\x80'
+layout standard_short_zero '\x01\x03\x00\x00' 'a,b\0x,c\n' '\x80'
+layout standard_carriage_return_lines "$TWO" 'A,5\rA,"3\r\r4"\r\rB,9\rA,3\r' '\x80'
+layout own_carriage_return_lines "$CHAR1" 'c\rb\ra\r' '\x00'
 # The halves: a falling first record of the second half, then 0x1A.
 printf '\x02\x01\x00\x00\x00\x00a\nr\xa6\x19\xac\xfe\x7f\x00\x00b\nc\x1aa\n' >differential/halves-falling-first-record-then-1a
 # Unusable tables and modes (check only).

@@ -551,6 +551,20 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
       Case{"byte_order_mark_on_a_pipe", {}, "\xEF\xBB\xBF" "b\nc\n", 0, "", "", "data.csv", 0644, Feed::Pipe},
       Case{"byte_order_mark_in_gzip", {"data.gz"}, gz("\xEF\xBB\xBF" "b\nc\n"), 0, "", "", "data.gz"},
       Case{"quiet_warns_of_nothing", {"-q", "-k1:n", "data.csv"}, "AC1003\nAC1001\n", 0, "", ""},
+      // Lines that end in a carriage return alone: line ends under --csv, warned of by the own rules
+      Case{"carriage_return_lines_warned_of", {"data.csv"}, "c\rb\ra\r", 0, "",
+           "quernlow-check: data.csv: warning: lines end in a carriage return alone: they are not line ends here, "
+           "so the text up to each line feed was read as one record; --csv reads them as line ends\n"},
+      Case{"carriage_return_lines_in_json", {"--json", "data.csv"}, "c\rb\r", 0,
+           "{\"file\":\"data.csv\",\"warning\":\"carriage return line ends\"}\n"
+           "{\"file\":\"data.csv\",\"records\":1,\"faults\":0,\"result\":\"in order\"}\n",
+           ""},
+      Case{"carriage_return_lines_read_by_csv_on_a_pipe", {"--csv", "--all"}, "b\rc\ra\r", 1,
+           "-:3 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): a after c\n"
+           "-: 3 records, 1 fault\n",
+           "", "data.csv", 0644, Feed::Pipe},
+      Case{"blank_lines_under_csv_are_no_records", {"--csv", "--header", "--all", "data.csv"}, "id\nb\n\r\nc\n\n", 0,
+           "data.csv: 3 records, 0 faults\n", ""},
   };
 }
 

@@ -144,21 +144,27 @@ const Change kStandardChanges[] = {
     {"a_quote_inside_unquoted_text", [](int i) { return key(i) + "\"x\n" + key(i) + ",\"a\nb\"\r\n"; }},
     {"a_short_record_over_lines", [](int i) { return "\"" + key(i) + "\n,\"\n"; }},
     {"a_number_and_more_over_lines", [](int i) { return key(i) + ",\"1\nkg\"\n"; }},
+    {"blank_lines_around_a_record", [](int i) { return "\n\r\n" + ordered(i) + "\n"; }},
+    {"blank_lines_and_a_falling_key", [](int) { return std::string("\n\nka,1\n\r\n"); }},
+    {"blank_lines_inside_quotes", [](int i) { return key(i) + ",\"\n\n\r\n\n\",1\n"; }},
     {"a_long_key_equal_but_past_byte_99",
      [](int i) { return key(i) + std::string(110, 'x') + "b,1\n" + key(i) + std::string(110, 'x') + "a,0\n"; }},
 };
 
-TEST_P(Cuttings, AnswerAsOnePassByTheStandardRulesWhereverACutFalls) {
+// Each change of kStandardChanges at each record of a file by the standard
+// rules, the file's other records those of `other`, its line feeds made
+// carriage returns when `crlines`: checked in parts as one pass checks it.
+void standardcuts(const Cutting& c, std::string (*other)(int i), bool crlines) {
   engine::Description keys[] = {describe({CHAR1}), describe({CHAR1, {2, true, false}}),
                                 describe({CHAR1, {2, true, false}}, {.header = true, .unique = true})};
   for (engine::Description& t : keys) t.rules = engine::Rules::Standard;
-  const Cutting c = GetParam();
   testing_support::Checker plain(Path::Plain), fast(Path::Fast, c.block, engine::Simd::Avx2, parts(c.parts));
   testing_support::MemFile memory;
   for (const Change& change : kStandardChanges) {
     for (int at = 0; at < kRecords; ++at) {
       std::string bytes;
-      for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : i % 2 == 0 ? quotedlines(i, i % 5) : ordered(i);
+      for (int i = 0; i < kRecords; ++i) bytes += i == at ? change.record(i) : other(i);
+      if (crlines) std::replace(bytes.begin(), bytes.end(), '\n', '\r');
       const std::string& file = memory.set(bytes);
       for (const engine::Description& t : keys)
         EXPECT_EQ(wholecheck(fast, file, t), wholecheck(plain, file, t))
@@ -166,6 +172,14 @@ TEST_P(Cuttings, AnswerAsOnePassByTheStandardRulesWhereverACutFalls) {
     }
   }
 }
+
+TEST_P(Cuttings, AnswerAsOnePassByTheStandardRulesWhereverACutFalls) {
+  standardcuts(GetParam(), [](int i) { return i % 2 == 0 ? quotedlines(i, i % 5) : ordered(i); }, false);
+}
+
+// A file whose lines end in carriage returns alone: every carriage return
+// is a line end, inside quotes too.
+TEST_P(Cuttings, AnswerAsOnePassOnLinesThatEndInACarriageReturnAlone) { standardcuts(GetParam(), ordered, true); }
 
 // A quoted text with no quote for longer than a cut looks ahead: the parts
 // cut inside it are taken as outside quotes, found not to be when the

@@ -32,6 +32,7 @@ std::string testname(std::string name) {
   return name;
 }
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 struct SplitCase {
   const char* name;
@@ -93,7 +94,7 @@ const ReadCase kReads[] = {
     {"a quote in unquoted text opens nothing", "a\"b\nc\n", {{"a\"b\n", 1}, {"c\n", 2}}, false},
     {"carriage returns stay for the cutter; the last line needs no line feed", "a\r\n\"b\r\nc\"",
      {{"a\r\n", 1}, {"\"b\r\nc\"", 2}}, false},
-    {"a last line of carriage returns is nothing", "a\n\r\r", {{"a\n", 1}}, false},
+    {"a last line of carriage returns is a record", "a\n\r\r", {{"a\n", 1}, {"\r\r", 2}}, false},
     {"a file that ends inside quotes", "1\n2,\"open\n3\n", {{"1\n", 1}, {"2,\"open\n3\n", 2}}, true},
     {"a file that ends after a doubled quote inside quotes", "\"a\"\"", {{"\"a\"\"", 1}}, true},
     {"a file that ends after its closing quote", "\"a\"\"\"", {{"\"a\"\"\"", 1}}, false},
@@ -207,19 +208,14 @@ Joined readjoined(const std::string& path, const std::string& bytes, std::size_t
 TEST(StandardRules, JoinTheBlockReadersLinesAsThePlainReaderReadsAtEveryBlockSize) {
   std::vector<std::string> inputs;
   for (const ReadCase& c : kReads) inputs.push_back(c.bytes);
-  // Lines of quotes, delimiters, line feeds and carriage returns, drawn;
-  // none ends with a carriage return, which the block reader drops as a
-  // last line of its own where the plain one keeps it in an open quote.
+  // Lines of quotes, delimiters, line feeds and carriage returns, drawn.
   // Lines longer than 64 bytes too, a line feed in about 90 bytes, so that
   // quotes and what stands before them fall on both sides of every group
   // of 64 that the reader looks at at once.
   const std::string longlines = std::string(40, 'a') + std::string(20, ',') + std::string(25, '"') + "\r  \n";
   std::vector<std::string> texts = drawn(300, 33);
   for (std::string& s : drawn(300, 34, 600, longlines)) texts.push_back(s);
-  for (std::string& s : texts) {
-    if (s.back() == '\r') s.back() = 'a';
-    inputs.push_back(s);
-  }
+  for (std::string& s : texts) inputs.push_back(s);
   for (const std::string& bytes : inputs) {
     const std::string path = testing_support::writefile("standard-joined", bytes);
     const Joined plain = readjoined(path, bytes, 0);
@@ -314,6 +310,28 @@ const CheckCase kChecks[] = {
      {{{SEQ_DUPLICATE, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
     {"a carriage return inside quotes is text", "a\n\"a\r\"\r\n", standard({0}, true), {{{SEQ_COMPLETED, 2, 0}, 2}}},
     {"a carriage return before the end of the input is dropped", "b\na\r", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"a last line of carriage returns with no line feed is a record", "b\n\r\r", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"blank lines are no records, and lines still count them", "\nb\n\r\n\nc\n\na\n\n", standard({0}),
+     {{{SEQ_ORDER, 3, 1}, 7}, {{SEQ_COMPLETED, 3, 0}, 7}}},
+    {"a header may follow blank lines", "\n\r\nh\n\nb\na\n", standard({0}, false, true),
+     {{{SEQ_ORDER, 3, 1}, 6}, {{SEQ_COMPLETED, 3, 0}, 6}}},
+    {"a short record after a blank line is numbered as a record", "a,1\n\nb\n", standard({1}),
+     {{{SEQ_SHORT, 2, 1}, 3}, {{SEQ_COMPLETED, 2, 0}, 3}}},
+    {"a last line of one carriage return is blank", "b\na\n\r", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"a file of blank lines has no records", "\n\r\n\n", standard({0}), {{{SEQ_COMPLETED, 0, 0}, 0}}},
+    {"blank lines inside quotes are text, and quoted nothing is a record", "\"a\n\n\r\n\"\n\"\"\n\n", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 5}, {{SEQ_COMPLETED, 2, 0}, 5}}},
+    {"a check without keys counts no blank line", "a\n\nb\n\r\n", standard({}), {{{SEQ_COMPLETED, 2, 0}, 3}}},
+    {"lines that end in a carriage return alone are records", "b\rc\r\ra\r", standard({0}),
+     {{{SEQ_ORDER, 3, 1}, 4}, {{SEQ_COMPLETED, 3, 0}, 4}}},
+    {"such a file's carriage returns inside quotes end lines of the record", "\"z\ry\",1\r\"a\r\rb\",2\r", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 3}, {{SEQ_COMPLETED, 2, 0}, 3}}},
+    {"a carriage return alone after a first line feed is text", "b\na\rz\r\nb\rz\n", standard({0}),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 3, 0}, 3}}},
+    {"a first carriage return with its line feed is no old line end", "b\r\na\rz\n", standard({0}),
      {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
     {"a zero byte is text", std::string("a\0b\na\0a\n", 8), standard({0}),
      {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
@@ -413,6 +431,58 @@ TEST(StandardRules, KeepLongKeysWholeInTheFaultAndTheLastKeys) {
     ASSERT_NE(checker.lastkeys(), nullptr);
     EXPECT_EQ(checker.lastkeys()->key(0), kLongA);
     EXPECT_EQ(checker.surprises().firstcutequal[0], 0);
+    // A caller that needs no whole first and last keys keeps them cut; the
+    // comparison and the fault still have them whole.
+    checker.keepwholekeys(false);
+    ASSERT_EQ(checker.run(path.c_str(), SEQ_START, standard({0})).code, SEQ_ORDER);
+    EXPECT_EQ(checker.fault().key(0), kLongA);
+    EXPECT_EQ(checker.firstkeys()->key(0), kLongB.substr(0, SEQ_FIELD_SIZE - 1));
+    EXPECT_EQ(checker.lastkeys()->key(0), kLongA.substr(0, SEQ_FIELD_SIZE - 1));
+  }
+}
+
+// A short record's fields are whole texts: a zero byte in one is text, on
+// every path and wherever a block ends.
+TEST(StandardRules, KeepZeroBytesInTheFieldsOfAShortRecord) {
+  const std::string path = testing_support::writefile("standard-short-zero", "a,b\0x,c\n"s);
+  const std::vector<std::string_view> want{"a", "b\0x"sv, "c"};
+  for (const auto p : {testing_support::Path::Fast, testing_support::Path::Plain}) {
+    for (const std::size_t block : {std::size_t{2}, engine::Checker::kDefaultBlock}) {
+      testing_support::Checker checker(p, block);
+      ASSERT_EQ(checker.run(path.c_str(), SEQ_START, standard({3})), (SeqResult{SEQ_SHORT, 1, 3}));
+      std::vector<std::string_view> got;
+      for (int i = 0; i < checker.fault().fields.count; ++i) got.push_back(checker.fault().fields[i]);
+      EXPECT_EQ(got, want) << (p == testing_support::Path::Plain ? "plain" : "fast") << ", block " << block;
+    }
+  }
+}
+
+// A text whose first line end is a carriage return alone: by the standard
+// rules each carriage return ends a line, in a file or compressed; the own
+// rules read the text as today and tell of it in the surprises, which
+// nothing else sets.
+TEST(StandardRules, ReadLinesThatEndInACarriageReturnAloneAndTellOfThemByTheOwnRules) {
+  const std::string text = "c\rb\ra\r";
+  const std::string files[] = {
+      testing_support::writefile("cr-lines.csv", text),
+      testing_support::writefile("cr-lines.gz", testing_support::compressed(input::Kind::Gzip, text))};
+  engine::Description own = standard({0});
+  own.rules = engine::Rules::Own;
+  for (const std::string& file : files) {
+    for (const auto p : {testing_support::Path::Fast, testing_support::Path::Plain}) {
+      const std::string where = file + (p == testing_support::Path::Plain ? ", plain" : ", fast");
+      testing_support::Checker checker(p);
+      EXPECT_EQ(checker.run(file.c_str(), SEQ_START, standard({0})), (SeqResult{SEQ_ORDER, 2, 1})) << where;
+      EXPECT_FALSE(checker.surprises().crlines) << where;
+      EXPECT_EQ(checker.run(file.c_str(), SEQ_START, own), (SeqResult{SEQ_COMPLETED, 1, 0})) << where;
+      EXPECT_TRUE(checker.surprises().crlines) << where;
+    }
+  }
+  for (const std::string other : {"b\r\nc\r\n", "b\nc\rz\n", "c\r", "\"a\"\x1A\rb\r"}) {
+    testing_support::Checker checker;
+    EXPECT_EQ(checker.run(testing_support::writefile("cr-other.csv", other).c_str(), SEQ_START, own).code,
+              SEQ_COMPLETED);
+    EXPECT_FALSE(checker.surprises().crlines) << testing::PrintToString(other);
   }
 }
 

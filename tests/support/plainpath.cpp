@@ -72,9 +72,6 @@ engine::Read ByteReader::nextstandard(std::string& line, char delimiter) {
     if (c == -2) return engine::Read::Error;
     if (c == -1) {
       open_ = step.quoted();
-      // As by the check's own rules, a last line of nothing but carriage
-      // returns is nothing.
-      if (line.find_first_not_of('\r') == std::string::npos) line.clear();
       break;
     }
     line.push_back(static_cast<char>(c));
@@ -181,7 +178,7 @@ class PlainPass final : public engine::Pass {
  public:
   PlainPass() { line_.reserve(4096); }
   void attach(const engine::CheckInput& in, unsigned long long from) override {
-    std::memset(fields_, 0, sizeof fields_);
+    std::memset(fields_.text, 0, sizeof fields_.text);
     if (from == in.from()) bytes_.firstline();  // a start
     in.attach(bytes_, from);
   }
@@ -196,7 +193,7 @@ class PlainPass final : public engine::Pass {
  private:
   ByteReader bytes_;
   std::string line_;  // the record being split; grows to the longest
-  char fields_[SEQ_MAX_FIELDS][SEQ_FIELD_SIZE];
+  engine::FieldSet fields_;  // a short record's, for the fault
   std::vector<std::string> whole_;  // its fields by the standard rules
 };
 
@@ -212,6 +209,9 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
       got = {r == engine::Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
       break;
     }
+    // By the standard rules a blank line, a carriage return alone on it or
+    // not, is no record.
+    if (standard && (line_ == "\n" || line_ == "\r\n" || line_ == "\r")) continue;
     if (stop.stop_requested()) {  // the record just read is not counted
       got = {engine::kLoopPaused, 0};
       break;
@@ -235,16 +235,18 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
     if (standard) {
       n = splitstandard(line_, plan.delimiter, whole_);
       cutkeyswhole(whole_, n, plan, cmp.cur());
-      // A short record's fields, each kept to 99 bytes, up to a zero byte.
+      // A short record's fields, each kept to 99 bytes, zero bytes and all.
       for (int i = 0; i < n && n < plan.need; ++i) {
         const std::string& f = whole_[static_cast<std::size_t>(i)];
         const std::size_t kept = std::min<std::size_t>(f.size(), SEQ_FIELD_SIZE - 1);
-        std::memcpy(fields_[i], f.data(), kept);
-        fields_[i][kept] = '\0';
+        std::memcpy(fields_.text[i], f.data(), kept);
+        fields_.text[i][kept] = '\0';
+        fields_.len[i] = static_cast<unsigned char>(kept);
       }
     } else {
       zero = engine::zeroended(line_.data(), line_.size(), plan);
-      n = cutkeysplain(line_.data(), fields_, plan, cmp.cur());
+      n = cutkeysplain(line_.data(), fields_.text, plan, cmp.cur());
+      for (int i = 0; i < n && n < plan.need; ++i) fields_.len[i] = static_cast<unsigned char>(std::strlen(fields_.text[i]));
     }
     int position = 0;
     if (const engine::Step s = cmp.compare(plan, n, zero, fields_, position); s != engine::Step::Next) {

@@ -37,7 +37,9 @@ class ByteReader {
   // `delimiter`: a record ends at a line feed outside quotes, and every
   // byte of it is kept, carriage returns too (splitstandard() drops the one
   // before its end).  line() is then the line on which the record starts,
-  // and openquote() tells that the input ended inside its quotes.
+  // and openquote() tells that the input ended inside its quotes.  A blank
+  // line comes as a record of its own ("\n", "\r\n", or "\r" at the end),
+  // which the plain pass passes over.
   engine::Read nextstandard(std::string& line, char delimiter);
   long long line() const { return line_; }
   bool openquote() const { return open_; }
