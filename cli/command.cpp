@@ -44,7 +44,7 @@ void usage(std::FILE* out) {
                "                             without -k the key is 1:c:a\n"
                "  -k, --key=NAME[:c|n][:a|d] with --header, a key on the field whose header\n"
                "                             text is NAME (blanks removed, but kept with\n"
-               "                             --csv); digits are a POS\n"
+               "                             --csv); digits alone (blanks aside) are a POS\n"
                "  -t, --delimiter=SEP        fields are separated by the byte SEP, not by\n"
                "                             commas; \\t or tab is the tab\n"
                "      --decimal-comma        NUMERIC keys have a decimal comma, and points\n"
@@ -59,6 +59,9 @@ void usage(std::FILE* out) {
                "                             a line feed outside quotes, a quoted field may\n"
                "                             hold line feeds, SEP and \"\" for one quote,\n"
                "                             blanks are text, keys are compared whole\n"
+               "      --nulls=WHERE          an empty key (a null) stands first or last,\n"
+               "                             before or after every other key whatever its\n"
+               "                             order, as SQL's NULLS FIRST and NULLS LAST\n"
                "  -u, --unique               a record equal to the one before in every key\n"
                "                             is a fault too\n"
                "      --all                  go on after each fault to the end of the file\n"
@@ -199,9 +202,10 @@ char likelydelimiter(std::string_view text, char delimiter) {
 
 // The keys named by a header's fields resolved in `d`, from the header's
 // fields as cut; false with `why` when a name is missing or stands twice.
-bool resolvenames(const Options& options, const engine::FieldSet& header, engine::Description& d, std::string& why) {
+bool resolvenames(const std::vector<std::string>& names, const engine::FieldSet& header, engine::Description& d,
+                  std::string& why) {
   for (int k = 0; k < d.nkeys; ++k) {
-    const std::string& name = options.names[static_cast<std::size_t>(k)];
+    const std::string& name = names[static_cast<std::size_t>(k)];
     if (name.empty()) continue;
     int at = -1, count = 0;
     for (int i = 0; i < header.count; ++i)
@@ -212,10 +216,10 @@ bool resolvenames(const Options& options, const engine::FieldSet& header, engine
       d.keys[k].field = at;
       continue;
     }
-    std::string names;
-    for (int i = 0; i < header.count; ++i) names += (i > 0 ? ", " : "") + jsonstring(header[i]);
+    std::string fields;
+    for (int i = 0; i < header.count; ++i) fields += (i > 0 ? ", " : "") + jsonstring(header[i]);
     why = "the header " + std::string(count == 0 ? "has no field " : "has more than one field ") + jsonstring(name) +
-          " (key " + std::to_string(k + 1) + "); its fields are: " + names;
+          " (key " + std::to_string(k + 1) + "); its fields are: " + fields;
     return false;
   }
   return true;
@@ -230,6 +234,26 @@ engine::Description headerprobe(const engine::Description& d) {
   probe.key(SEQ_MAX_FIELDS - 1);
   return probe;
 }
+
+}  // namespace
+
+HeaderNames readheader(engine::Checker& checker, int fd, const std::vector<std::string>& names,
+                       engine::Description& d, SeqResult& r, std::string& why) {
+  // The header line first, as a record too short for a key on the last
+  // field there may be; then the check reads on by the keys it names.
+  r = checker.run(fd, SEQ_START, headerprobe(d));
+  if (r.code == SEQ_SHORT && r.records == 1)
+    return resolvenames(names, checker.fault().fields, d, why) ? HeaderNames::Found : HeaderNames::Refused;
+  if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT || r.records > 1) {
+    // The header had a field for the probe's key: the check read on by
+    // the probe, never by the keys asked for, whatever it answered.
+    why = "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: give keys by position";
+    return HeaderNames::Refused;
+  }
+  return HeaderNames::None;
+}
+
+namespace {
 
 // Ends the check on `checker` when it goes, at every return: the threads
 // of the parts further on than a fault stop reading, and are waited for,
@@ -283,27 +307,14 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   bool named = true;
   SeqResult r;
   if (options.named()) {
-    named = false;
-    // The header line first, as a record too short for a key on the last
-    // field there may be; then the check reads on by the keys it names.
-    r = checker.run(in.fd(), SEQ_START, headerprobe(d));
-    if (r.code == SEQ_SHORT && r.records == 1) {
-      const engine::FieldSet& header = checker.fault().fields;
-      if (!resolvenames(options, header, d, why)) {
-        end.ending = {Ending::Unreadable, 0, 0, false, why};
-        sink(std::move(end));
-        return;
-      }
-      named = true;
-      r = checker.run(in.fd(), SEQ_CONTINUE, d);
-    } else if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT || r.records > 1) {
-      // The header had a field for the probe's key: the check read on by
-      // the probe, never by the keys asked for, whatever it answered.
-      end.ending = {Ending::Unreadable, 0, 0, false,
-                    "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: give keys by position"};
+    const HeaderNames header = readheader(checker, in.fd(), options.names, d, r, why);
+    if (header == HeaderNames::Refused) {
+      end.ending = {Ending::Unreadable, 0, 0, false, why};
       sink(std::move(end));
       return;
     }
+    named = header == HeaderNames::Found;
+    if (named) r = checker.run(in.fd(), SEQ_CONTINUE, d);
   } else {
     r = checker.run(in.fd(), SEQ_START, d);
   }

@@ -21,6 +21,29 @@ enum : int {
 static_assert(EXIT_IN_ORDER < EXIT_FAULT && EXIT_FAULT < EXIT_TROUBLE);
 
 
+// How the header line of an input gave the fields of the keys it names.
+enum class HeaderNames {
+  Found,    // every named key stands on its field
+  None,     // the input ended before a header line did: no name to find
+  Refused,  // a name is missing or stands twice, or the header is too long
+};
+
+// Starts the check of the input behind `fd` on `checker` by `d`, whose keys
+// named by a header field (`names`, one per key as keynames() gives them,
+// empty for a key by position) stand on field 0: reads the header line
+// alone, cut by the rules of `d`, as a record too short for a key on the
+// last field a record may have, and finds each named key's field in it.
+// Outcomes:
+//   Found    the keys of `d` stand on the header's fields; the check goes
+//            on with checker.run(fd, SEQ_CONTINUE, d).
+//   None     the input ended, reading failed or (standard rules) a quote
+//            was never closed before a header line ended: `r` is the
+//            check's answer, and there is nothing more to read.
+//   Refused  `why` says it: the header has no field of a name, or more than
+//            one (its fields listed), or SEQ_MAX_FIELDS fields or more.
+HeaderNames readheader(engine::Checker& checker, int fd, const std::vector<std::string>& names,
+                       engine::Description& d, SeqResult& r, std::string& why);
+
 // Checks each of options.files in turn on `checker`, from its first record,
 // by options.description (keys, delimiter, header, unique; keys named by
 // options.names found in each file's header line, or trouble), and with

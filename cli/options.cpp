@@ -26,6 +26,7 @@ enum : int {
   OPT_QUOTEDNUMBERS,
   OPT_PROGRESS,
   OPT_CSV,
+  OPT_NULLS,
 };
 
 const option kLongOptions[] = {
@@ -43,6 +44,7 @@ const option kLongOptions[] = {
     {"quoted-numbers", no_argument, nullptr, OPT_QUOTEDNUMBERS},
     {"progress", required_argument, nullptr, OPT_PROGRESS},
     {"csv", no_argument, nullptr, OPT_CSV},
+    {"nulls", required_argument, nullptr, OPT_NULLS},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
@@ -168,6 +170,16 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error) 
   return true;
 }
 
+bool parsenulls(std::string_view text, engine::Nulls& nulls, std::string& error) {
+  if (text == "first") nulls = engine::Nulls::First;
+  else if (text == "last") nulls = engine::Nulls::Last;
+  else {
+    error = "invalid --nulls " + quoted(text) + ": give first or last";
+    return false;
+  }
+  return true;
+}
+
 bool parsenumbers(bool decimalcomma, std::string_view thousands, bool quotednumbers, char delimiter, bool delimited,
                   engine::NumberFormat& numbers, std::string& error) {
   engine::NumberFormat f = decimalcomma ? engine::kCommaDecimal : engine::kPointDecimal;
@@ -205,7 +217,12 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
     error = "invalid key " + quoted(text) + ": write it -k" + ours + "; a key is POS[:c|n][:a|d], one field each";
     return false;
   }
-  const std::string_view pos = text.substr(0, text.find(':'));
+  const std::string_view written = text.substr(0, text.find(':'));
+  // Blanks around a position are no part of it, as the check's own rules
+  // drop blanks wherever they stand.
+  std::string_view pos = written;
+  while (!pos.empty() && pos.front() == ' ') pos.remove_prefix(1);
+  while (!pos.empty() && pos.back() == ' ') pos.remove_suffix(1);
   long field = 0;
   bool digits = !pos.empty();
   for (const char c : pos) {
@@ -215,9 +232,9 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
   Key k;
   if (!digits) {
     // A name: the header field's text as cut, so with its blanks removed.
-    for (const char c : pos)
+    for (const char c : written)
       if (c != ' ') k.name += c;
-    k.written = pos;
+    k.written = written;
   }
   // A signed number or nothing is a bad position, not a name.
   const bool noname = !digits && (k.name.empty() || pos[0] == '+' || pos[0] == '-');
@@ -229,8 +246,8 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
   k.key.field = k.name.empty() ? static_cast<int>(field) - 1 : 0;
 
   // The parts after the position: an attribute, an order, or an attribute then an order.
-  std::string_view rest = pos.size() < text.size() ? text.substr(pos.size() + 1) : std::string_view{};
-  bool any = pos.size() < text.size(), attrallowed = true;
+  std::string_view rest = written.size() < text.size() ? text.substr(written.size() + 1) : std::string_view{};
+  bool any = written.size() < text.size(), attrallowed = true;
   while (any) {
     const std::size_t colon = rest.find(':');
     const std::string_view part = rest.substr(0, colon);
@@ -254,6 +271,19 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
     }
   }
   key = k;
+  return true;
+}
+
+bool keynames(const std::vector<Key>& keys, const engine::Description& d, std::vector<std::string>& names,
+              std::string& error) {
+  for (const Key& k : keys)
+    if (!k.name.empty() && !d.header) {
+      error = "the key " + quoted(k.written) + " names a field: that needs --header, or give its position";
+      return false;
+    }
+  // A header cut by the standard rules keeps its blanks: so does a name.
+  names.clear();
+  for (const Key& k : keys) names.push_back(d.rules == engine::Rules::Standard ? k.written : k.name);
   return true;
 }
 
@@ -340,6 +370,9 @@ Parsed parseargs(int argc, char* argv[]) {
       case OPT_JSON: p.options.json = true; break;
       case OPT_HEADER: p.options.description.header = true; break;
       case OPT_CSV: p.options.description.rules = engine::Rules::Standard; break;
+      case OPT_NULLS:
+        if (std::string why; !parsenulls(optarg, p.options.description.nulls, why)) return refuse(why, true);
+        break;
       case 'u': p.options.description.unique = true; break;
       case OPT_ALL: p.options.all = true; break;
       case 'q': p.options.quiet = true; break;
@@ -351,6 +384,7 @@ Parsed parseargs(int argc, char* argv[]) {
         if (optopt == OPT_JOBS) return refuse("option --jobs needs a number of files", true);
         if (optopt == OPT_THOUSANDS) return refuse("option --thousands needs the byte that groups the digits", true);
         if (optopt == OPT_PROGRESS) return refuse("option --progress needs never, auto or always", true);
+        if (optopt == OPT_NULLS) return refuse("option --nulls needs first or last", true);
         return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
       default:  // '?'
         if (optopt == 0)  // an unknown long option; getopt has stepped past it
@@ -374,17 +408,11 @@ Parsed parseargs(int argc, char* argv[]) {
     if (!parsenumbers(decimalcomma, thousands, quotednumbers, d.delimiter, delimited, p.options.description.numbers, why))
       return refuse(why, true);
   }
-  // A header cut by the standard rules keeps its blanks: so does a name.
-  const bool standard = p.options.description.rules == engine::Rules::Standard;
-  for (const Key& k : keys) p.options.names.push_back(standard ? k.written : k.name);
   if (p.options.description.nkeys == 0) {
     p.options.description.key(0);
-    p.options.names.emplace_back();
+    keys.emplace_back();
   }
-  if (p.options.named() && !p.options.description.header)
-    for (const std::string& name : p.options.names)
-      if (!name.empty())
-        return refuse("the key " + quoted(name) + " names a field: that needs --header, or give its position", true);
+  if (std::string why; !keynames(keys, p.options.description, p.options.names, why)) return refuse(why, true);
   return p;
 }
 

@@ -75,7 +75,8 @@ struct Parsed {
 // Reads one key.  Outcomes:
 //   true   `key` holds it.  The letters may be in either case; `3:d` (order
 //          without attribute) is accepted, as nothing else can be meant.
-//          A first part made only of digits is a position; any other, but
+//          A first part made only of digits, blanks around them allowed, is
+//          a position; any other, but
 //          for the forms below, is a name (key.key.field 0, key.name the text
 //          with its blanks removed, key.written the text as it stands);
 //          parseargs() allows one only with --header.
@@ -86,6 +87,15 @@ struct Parsed {
 //          as `sort` writes one (`1,1`, `2n`, `2,2n`, `3.1`, `2nr`) with
 //          this command's form of it (`-k2:n`).
 bool parsekey(std::string_view text, Key& key, std::string& error);
+
+// The header field's name each of `keys` is given by, as the rules of `d`
+// cut a header (blanks removed by its own rules, kept by the standard
+// rules), or empty for a key given by position.  Outcomes:
+//   true   `names` holds them, one per key.
+//   false  `names` is unchanged, `error` says which key is named though `d`
+//          has no header (the name quoted as written).
+bool keynames(const std::vector<Key>& keys, const engine::Description& d, std::vector<std::string>& names,
+              std::string& error);
 
 // Reads the argument of -t.  Outcomes:
 //   true   `delimiter` holds it: `\t` and `tab` are the tab, any other text of
@@ -111,6 +121,12 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error);
 bool parsenumbers(bool decimalcomma, std::string_view thousands, bool quotednumbers, char delimiter, bool delimited,
                   engine::NumberFormat& numbers, std::string& error);
 
+// Reads the argument of --nulls, where empty keys stand.  Outcomes:
+//   true   `nulls` holds it: `first` engine::Nulls::First, `last`
+//          engine::Nulls::Last.
+//   false  `nulls` is unchanged, `error` says what is wrong: any other text.
+bool parsenulls(std::string_view text, engine::Nulls& nulls, std::string& error);
+
 // Reads argv with getopt_long (options may follow the file; `--` ends them).
 // Options are taken in order: the first bad one refuses the line, and -h,
 // --help or --version answers at once, whatever follows.  Outcomes:
@@ -122,6 +138,7 @@ bool parsenumbers(bool decimalcomma, std::string_view thousands, bool quotednumb
 //            mark), in whichever order they come.  --csv reads by the
 //            standard CSV rules (engine::Rules::Standard), and the names of
 //            keys then keep their blanks, wherever --csv stands.
+//            --nulls=first|last places empty keys (parsenulls()).
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
 //            key or delimiter, a number format that parsenumbers() refuses,

@@ -33,6 +33,12 @@ enum class Attr { Character, Numeric };
 // Which way a key runs: a record stands in order after its base when its key
 // is greater or equal (Ascending), or less or equal (Descending).
 enum class Order { Ascending, Descending };
+// Where an empty key stands, as databases place their nulls: among the
+// values, as the empty text (CHARACTER) or the number 0 (NUMERIC) it reads
+// as (AsValues, the default); or before (First) or after (Last) every key
+// that holds text, whatever the key's order, as SQL's NULLS FIRST and
+// NULLS LAST place them.  Empty keys are equal to each other.
+enum class Nulls { AsValues, First, Last };
 
 struct Description {
   // One key: field 0..SEQ_MAX_FIELDS-1 (0-based), its attribute and order.
@@ -59,6 +65,9 @@ struct Description {
   // The reading rules (stepper.h): the check's own, or the standard of CSV.
   // A value that is neither makes a Description that the check refuses.
   Rules rules = Rules::Own;
+  // Where empty keys stand.  A value that is none of the enumerators makes
+  // a Description that the check refuses.
+  Nulls nulls = Nulls::AsValues;
 
   // Appends a key (nothing once there are SEQ_MAX_KEYS); returns *this.
   Description& key(int field, Attr attr = Attr::Character, Order order = Order::Ascending) {
@@ -71,7 +80,8 @@ struct Description {
   friend bool operator==(const Description& a, const Description& b) {
     const int n = std::clamp(a.nkeys, 0, SEQ_MAX_KEYS);
     return a.nkeys == b.nkeys && std::equal(a.keys, a.keys + n, b.keys) && a.delimiter == b.delimiter &&
-           a.header == b.header && a.unique == b.unique && a.numbers == b.numbers && a.rules == b.rules;
+           a.header == b.header && a.unique == b.unique && a.numbers == b.numbers && a.rules == b.rules &&
+           a.nulls == b.nulls;
   }
 };
 

@@ -15,13 +15,15 @@ namespace engine {
 bool makeplan(const Description& d, KeyPlan& plan) {
   const int nkeys = d.nkeys;
   if (nkeys < 0 || nkeys > SEQ_MAX_KEYS || !usabledelimiter(d.delimiter) || whynotnumberformat(d.numbers) != nullptr ||
-      (d.rules != Rules::Own && d.rules != Rules::Standard))
+      (d.rules != Rules::Own && d.rules != Rules::Standard) ||
+      (d.nulls != Nulls::AsValues && d.nulls != Nulls::First && d.nulls != Nulls::Last))
     return false;
   plan.delimiter = d.delimiter;
   plan.rules = d.rules;
   plan.numbers = d.numbers;
   plan.unshaped = d.numbers.decimal == '.' ? 0 : 0x100;
   plan.unique = d.unique;
+  plan.nulls = d.nulls == Nulls::First ? -1 : d.nulls == Nulls::Last ? 1 : 0;
   plan.nkeys = nkeys;
   plan.need = nkeys;
   plan.last = -1;
@@ -273,7 +275,7 @@ void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surp
     }
   }
   for (int k = 0; k < plan.nkeys; ++k)
-    if ((cur.flags & unshapedbit(k)) != 0) {
+    if ((cur.flags & unshapedbit(k)) != 0 && (plan.nulls == 0 || cur.len[k] != 0)) {
       // A shaped text is all number: neither tally can hold it.
       if (!hasnumber(cur.ztext(k), plan.numbers)) {
         ++s.nonumber[k];

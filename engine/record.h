@@ -89,6 +89,9 @@ struct KeyPlan {
   static constexpr int kMaxStops = 2 * SEQ_MAX_KEYS + 1;
   char delimiter = SEQ_DELIMITER;  // the field separator outside quotes
   bool unique = false;             // a record equal to its base in every key is a fault
+  // Nulls as the place of an empty key: 0 among the values, -1 before
+  // every key that holds text, 1 after it.
+  int nulls = 0;
   Rules rules = Rules::Own;        // the reading rules
   NumberFormat numbers;            // how NUMERIC keys write their numbers
   // Or'ed into the length that keyshape() is given: 0 when the decimal mark
@@ -343,13 +346,22 @@ inline double numberof(KeySet& keys, int k, NumberFormat f = kPointDecimal) {
   return keys.num[k];
 }
 
-// Compares key k of `cur` with key k of the base `prev`.  Two NUMERIC texts
-// of one shape compare by their bytes; any others by their numbers.
+// Compares key k of `cur` with key k of the base `prev`.  Under plan.nulls
+// an empty key stands before (-1) or after (1) every other, and two are
+// equal.  Two NUMERIC texts of one shape compare by their bytes; any others
+// by their numbers.
 // kWhole: the keys were cut whole, by the standard rules, and are compared
 // whole, whatever their length.
 template <bool kWhole = false>
 [[gnu::always_inline]] inline Verdict comparekey(const KeyPlan& plan, int k, KeySet& prev, KeySet& cur) {
   const int order = plan.order[k];
+  if (plan.nulls != 0) [[unlikely]] {
+    // An empty key stands before or after every other, whatever the
+    // order; a key text is empty only when nothing of it was cut.
+    const bool before = prev.len[k] == 0, now = cur.len[k] == 0;
+    if (before && now) return Verdict::Equal;
+    if (before || now) return before == (plan.nulls < 0) ? Verdict::InOrder : Verdict::OutOfOrder;
+  }
   int c;
   if (plan.numeric[k]) {
     const unsigned shape = cur.shape[k];
@@ -424,8 +436,9 @@ template <bool kUnique, int kKeys = 0, bool kWhole = false>
 // Numbers are read as comparekey() reads them.  Called only for a record
 // with flags set in cur or prev: the rest shows none.
 void tallysurprises(const KeyPlan& plan, KeySet& prev, KeySet& cur, bool first, long long record, Surprises& s);
-// Its two parts: the keys of `cur` with no number or more than it (and a
-// record whose text a zero byte ended), and the keys equal only as cut
+// Its two parts: the keys of `cur` with no number or more than it (an
+// empty key, under plan.nulls, neither), and a
+// record whose text a zero byte ended, and the keys equal only as cut
 // against `prev`.  A first record's line is cur.line (Surprises).
 void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surprises& s);
 void tallycutequal(const KeyPlan& plan, KeySet& prev, KeySet& cur, long long record, Surprises& s);

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "checker.h"
+#include "command.h"
 #include "description.h"
 #include "options.h"
 #include "record.h"
 #include "seam.h"
 #include "seqcheck.h"
-#include "stepper.h"
 #include "source.h"
 #include "wording.h"
 
@@ -55,56 +55,13 @@ struct FaultCopy {
   std::vector<std::string> text, after, fields;
 };
 
-// The fields of the first record of `text` by the standard rules with
-// `delimiter`, each whole.
-std::vector<std::string> standardheader(std::string_view text, char delimiter) {
-  std::vector<std::string> fields(1);
-  engine::StandardStepper step(delimiter);
-  bool held = false;  // a carriage return outside quotes, dropped if the record ends after it
-  for (const char b : text) {
-    const engine::Stepper::Byte what = step(b);
-    if (what == engine::Stepper::Byte::End) break;
-    if (held) fields.back() += '\r';
-    held = what == engine::Stepper::Byte::Held;
-    if (what == engine::Stepper::Byte::Separator) fields.emplace_back();
-    else if (what == engine::Stepper::Byte::Text) fields.back() += b;
-  }
-  return fields;
-}
-
-// The names of the header line of the regular file behind `fd` (plain or
-// compressed, read at offsets, so that the check still reads it from its
-// first byte), cut by the check's rules, a UTF-8 byte-order mark before
-// them passed over as the check passes over it: with `standard`, the first
-// record by the standard CSV rules (read within the input's first MiB).  A
-// stream would lose the line: ValueError.
-std::vector<std::string> headernames(int fd, char delimiter, bool standard) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    throw py::value_error("keys by column name need a file or bytes, not a stream");
-  const std::unique_ptr<input::Source> source = input::open(fd);
-  std::string line;
-  char block[4096];
-  // Under the standard rules a line feed may stand inside the header's quotes.
-  for (long got; (standard || line.find('\n') == std::string::npos) && line.size() < (1u << 20) &&
-                 (got = source->read(block, sizeof block)) > 0;)
-    line.append(block, static_cast<std::size_t>(got));
-  if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-  if (standard) return standardheader(line, delimiter);
-  line.resize(std::min(line.find('\n'), line.size()));
-  line.erase(std::remove(line.begin(), line.end(), ' '), line.end());  // blanks go, as the check's cutters drop them
-  const auto fields = std::make_unique<char[][SEQ_FIELD_SIZE]>(SEQ_MAX_FIELDS);
-  const int n = engine::splitfields(SEQ_MAX_FIELDS, line.c_str(), fields.get(), delimiter);
-  return {fields.get(), fields.get() + n};
-}
-
 // The Description of the keys and options given, by the command's rules and
 // with its messages: ValueError for what the command refuses.  The number
 // format as decimal_comma, thousands and quoted_numbers give it, the
 // command's --decimal-comma, --thousands and --quoted-numbers.  With a
-// header, a key whose position is not made of digits names a column of the
-// header line of the input behind `fd`.  With `csv`, by the standard CSV
-// rules (the header's names keep their blanks).
+// header, a key whose position is not made of digits names a column of
+// the header line: `names` gets the name of each key (cli::keynames),
+// empty for a key by position.
 struct Numbers {
   bool decimalcomma = false;
   std::string thousands;  // empty: none
@@ -112,37 +69,49 @@ struct Numbers {
 };
 
 engine::Description describe(const std::vector<std::string>& keys, const std::string& delimiter, bool header,
-                             bool unique, const Numbers& numbers, bool csv, int fd) {
+                             bool unique, const Numbers& numbers, bool csv, const std::string& nulls,
+                             std::vector<std::string>& names) {
   engine::Description d;
   if (csv) d.rules = engine::Rules::Standard;
   std::string why;
+  if (!nulls.empty() && !cli::parsenulls(nulls, d.nulls, why)) throw py::value_error(why);
   if (!cli::parsedelimiter(delimiter, d.delimiter, why)) throw py::value_error(why);
   if (!cli::parsenumbers(numbers.decimalcomma, numbers.thousands, numbers.quoted, d.delimiter,
                          d.delimiter != SEQ_DELIMITER, d.numbers, why))
     throw py::value_error(why);
-  std::vector<std::string> names;
-  for (std::string text : keys) {
-    const std::string name = text.substr(0, text.find(':'));
-    if (header && !name.empty() && name.find_first_not_of("0123456789") != std::string::npos) {
-      if (names.empty()) names = headernames(fd, d.delimiter, csv);
-      const auto at = std::find(names.begin(), names.end(), name);
-      if (at == names.end() || std::find(at + 1, names.end(), name) != names.end()) {
-        std::string listed;
-        for (const std::string& n : names) listed += (listed.empty() ? "\"" : ", \"") + n + "\"";
-        throw py::value_error("the header " + std::string(at == names.end() ? "has no field" : "has more than one field") +
-                              " \"" + name + "\" (key " + std::to_string(d.nkeys + 1) + "); its fields are: " + listed);
-      }
-      text = std::to_string(at - names.begin() + 1) + text.substr(name.size());
-    }
+  std::vector<cli::Key> parsed;
+  for (const std::string& text : keys) {
     cli::Key key;
     if (!cli::parsekey(text, key, why)) throw py::value_error(why);
     if (d.nkeys == SEQ_MAX_KEYS) throw py::value_error("too many keys: at most " + std::to_string(SEQ_MAX_KEYS));
     d.key(key.key.field, key.key.attr, key.key.order);
+    parsed.push_back(key);
   }
-  if (d.nkeys == 0) d.key(0);
+  if (d.nkeys == 0) {
+    d.key(0);
+    parsed.emplace_back();
+  }
   d.header = header;
   d.unique = unique;
+  if (!cli::keynames(parsed, d, names, why)) throw py::value_error(why);
   return d;
+}
+
+// A path as the system takes it: a str encoded as os.fsencode() encodes it
+// (so that a name os.listdir() gave from bytes that are not UTF-8 is found
+// again), bytes as they are.  ValueError for a zero byte in it, as open()
+// refuses one: the system would read the path only up to it.
+std::string systempath(const py::object& value) {
+  std::string path;
+  if (py::isinstance<py::bytes>(value)) {
+    path = value.cast<std::string>();
+  } else {
+    PyObject* encoded = PyUnicode_EncodeFSDefault(value.ptr());
+    if (encoded == nullptr) throw py::error_already_set();
+    path = py::reinterpret_steal<py::bytes>(encoded).cast<std::string>();
+  }
+  if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  return path;
 }
 
 [[noreturn]] void raiseoserror(int err, const py::object& filename) {
@@ -159,13 +128,15 @@ py::tuple keytexts(const std::vector<std::string>& texts) {
 
 class Check {
  public:
-  // `kind` "path" (value a str), "fd" (an int the caller keeps open) or
-  // "bytes" (copied once into a file in memory, read as a regular file).
+  // `kind` "path" (value a str or bytes: systempath), "fd" (an int the
+  // caller keeps open) or "bytes" (a C-contiguous buffer, copied once into
+  // a file in memory, read as a regular file).  With keys named by the
+  // header, its line is read here (readheader).
   Check(const std::string& kind, const py::object& value, const std::vector<std::string>& keys,
         const std::string& delimiter, bool header, bool unique, bool decimalcomma, const std::string& thousands,
-        bool quotednumbers, bool csv) {
+        bool quotednumbers, bool csv, const std::string& nulls) {
     if (kind == "path") {
-      const std::string path = value.cast<std::string>();
+      const std::string path = systempath(value);
       int fd;
       {
         const py::gil_scoped_release nogil;  // a FIFO waits for its writer, as the command's does
@@ -179,6 +150,10 @@ class Check {
       if (fd_ < 0) raiseoserror(EBADF, py::none());
     } else if (kind == "bytes") {
       const py::buffer_info buf = py::buffer(value).request();
+      // Strides that skip bytes: what lies under the buffer is not its text.
+      for (py::ssize_t i = buf.ndim - 1, step = buf.itemsize; i >= 0; step *= buf.shape[static_cast<std::size_t>(i)], --i)
+        if (buf.shape[static_cast<std::size_t>(i)] > 1 && buf.strides[static_cast<std::size_t>(i)] != step)
+          throw py::type_error("a buffer's bytes must stand one after another (C-contiguous), as bytes(view) gives them");
       const int fd = ::memfd_create("quernlow-bytes", MFD_CLOEXEC);
       if (fd < 0) raiseoserror(errno, py::none());
       fd_ = fd;
@@ -199,12 +174,14 @@ class Check {
     } else {
       throw py::value_error("unknown kind of source: " + kind);
     }
+    std::vector<std::string> names;
     try {
-      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, fd_);
+      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, nulls, names);
     } catch (...) {
       close();
       throw;
     }
+    if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); })) readheader(names);
   }
   ~Check() { close(); }
   Check(const Check&) = delete;
@@ -215,7 +192,8 @@ class Check {
   // its last answer.
   py::list take(long long most) {
     if (busy_) throw std::runtime_error("this check is already under way in another thread");
-    std::vector<FaultCopy> found;
+    std::vector<FaultCopy> found = std::move(pending_);
+    pending_.clear();
     if (!ended_) {
       busy_ = true;  // set and cleared with the GIL held
       const struct Idle {
@@ -269,11 +247,13 @@ class Check {
     const engine::RecordKeys* k = checker_.firstkeys();
     return k != nullptr ? lineof(k->line) : py::none();
   }
-  // The keys in the command's form, column names replaced by positions.
-  std::vector<std::string> keys() const {
-    std::vector<std::string> texts;
+  // The keys in the command's form, column names replaced by positions;
+  // None when they name columns and the input ended before a header line.
+  py::object keys() const {
+    if (!placed_) return py::none();
+    py::list texts;
     for (int k = 0; k < d_.nkeys; ++k)
-      texts.push_back(std::to_string(d_.keys[k].field + 1) + (d_.keys[k].attr == engine::Attr::Numeric ? ":n" : ":c") +
+      texts.append(std::to_string(d_.keys[k].field + 1) + (d_.keys[k].attr == engine::Attr::Numeric ? ":n" : ":c") +
                       (d_.keys[k].order == engine::Order::Descending ? ":d" : ":a"));
     return texts;
   }
@@ -320,6 +300,31 @@ class Check {
     f.text = after;
     f.after = before;
     return tofault(f);
+  }
+
+  // Finds the fields of the keys named by `names` in the header line, read
+  // here (as the command reads it: cli::readheader), so that a name the
+  // header lacks is a ValueError at once; the check goes on after it.  An
+  // input that ends before a header line does has no names to find: its
+  // check has ended with the engine's answer.
+  void readheader(const std::vector<std::string>& names) {
+    started_ = true;  // close() lets the checker go of the descriptor from here on
+    cli::HeaderNames header = cli::HeaderNames::None;
+    SeqResult r;
+    std::string why;
+    offthread([&] { header = cli::readheader(checker_, fd_, names, d_, r, why); });
+    if (header == cli::HeaderNames::Refused) {
+      close();
+      throw py::value_error(why);
+    }
+    records_ = r.records;
+    code_ = r.code;
+    line_ = checker_.line();
+    placed_ = header == cli::HeaderNames::Found;
+    if (!placed_) {
+      ended_ = true;
+      if (r.code == SEQ_OPEN_QUOTE) pending_.push_back({r.records, line_, r.code, 0, {}, {}, {}});
+    }
   }
 
   // Ends the check and closes what it opened; nothing more is read.  The
@@ -420,6 +425,8 @@ class Check {
   int code_ = SEQ_COMPLETED;
   long long records_ = 0;
   long long line_ = 0;       // line(), 0 when not known
+  bool placed_ = true;       // every key stands on its field (a named one found in the header)
+  std::vector<FaultCopy> pending_;  // found while the header was read, for the next take()
 };
 
 }  // namespace
@@ -428,10 +435,10 @@ PYBIND11_MODULE(_quernlow, m) {
   m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
   py::class_<Check>(m, "Check")
       .def(py::init<const std::string&, const py::object&, const std::vector<std::string>&, const std::string&, bool,
-                    bool, bool, const std::string&, bool, bool>(),
+                    bool, bool, const std::string&, bool, bool, const std::string&>(),
            py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),
            py::arg("unique"), py::arg("decimal_comma") = false, py::arg("thousands") = "",
-           py::arg("quoted_numbers") = false, py::arg("csv") = false)
+           py::arg("quoted_numbers") = false, py::arg("csv") = false, py::arg("nulls") = "")
       .def("take", &Check::take, py::arg("most"))
       .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"), py::arg("line") = 0)
       .def("close", &Check::close)
@@ -451,4 +458,5 @@ PYBIND11_MODULE(_quernlow, m) {
   m.attr("CANCELLED") = py::int_(static_cast<int>(SEQ_CANCELLED));
   m.attr("OPEN_QUOTE") = py::int_(static_cast<int>(SEQ_OPEN_QUOTE));
   m.attr("MAX_KEYS") = py::int_(static_cast<int>(SEQ_MAX_KEYS));
+  m.attr("__version__") = QUERNLOW_VERSION;
 }

@@ -23,6 +23,8 @@ from . import _quernlow
 
 __all__ = ["check", "faults", "sequence", "Result", "Fault", "ReadError"]
 
+__version__ = _quernlow.__version__
+
 _ATTRIBUTES = {"c": "c", "character": "c", "n": "n", "numeric": "n"}
 _ORDERS = {"a": "a", "ascending": "a", "d": "d", "descending": "d"}
 
@@ -34,6 +36,8 @@ class ReadError(OSError):
     An ``OSError`` (``errno``, ``strerror`` the reason, ``filename``), with
     ``records``, the records counted before it, and ``faults``, those found
     before it.  The check did not read the whole input: it is no answer.
+    For a part read from an fsspec URL, what its file system raised (of
+    whatever type) is the ``__cause__``.
     """
 
     def __init__(self, reason: str, filename: Optional[str] = None, records: int = 0,
@@ -120,31 +124,97 @@ def _onekey(keys: Any) -> bool:
 
 
 def _keytexts(keys: Union[Key, Iterable[Key]]) -> list:
-    return [_keytext(keys)] if _onekey(keys) else [_keytext(k) for k in keys]
+    if isinstance(keys, (bytes, bytearray)) or not (_onekey(keys) or hasattr(keys, "__iter__")):
+        raise TypeError(f"keys must be a key (a str, an int or a tuple) or a list of keys, not {_typename(keys)}")
+    texts = [_keytext(keys)] if _onekey(keys) else [_keytext(k) for k in keys]
+    if not texts:
+        raise ValueError("keys is empty: give one key or more (leave keys out for field 1)")
+    return texts
 
 
-# How the text is read: how NUMERIC keys write their numbers (decimal_comma,
-# thousands, "" for none, and quoted_numbers) and by which rules (csv), as
-# _quernlow.Check takes them.
-_OWN = (False, "", False, False)
+def _typename(value: Any) -> str:
+    return "None" if value is None else type(value).__name__
 
 
-def _reading(decimal_comma: bool, thousands: Optional[str], quoted_numbers: bool, csv: bool) -> tuple:
-    return (bool(decimal_comma), thousands or "", bool(quoted_numbers), bool(csv))
+def _flag(name: str, value: Any) -> bool:
+    """A switch's value: True or False (1 and 0 too), else TypeError."""
+    if isinstance(value, int) and value in (0, 1):
+        return bool(value)
+    raise TypeError(f"{name} must be True or False, not {value!r}")
 
 
-def _open(source: Source, keys, delimiter: str, header: bool, unique: bool, reading: tuple):
+def _byte(name: str, value: Any, none: bool) -> Any:
+    """The text of an option that takes one byte (a str or bytes; with
+    `none`, None too, for "" to the engine), else TypeError."""
+    if none and value is None:
+        return ""
+    if isinstance(value, (str, bytes)):
+        return value
+    what = "a str of one byte" + (" (or 'tab')" if name == "delimiter" else "") + (", or None" if none else "")
+    raise TypeError(f"{name} must be {what}, not {_typename(value)}")
+
+
+# The highest number of faults the engine counts to: a larger max_faults
+# is no limit short of it.
+_MOST = 2**63 - 1
+
+
+def _most(all: Any, max_faults: Any) -> int:
+    """The faults to stop after (0: no limit) for `all` and `max_faults`."""
+    all = _flag("all", all)
+    if max_faults is None:
+        return 0 if all else 1
+    if isinstance(max_faults, bool) or not hasattr(type(max_faults), "__index__"):
+        raise TypeError(f"max_faults must be an int from 1 up, or None, not {_typename(max_faults)}")
+    max_faults = max_faults.__index__()
+    if max_faults < 1:
+        raise ValueError("max_faults must be at least 1")
+    return min(max_faults, _MOST)
+
+
+# How the text is read, as _quernlow.Check takes it after the keys: the
+# delimiter, header, unique, then how NUMERIC keys write their numbers
+# (decimal_comma, thousands, "" for none, and quoted_numbers), by which
+# rules (csv), and where empty keys stand (nulls, "" for among the values).
+def _reading(delimiter: Any, header: Any, unique: Any, decimal_comma: Any, thousands: Any, quoted_numbers: Any,
+             csv: Any, nulls: Any = None) -> tuple:
+    return (_byte("delimiter", delimiter, False), _flag("header", header), _flag("unique", unique),
+            _flag("decimal_comma", decimal_comma), _byte("thousands", thousands, True),
+            _flag("quoted_numbers", quoted_numbers), _flag("csv", csv), _nulls(nulls))
+
+
+def _nulls(value: Any) -> str:
+    """nulls as _quernlow.Check takes it: "first", "last", or "" for None."""
+    if value is None:
+        return ""
+    if not isinstance(value, str):
+        raise TypeError(f"nulls must be 'first', 'last' or None, not {_typename(value)}")
+    if value not in ("first", "last"):
+        raise ValueError(f"nulls must be 'first', 'last' or None, not {value!r}")
+    return value
+
+
+def _path(source: Any) -> str:
+    """A path (str, bytes or os.PathLike) as a str, as os.fsdecode gives it;
+    ValueError for a zero byte in it, as open() refuses one."""
+    path = os.fsdecode(os.fspath(source))
+    if "\0" in path:
+        raise ValueError("embedded null byte")
+    return path
+
+
+def _open(source: Source, texts: list, reading: tuple):
     """A _quernlow.Check of `source`, and the name its faults carry."""
-    texts = _keytexts(keys)
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return _quernlow.Check("bytes", source, texts, delimiter, header, unique, *reading), None
+        if isinstance(source, memoryview) and not source.c_contiguous:
+            source = source.tobytes()  # its bytes as they stand in it, not the memory under it
+        return _quernlow.Check("bytes", source, texts, *reading), None
     if isinstance(source, (str, os.PathLike)):
-        path = os.fsdecode(os.fspath(source))
-        return _quernlow.Check("path", path, texts, delimiter, header, unique, *reading), path
+        path = _path(source)
+        return _quernlow.Check("path", path, texts, *reading), path
     if hasattr(source, "fileno"):
         name = getattr(source, "name", None)
-        return _quernlow.Check("fd", source.fileno(), texts, delimiter, header, unique, *reading), (
-            name if isinstance(name, str) else None)
+        return _quernlow.Check("fd", source.fileno(), texts, *reading), (name if isinstance(name, str) else None)
     raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
 
 
@@ -159,19 +229,22 @@ def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
 def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
           header: bool = False, unique: bool = False, all: bool = False,
           max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-          quoted_numbers: bool = False, csv: bool = False) -> Result:
+          quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None) -> Result:
     """Checks that the records (lines) of `source` stand in order by `keys`.
 
-    `source` is a path (str or os.PathLike), bytes, or a binary file object
-    with fileno() (an open file, a pipe, a socket: read from its descriptor,
-    not through the object's buffer; a regular file from its first byte,
-    whatever its position).  Its text may be plain or gzip, zstd,
-    xz or bzip2 data, told by its first bytes.
+    `source` is a path (str, bytes or os.PathLike, as open() takes it),
+    bytes (a bytearray, a memoryview: the bytes it shows), or a binary file
+    object with fileno() (an open file, a pipe, a socket: read from its
+    descriptor, not through the object's buffer; a regular file from its
+    first byte, whatever its position).  Its text may be plain or gzip,
+    zstd, xz or bzip2 data, told by its first bytes.
 
     `keys` (one to ten, in priority order): ``"3:n:d"`` as the command's -k
     (field 3, n NUMERIC or c CHARACTER, a ascending or d descending), a
     field number, a tuple ``(3, "numeric", "descending")``, or with
-    ``header=True`` a column's name (``"price:n"``).  `delimiter` separates
+    ``header=True`` a column's name (``"price:n"``), found in the header
+    line as the chosen rules cut it (an input without one has no names to
+    find, and is in order).  `delimiter` separates
     fields (one byte, or ``"tab"``); `header`: the first line is a header;
     `unique`: a record equal to the one before in every key is a fault.
     `decimal_comma`: NUMERIC keys have a decimal comma and points between
@@ -184,20 +257,24 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     delimiters and blanks (``""`` is one quote), blanks are text, keys are
     compared whole; faults then carry the ``line`` on which their record
     starts, and an input that ends inside quotes is an "open quote" fault.
+    `nulls`: ``"first"`` or ``"last"``, as the command's --nulls: an empty
+    key stands before or after every key that holds text, whatever the
+    key's order, as SQL's NULLS FIRST and NULLS LAST place nulls; None (the
+    default) compares it as the empty text, or as 0 when NUMERIC.
 
     Stops at the first fault, unless `all` (every fault to the end of the
     input) or `max_faults` (at most that many, then stop).
 
     The check runs with the GIL released; Ctrl-C stops it at once
-    (KeyboardInterrupt).  Raises ValueError for a bad key or option (the
-    command's message), OSError for a path that cannot be opened, and
-    ReadError when reading fails before the end: never an answer for an
-    input that was not read whole.
+    (KeyboardInterrupt).  Raises TypeError for an argument of the wrong
+    type, ValueError for a bad key or option (the command's message),
+    OSError for a path that cannot be opened, and ReadError when reading
+    fails before the end: never an answer for an input that was not read
+    whole.
     """
-    if max_faults is not None and max_faults < 1:
-        raise ValueError("max_faults must be at least 1")
-    most = max_faults if max_faults is not None else (0 if all else 1)
-    c, name = _open(source, keys, delimiter, header, unique, _reading(decimal_comma, thousands, quoted_numbers, csv))
+    most = _most(all, max_faults)
+    c, name = _open(source, _keytexts(keys),
+                    _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls))
     try:
         found = [_fault(name, f) for f in c.take(most)]
         if c.ended and c.code == _quernlow.READ_ERROR:
@@ -210,20 +287,24 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
 
 def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
            header: bool = False, unique: bool = False, decimal_comma: bool = False,
-           thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False) -> Iterator[Fault]:
+           thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False,
+           nulls: Optional[str] = None) -> Iterator[Fault]:
     """Yields the faults of `source` one at a time, reading only as far as
     the caller takes them: each next() goes on from the last fault to the
     next one.  Arguments as check(); the source is opened and the keys read
     here, so that their errors come at once.  A read error is raised as
     ReadError where the faults end; closing the iterator ends the check.
     """
-    c, name = _open(source, keys, delimiter, header, unique, _reading(decimal_comma, thousands, quoted_numbers, csv))
+    c, name = _open(source, _keytexts(keys),
+                    _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls))
 
     def run(source=source) -> Iterator[Fault]:  # holds the file object, and so its descriptor, open
         try:
-            while not c.ended:
+            while True:
                 for f in c.take(1):
                     yield _fault(name, f)
+                if c.ended:
+                    break
             if c.code == _quernlow.READ_ERROR:
                 raise _readerror(c, name, ())
         finally:
@@ -232,17 +313,18 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimite
     return run()
 
 
-def _checkpart(path: str, keys: list, delimiter: str, header: bool, unique: bool, most: int,
-               reading: tuple = _OWN) -> dict:
+def _checkpart(path: str, keys: list, most: int, reading: tuple) -> dict:
     """Checks one part up to `most` faults (0: every fault): what sequence()
     needs of it, in plain values that cross processes.  A path with "://"
-    is an fsspec URL, read as a stream."""
+    is an fsspec URL, read as a stream.  A part that cannot be opened or
+    read has its "error", (reason, errno), and as its "cause" what was
+    raised, if anything."""
     part: dict = {"faults": [], "records": 0, "first": None, "last": None, "ended": False,
-                  "warnings": [], "error": None, "keys": None, "firstline": None}
+                  "warnings": [], "error": None, "cause": None, "keys": None, "firstline": None}
     try:
         if "://" in path:
-            return _checkstream(path, keys, delimiter, header, unique, most, part, reading)
-        c = _quernlow.Check("path", path, keys, delimiter, header, unique, *reading)
+            return _checkstream(path, keys, most, part, reading)
+        c = _quernlow.Check("path", path, keys, *reading)
     except OSError as e:
         part["error"] = (e.strerror or str(e), e.errno or _errno.EIO)
         return part
@@ -261,42 +343,73 @@ def _take(c, most: int, part: dict) -> dict:
         c.close()
 
 
-def _checkstream(url: str, keys: list, delimiter: str, header: bool, unique: bool, most: int, part: dict,
-                 reading: tuple) -> dict:
+def _why(e: BaseException) -> tuple:
+    """The reason and errno of a ReadError for a part whose opening or
+    reading raised `e`."""
+    if isinstance(e, OSError) and e.errno:
+        return e.strerror or str(e), e.errno
+    if isinstance(e, FileNotFoundError):  # as fsspec raises it, with the path alone
+        return os.strerror(_errno.ENOENT), _errno.ENOENT
+    return (f"{type(e).__name__}: {e}" if str(e) else type(e).__name__), _errno.EIO
+
+
+def _put(fd: int, data: bytes) -> bool:
+    """Writes all of `data` into the pipe `fd`; False when its reader has gone."""
+    view = memoryview(data)
+    try:
+        while view:
+            view = view[os.write(fd, view):]
+    except BrokenPipeError:
+        return False
+    return True
+
+
+def _checkstream(url: str, keys: list, most: int, part: dict, reading: tuple) -> dict:
     """An fsspec URL's bytes through a pipe, fed by a thread that this
-    function starts and joins; the check reads the pipe as a stream."""
-    import fsspec
+    function starts and joins; the check reads the pipe as a stream.
+    Whatever opening or reading the URL raises, of any type, makes the
+    part's error: the text the check saw may have ended early."""
     import threading
 
+    try:
+        import fsspec
+
+        f = fsspec.open(url, "rb").open()
+    except Exception as e:
+        part.update(error=_why(e), cause=e)
+        return part
     failure: list = []
     r, w = os.pipe()
 
     def feed() -> None:
         try:
-            with fsspec.open(url, "rb") as f:
+            with f:
                 while block := f.read(1 << 20):
-                    os.write(w, block)
-        except BrokenPipeError:
-            pass  # the check stopped before the end
-        except OSError as e:
+                    if not _put(w, block):
+                        return  # the check stopped before the end
+        except BaseException as e:  # whatever it is, the pipe ends here as if the text did
             failure.append(e)
         finally:
             os.close(w)
 
     feeder = threading.Thread(target=feed, daemon=True)
     feeder.start()
+    refused = None
     try:
         with os.fdopen(r, "rb") as pipe:
-            _take(_quernlow.Check("fd", pipe.fileno(), keys, delimiter, header, unique, *reading), most, part)
+            _take(_quernlow.Check("fd", pipe.fileno(), keys, *reading), most, part)
+    except ValueError as e:  # a header without a key's name: unless the header was cut short
+        refused = e
     finally:
         feeder.join()
-    if failure:  # the text seen may have ended early: no answer
-        part["error"] = (failure[0].strerror or str(failure[0]), failure[0].errno or _errno.EIO)
+    if failure:
+        part.update(error=_why(failure[0]), cause=failure[0])
+    elif refused is not None:
+        raise refused
     return part
 
 
-def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: str, header: bool,
-           unique: bool, most: int, reading: tuple = _OWN) -> Result:
+def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tuple) -> Result:
     """The answer of the parts as one sequence, as quernlow-check --sequence
     gives it: each part's own faults, at most `most` of them (0: no limit),
     and the seam of each part's first record with the last record of the
@@ -310,13 +423,14 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: s
     warnings: list = []
     records = 0
     stopped = False
+    delimiter, header, *numbers = reading
     first_record = 2 if header else 1
     last = None  # (path, keys) of the last record so far, when it can be compared with
     for path, part in zip(paths, parts):
         own = [_fault(path, f) for f in part["faults"]]
         if part["keys"] is not None:
             if rule is None:
-                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, unique, *reading)
+                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, *numbers)
             elif part["keys"] != rule.keys:
                 raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
                                  f"{', '.join(part['keys'])} against {', '.join(rule.keys)}")
@@ -329,7 +443,9 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], keys: list, delimiter: s
         warnings += [f"{path}: {w}" for w in part["warnings"]]
         if part["error"] is not None:
             reason, errno = part["error"]
-            errors.append(ReadError(reason, path, part["records"], own, errno))
+            error = ReadError(reason, path, part["records"], own, errno)
+            error.__cause__ = part.get("cause")
+            errors.append(error)
             found += own
             last = None
         elif not part["ended"] or (most and len(own) >= most and own[-1].kind != "open quote"):
@@ -360,22 +476,68 @@ def _answer(found: list, records: int, warnings: list, errors: list, stopped: bo
     return result
 
 
-def _options(keys, delimiter: str, header: bool, all: bool, max_faults: Optional[int], reading: tuple = _OWN):
-    if max_faults is not None and max_faults < 1:
-        raise ValueError("max_faults must be at least 1")
+def _options(keys: Any, all: Any, max_faults: Any, reading: tuple) -> tuple:
+    """The keys' texts and the faults to stop each part after, checked now
+    (the keys by the engine, on no text), so that a bad key or option is an
+    error here, not one from each part."""
+    most = _most(all, max_faults)
     texts = _keytexts(keys)
-    if not header:  # ValueError now, not from each part; names of columns wait for the headers
-        _quernlow.Check("bytes", b"", texts, delimiter, False, False, *reading)
-    return texts, (max_faults if max_faults is not None else (0 if all else 1))
+    _quernlow.Check("bytes", b"", texts, *reading).close()
+    return texts, most
 
 
-def sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, Iterable[Key]] = ("1",), *,
+def _partnames(paths: Any) -> list:
+    """The part files of sequence(): the paths of an iterable, each as
+    given; a single path (str, bytes or os.PathLike) is one part, or, when
+    it holds *, ? or [ and names no file, a glob pattern: the files it
+    matches, in the order of their names (an fsspec URL's by its file
+    system's glob).  FileNotFoundError when it matches none, ValueError
+    for no paths."""
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        return _matches(_path(paths))
+    if not hasattr(paths, "__iter__"):
+        raise TypeError(f"paths must be a path, a glob pattern or a list of paths, not {_typename(paths)}")
+    names = [_path(p) for p in paths]
+    if not names:  # no part read is no answer: a list a glob made empty would pass
+        raise ValueError("paths is empty: give the part files to check")
+    return names
+
+
+def _matches(pattern: str) -> list:
+    import glob
+
+    if not glob.has_magic(pattern):
+        return [pattern]
+    if "://" in pattern:
+        try:
+            import fsspec
+
+            fs, _, found = fsspec.core.get_fs_token_paths(pattern)
+            found = sorted(fs.unstrip_protocol(p) for p in found)
+        except Exception as e:
+            reason, errno = _why(e)
+            raise ReadError(reason, pattern, errno=errno) from e
+    elif os.path.lexists(pattern):
+        return [pattern]
+    else:
+        found = sorted(glob.glob(pattern, recursive=True))
+    if not found:
+        raise FileNotFoundError(_errno.ENOENT, "no file matches this pattern", pattern)
+    return found
+
+
+def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
+             keys: Union[Key, Iterable[Key]] = ("1",), *,
              delimiter: str = ",", header: bool = False, unique: bool = False, all: bool = False,
              max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-             quoted_numbers: bool = False, csv: bool = False) -> Result:
+             quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None) -> Result:
     """Checks the part files `paths`, in the order given, as one sequence.
 
-    Each part is checked as check() checks a file, and its first record
+    `paths` is a list (or any iterable) of paths, or one path, which may be
+    a glob pattern (``"out/part-*.csv.gz"``): the files it matches, in the
+    order of their names (FileNotFoundError when there is none; no paths
+    at all is a ValueError).  Each part
+    is checked as check() checks a file, and its first record
     (after its header line with `header`: every part's first line is then a
     header) is also compared by the same keys with the last record of the
     nearest part before it that has records: a fault there is a Fault of the
@@ -388,19 +550,15 @@ def sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, I
     that stopped so is not compared, nor after a part that ends in a short
     record, nor at a part whose own first record is short.  ``stopped`` is
     true when any part stopped.  A part that cannot be opened or read makes
-    a ReadError for it; after every part has been checked the first is
+    a ReadError for it (whatever its file system raised is its
+    ``__cause__``); after every part has been checked the first is
     raised, with ``errors`` (one for each such part) and ``result`` (the
     answer of the others): never an "ok" for parts that were not read.
     `csv` as check(); a fault at a seam then has the ``line`` of the later
     part's first record (None after a header read from a URL), and
     ``line`` of the result is None.
     """
-    names = [os.fsdecode(os.fspath(p)) for p in paths]
-    reading = _reading(decimal_comma, thousands, quoted_numbers, csv)
-    texts, most = _options(keys, delimiter, header, all, max_faults, reading)
-
-    def parts() -> Iterator[dict]:
-        for name in names:
-            yield _checkpart(name, texts, delimiter, header, unique, most, reading)
-
-    return _merge(names, parts(), texts, delimiter, header, unique, most, reading)
+    names = _partnames(paths)
+    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls)
+    texts, most = _options(keys, all, max_faults, reading)
+    return _merge(names, (_checkpart(name, texts, most, reading) for name in names), most, reading)

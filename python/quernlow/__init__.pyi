@@ -5,6 +5,10 @@ from typing import IO, Iterable, Iterator, List, NamedTuple, Optional, Sequence,
 Source = Union[str, os.PathLike[str], bytes, bytearray, memoryview, IO[bytes]]
 Key = Union[str, int, Tuple[int], Tuple[int, str], Tuple[int, str, str]]
 Keys = Union[Key, Iterable[Key]]
+# One path, which may be a glob pattern, or the paths of the parts in order.
+Paths = Union[str, os.PathLike[str], Iterable[Union[str, os.PathLike[str]]]]
+
+__version__: str
 
 class Fault(NamedTuple):
     file: Optional[str]
@@ -38,10 +42,12 @@ class ReadError(OSError):
 
 def check(source: Source, keys: Keys = ..., *, delimiter: str = ..., header: bool = ..., unique: bool = ...,
           all: bool = ..., max_faults: Optional[int] = ..., decimal_comma: bool = ...,
-          thousands: Optional[str] = ..., quoted_numbers: bool = ..., csv: bool = ...) -> Result: ...
+          thousands: Optional[str] = ..., quoted_numbers: bool = ..., csv: bool = ...,
+          nulls: Optional[str] = ...) -> Result: ...
 def faults(source: Source, keys: Keys = ..., *, delimiter: str = ..., header: bool = ...,
            unique: bool = ..., decimal_comma: bool = ..., thousands: Optional[str] = ...,
-           quoted_numbers: bool = ..., csv: bool = ...) -> Iterator[Fault]: ...
-def sequence(paths: Iterable[Union[str, os.PathLike[str]]], keys: Keys = ..., *, delimiter: str = ...,
+           quoted_numbers: bool = ..., csv: bool = ..., nulls: Optional[str] = ...) -> Iterator[Fault]: ...
+def sequence(paths: Paths, keys: Keys = ..., *, delimiter: str = ...,
              header: bool = ..., unique: bool = ..., all: bool = ..., max_faults: Optional[int] = ...,
-             decimal_comma: bool = ..., thousands: Optional[str] = ..., quoted_numbers: bool = ..., csv: bool = ...) -> Result: ...
+             decimal_comma: bool = ..., thousands: Optional[str] = ..., quoted_numbers: bool = ..., csv: bool = ...,
+             nulls: Optional[str] = ...) -> Result: ...

@@ -1,16 +1,17 @@
 # The extension under the quernlow package: one check of one input.
-from typing import Any, List, Optional, Tuple
+from typing import Any, List, Optional, Tuple, Union
 
 COMPLETED: int
 READ_ERROR: int
 CANCELLED: int
 OPEN_QUOTE: int
 MAX_KEYS: int
+__version__: str
 
 class Check:
-    def __init__(self, kind: str, value: Any, keys: List[str], delimiter: str, header: bool, unique: bool,
+    def __init__(self, kind: str, value: Any, keys: List[str], delimiter: Union[str, bytes], header: bool, unique: bool,
                  decimal_comma: bool = ..., thousands: str = ..., quoted_numbers: bool = ...,
-                 csv: bool = ...) -> None: ...
+                 csv: bool = ..., nulls: str = ...) -> None: ...
     def take(self, most: int) -> List[tuple]: ...
     def seam(self, before: List[bytes], after: List[bytes], record: int, line: int = ...) -> Optional[tuple]: ...
     def close(self) -> None: ...
@@ -31,7 +32,7 @@ class Check:
     @property
     def nkeys(self) -> int: ...
     @property
-    def keys(self) -> List[str]: ...
+    def keys(self) -> Optional[List[str]]: ...
     @property
     def line(self) -> Optional[int]: ...
     @property

@@ -12,19 +12,44 @@ from __future__ import annotations
 
 import errno
 import os
-from . import _checkpart, _merge, _reading, _options
+import socket
+
+from . import _checkpart, _merge, _options, _partnames, _reading
 
 __all__ = ["check_sequence"]
 
 
-def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[Key, Iterable[Key]] = ("1",), *,
-                   client: Optional[Any] = None, delimiter: str = ",", header: bool = False, unique: bool = False,
+def _onworker(path: str, caller: tuple, keys: list, most: int, reading: tuple) -> dict:
+    """_checkpart() on a worker, its answer made to cross back: a cause
+    that cannot be pickled and unpickled goes as a RuntimeError with its words, and a
+    memory:// URL that a worker process could not read says why."""
+    import pickle
+
+    part = _checkpart(path, keys, most, reading)
+    if part["error"] is not None:
+        try:
+            pickle.loads(pickle.dumps(part["cause"]))
+        except Exception:
+            part["cause"] = RuntimeError(f"{type(part['cause']).__name__}: {part['cause']}")
+        if path.startswith("memory://") and (socket.gethostname(), os.getpid()) != caller:
+            reason, code = part["error"]
+            part["error"] = (f"{reason}: a memory:// file lives in the memory of the process that made it, and "
+                             "a Dask worker process does not share it; give the workers a file system they share",
+                             code)
+    return part
+
+
+def check_sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
+                   keys: Union[Key, Iterable[Key]] = ("1",), *, client: Optional[Any] = None, delimiter: str = ",", header: bool = False, unique: bool = False,
                    all: bool = False, max_faults: Optional[int] = None, decimal_comma: bool = False,
-                   thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False) -> Result:
+                   thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False,
+                   nulls: Optional[str] = None) -> Result:
     """Checks the part files `paths` as quernlow.sequence() does, each part
     on a worker of `client` (a distributed.Client; the default client when
     None).  The paths are read by the workers: paths on a file system that
-    they share, or fsspec URLs, read there as streams.
+    they share, or fsspec URLs, read there as streams (a memory:// file is
+    in the memory of the process that made it: a worker process cannot
+    read it).  One path may be a glob pattern, expanded here.
 
     A part whose worker died is checked again from its start on another
     worker as Dask retries a lost task (distributed.scheduler.allowed-failures);
@@ -35,11 +60,11 @@ def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[
     """
     from distributed import default_client
 
+    names = _partnames(paths)
+    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls)
+    texts, most = _options(keys, all, max_faults, reading)
     client = client if client is not None else default_client()
-    names = [os.fsdecode(os.fspath(p)) for p in paths]
-    reading = _reading(decimal_comma, thousands, quoted_numbers, csv)
-    texts, most = _options(keys, delimiter, header, all, max_faults, reading)
-    futures = client.map(_checkpart, names, keys=texts, delimiter=delimiter, header=header, unique=unique, most=most,
+    futures = client.map(_onworker, names, caller=(socket.gethostname(), os.getpid()), keys=texts, most=most,
                          reading=reading, pure=False)
 
     def parts() -> Iterator[dict]:
@@ -50,11 +75,11 @@ def check_sequence(paths: Iterable[Union[str, "os.PathLike[str]"]], keys: Union[
                 raise  # a column name that a part's header lacks, as sequence() says it
             except Exception as e:  # the worker died, or the task was lost with it
                 yield {"faults": [], "records": 0, "first": None, "last": None, "ended": False,
-                       "warnings": [], "keys": None, "firstline": None,
+                       "warnings": [], "keys": None, "firstline": None, "cause": e,
                        "error": (f"the worker checking it was lost: {type(e).__name__}: {e}", errno.EIO)}
 
     # In order; what is left under way when the merge fails is cancelled.
     try:
-        return _merge(names, parts(), texts, delimiter, header, unique, most, reading)
+        return _merge(names, parts(), most, reading)
     finally:
         client.cancel(futures)

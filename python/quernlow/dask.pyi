@@ -1,9 +1,8 @@
-import os
-from typing import Any, Iterable, Optional, Union
+from typing import Any, Optional
 
-from . import Keys, Result
+from . import Keys, Paths, Result
 
-def check_sequence(paths: Iterable[Union[str, os.PathLike[str]]], keys: Keys = ..., *, client: Optional[Any] = ...,
+def check_sequence(paths: Paths, keys: Keys = ..., *, client: Optional[Any] = ...,
                    delimiter: str = ..., header: bool = ..., unique: bool = ..., all: bool = ...,
                    max_faults: Optional[int] = ..., decimal_comma: bool = ..., thousands: Optional[str] = ...,
-                   quoted_numbers: bool = ..., csv: bool = ...) -> Result: ...
+                   quoted_numbers: bool = ..., csv: bool = ..., nulls: Optional[str] = ...) -> Result: ...

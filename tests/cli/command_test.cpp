@@ -213,7 +213,7 @@ const std::vector<std::string> kThreeKeys = {"-k1", "-k3:n:d", "-k2", "data.csv"
 const std::string kThreeKeysBase = "A,b,9\nA,c,9\nA,a,5\nB,a,7\n";
 // In order by field 3 as a number descending; not as text, nor ascending.
 const std::string kTenNineTen = "x,x,10\nx,x,9\nx,x,10\n";
-// The README's example file.
+// The example file of docs/manual.md and the README.
 const std::string kAccounts =
     "AC1001,2023-07-14,1234.56,\"Hartley, Mona\"\n"
     "AC1001,2023-07-02,99.00,\"Hartley, Mona\"\n"
@@ -757,6 +757,14 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            kHundredFields + kHundredFields, 2, "",
            "quernlow-check: data.csv: the header has 100 fields or more: give keys by position\n"},
       refused("key_name_without_header", {"-kid"}, "the key 'id' names a field: that needs --header, or give its position"),
+      refused("key_name_without_header_quoted_as_given", {"-k", " Order Date :n"},
+              "the key ' Order Date ' names a field: that needs --header, or give its position"),
+      Case{"key_position_with_blanks_around_it", {"-k", " 2 :n", "data.csv"}, "b,10\na,9\n", 1,
+           "data.csv:2: out of order at key 1 (field 2, NUMERIC, ascending): 9 after 10\n", ""},
+      refused("key_of_blanks_alone", {"-k", "  :n"}, "invalid key '  :n': " + kPositionRange),
+      Case{"key_named_by_a_header_with_crlf_line_ends", {"--header", "-k", "price:n", "data.csv"},
+           "id,price\r\na,1\r\nb,2\r\n", 0, "", ""},
+      Case{"key_named_in_an_empty_file", {"--header", "-k", "price:n", "data.csv"}, "", 0, "", ""},
       // The keys as `sort` writes them, refused with ours
       refused("sort_key_1_1", {"-k1,1"}, "invalid key '1,1': write it -k1; a key is POS[:c|n][:a|d], one field each"),
       refused("sort_key_2n", {"-k2n"}, "invalid key '2n': write it -k2:n; a key is POS[:c|n][:a|d], one field each"),
@@ -789,11 +797,37 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
   };
 }
 
+// Empty keys placed as databases place nulls, and as the empty text or 0
+// without --nulls.
+[[gnu::noinline]] std::vector<Case> nulls() {
+  return {
+      Case{"nulls_first_stand_before_negative_numbers", {"--nulls=first", "-k2:n", "data.csv"}, "a,\nb,\nc,-5\nd,3\n",
+           0, "", ""},
+      Case{"nulls_first_stand_before_every_value_of_a_descending_key", {"--nulls=first", "-k2:d", "data.csv"},
+           "a,\nb,y\nc,x\nd,\n", 1,
+           "data.csv:4: out of order at key 1 (field 2, CHARACTER, descending): \"\" after x\n", ""},
+      Case{"nulls_last_stand_after_every_value_of_an_ascending_key", {"--nulls=last", "-k2:n", "data.csv"},
+           "a,-5\nb,3\nc,\nd,1\n", 1,
+           "data.csv:4: out of order at key 1 (field 2, NUMERIC, ascending): 1 after \"\"\n", ""},
+      Case{"nulls_equal_each_other_so_the_next_key_decides", {"--nulls=last", "-k2", "-k1", "data.csv"}, "b,\na,\n", 1,
+           "data.csv:2: out of order at key 2 (field 1, CHARACTER, ascending): a after b\n", ""},
+      Case{"nulls_of_blanks_and_quotes_are_empty", {"--nulls=first", "-k2:n", "data.csv"}, "a, \nb,\"\"\nc,-5\n", 0,
+           "", ""},
+      Case{"nulls_by_the_csv_rules_quoted_or_not", {"--csv", "--nulls=last", "-k2:n:d", "data.csv"},
+           "a,5\nb,\"\"\nc,\n", 0, "", ""},
+      Case{"an_empty_number_without_nulls_is_0", {"-k2:n", "data.csv"}, "a,\nb,-5\n", 1,
+           "data.csv:2: out of order at key 1 (field 2, NUMERIC, ascending): -5 after \"\"\n",
+           "quernlow-check: data.csv: warning: key 1 (field 2, NUMERIC) held no number in 1 record, which reads as 0; the "
+           "first is record 1\n"},
+      refused("nulls_of_another_word", {"--nulls=low"}, "invalid --nulls 'low': give first or last"),
+  };
+}
+
 // Every row, group by group.
 std::vector<Case> rows() {
   std::vector<Case> all;
   for (const auto group :
-       {answersandkeys, waysin, delimitersandheaders, texts, numbers, severalfiles, standardcsv, commandlines}) {
+       {answersandkeys, waysin, delimitersandheaders, texts, numbers, severalfiles, standardcsv, nulls, commandlines}) {
     const std::vector<Case> some = group();
     all.insert(all.end(), some.begin(), some.end());
   }

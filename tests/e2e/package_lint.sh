@@ -2,9 +2,9 @@
 # The installed desktop files pass the tools that desktops and distributions
 # check them with, without a single complaint.
 # Usage: package_lint.sh desktop|metainfo ROOT
-#        package_lint.sh manpage ROOT README
-#   ROOT the unpacked package (package_build.sh); README the project's
-#   README.md, whose table of messages the manual page must cover.
+#        package_lint.sh manpage ROOT MANUAL
+#   ROOT the unpacked package (package_build.sh); MANUAL the project's
+#   docs/manual.md, whose table of messages the manual page must cover.
 set -euo pipefail
 what=$1 root=$2
 id=io.github.quernlow
@@ -33,7 +33,7 @@ case "$what" in
     ! grep -qE '^[EWI]: ' <<<"$report" || exit 1
     ;;
   manpage)
-    readme=$3
+    manual=$3
     page=$root/usr/share/man/man1/quernlow.1.gz
     for each in "$page" "$root/usr/share/man/man1/quernlow-check.1.gz"; do
       lexgrog "$each"
@@ -44,11 +44,11 @@ case "$what" in
         [ -z "$warnings" ] || { echo "man warns on $each under LC_ALL=$locale:"; echo "$warnings"; exit 1; }
       done
     done
-    # Each message the README lists, and each command, is in the page.
+    # Each message the manual lists, and each command, is in the page.
     text=$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$page" 2>/dev/null | tr -s ' ')
     mapfile -t messages < <(awk -F'`' '/^\| Message \|/ {t = 1; next}
-                                       t && !/^\|/ {exit} t && NF > 2 {print $2}' "$readme")
-    [ ${#messages[@]} -gt 0 ] || { echo "no table of messages found in $readme"; exit 1; }
+                                       t && !/^\|/ {exit} t && NF > 2 {print $2}' "$manual")
+    [ ${#messages[@]} -gt 0 ] || { echo "no table of messages found in $manual"; exit 1; }
     missing=0
     for needed in "${messages[@]}" EXIT INPUT-FILE EXECUTE CONTINUE ENTER 'ADD Key' 'DEL Key'; do
       grep -qF -- "$needed" <<<"$text" || { echo "not in the manual page: $needed"; missing=1; }

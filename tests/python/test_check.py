@@ -62,6 +62,10 @@ CASES = [
      b'a,"x\ny"\nNew York,1\nNewYork,2\n' + b"k" * 150 + b"1,3\n" + b"k" * 150 + b"0,\"4\r\n\"\"5\"\"\"\n",
      ["--csv", "-u", "-k1", "-k2:n"], {"keys": ["1", "2:n"], "unique": True, "csv": True}),
     ("csv_open_quote_after_a_short_record", b'a,1\nb\n"c\n', ["--csv", "-k2:n"], {"keys": "2:n", "csv": True}),
+    ("nulls_first_whatever_the_order", b"a,\nb,-5\nb,\nc,\nc,3\n", ["--nulls=first", "-k1", "-k2:n:d"],
+     {"keys": ["1", "2:n:d"], "nulls": "first"}),
+    ("nulls_last_by_the_csv_rules", b'a,x\nb,""\nc,\nc,y\n', ["--csv", "--nulls=last", "-k2"],
+     {"keys": "2", "csv": True, "nulls": "last"}),
 ]
 
 
@@ -138,6 +142,7 @@ BAD = [
     ("a_quote_as_delimiter", {"delimiter": '"'}, ["-t", '"']),
     ("a_decimal_comma_between_commas", {"decimal_comma": True}, ["--decimal-comma"]),
     ("a_thousands_separator_of_a_digit", {"thousands": "5"}, ["--thousands=5"]),
+    ("a_name_without_a_header", {"keys": " Order Date :n"}, ["-k", " Order Date :n"]),
 ]
 
 

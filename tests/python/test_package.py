@@ -23,10 +23,12 @@ def test_the_package_holds_the_module_and_imports_from_where_it_installs(tmp_pat
     files = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
     assert "./usr/lib/python3/dist-packages/quernlow/_quernlow.cpython-" in files
     assert "./usr/share/doc/python3-quernlow/copyright" in files
+    assert "./usr/lib/python3/dist-packages/quernlow-1.0.dist-info/METADATA" in files
     assert "/usr/bin/" not in files  # the programs stay in their own package
     subprocess.run(["dpkg-deb", "-x", deb, str(tmp_path / "root")], check=True)
     env = dict(os.environ, PYTHONPATH=str(tmp_path / "root/usr/lib/python3/dist-packages"))
     out = subprocess.run([sys.executable, "-c", "import quernlow, quernlow.dask;"
+                          "import importlib.metadata as m; assert m.version('quernlow') == quernlow.__version__ == '1.0';"
                           "print(quernlow.__file__, quernlow.check(b'b\\na\\n').faults[0].record)"],
                          env=env, cwd=tmp_path, check=True, capture_output=True, text=True).stdout
     assert out.startswith(str(tmp_path / "root")) and out.endswith(" 2\n")

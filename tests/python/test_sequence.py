@@ -154,3 +154,14 @@ def _outcome(paths, client):
         return quernlow.dask.check_sequence(paths, client=client)
     except quernlow.ReadError as e:
         return e
+
+
+def test_a_memory_url_read_on_a_worker_process_says_why_it_is_not_there(client):
+    fsspec = pytest.importorskip("fsspec")
+    fsspec.filesystem("memory").pipe("/m0.csv", b"a\n")
+    assert quernlow.sequence(["memory://m0.csv"]).ok  # the process that made it reads it
+    with pytest.raises(quernlow.ReadError) as e:
+        quernlow.dask.check_sequence(["memory://m0.csv"], client=client)
+    assert (e.value.errno, e.value.filename) == (2, "memory://m0.csv")
+    assert "a Dask worker process does not share it" in e.value.strerror
+    assert isinstance(e.value.__cause__, FileNotFoundError)
