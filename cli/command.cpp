@@ -59,6 +59,8 @@ void usage(std::FILE* out) {
                "                             a line feed outside quotes, a quoted field may\n"
                "                             hold line feeds, SEP and \"\" for one quote,\n"
                "                             blanks are text, keys are compared whole\n"
+               "      --escape=C             with --csv, the byte C inside quotes makes the\n"
+               "                             next byte text: --escape='\\' reads \"a\\\"b\" as a\"b\n"
                "      --nulls=WHERE          an empty key (a null) stands first or last,\n"
                "                             before or after every other key whatever its\n"
                "                             order, as SQL's NULLS FIRST and NULLS LAST\n"

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <getopt.h>
+#include <optional>
 #include <utility>
 
 #include "seqcheck.h"
@@ -27,6 +28,7 @@ enum : int {
   OPT_PROGRESS,
   OPT_CSV,
   OPT_NULLS,
+  OPT_ESCAPE,
 };
 
 const option kLongOptions[] = {
@@ -45,6 +47,7 @@ const option kLongOptions[] = {
     {"progress", required_argument, nullptr, OPT_PROGRESS},
     {"csv", no_argument, nullptr, OPT_CSV},
     {"nulls", required_argument, nullptr, OPT_NULLS},
+    {"escape", required_argument, nullptr, OPT_ESCAPE},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
@@ -167,6 +170,21 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error) 
     return false;
   }
   delimiter = c;
+  return true;
+}
+
+bool parseescape(std::string_view text, engine::Rules rules, char delimiter, char& escape, std::string& error) {
+  const char c = text == "\\\\" ? '\\' : text.size() == 1 ? text[0] : '\0';
+  if (c == '\0') {
+    error = "invalid --escape " + quoted(text) + ": give one byte, as --escape='\\'";
+    return false;
+  }
+  if (const char* why = engine::whynotescape(c, rules, delimiter); why != nullptr) {
+    error = "invalid --escape " + quoted(shown(c)) + ": " + why;
+    if (rules != engine::Rules::Standard) error += ": add --csv";
+    return false;
+  }
+  escape = c;
   return true;
 }
 
@@ -301,6 +319,7 @@ Parsed parseargs(int argc, char* argv[]) {
   bool delimited = false;  // a -t was given
   bool decimalcomma = false, quotednumbers = false;
   std::string thousands;   // --thousands, or empty
+  std::optional<std::string> escape;  // --escape, read once the rules and the delimiter are known
   Key lastkey;             // the last -k, for what -n and -r would change of it
   std::vector<Key> keys;   // every -k, for their names once the rules are known
   for (;;) {
@@ -370,6 +389,7 @@ Parsed parseargs(int argc, char* argv[]) {
       case OPT_JSON: p.options.json = true; break;
       case OPT_HEADER: p.options.description.header = true; break;
       case OPT_CSV: p.options.description.rules = engine::Rules::Standard; break;
+      case OPT_ESCAPE: escape = optarg; break;
       case OPT_NULLS:
         if (std::string why; !parsenulls(optarg, p.options.description.nulls, why)) return refuse(why, true);
         break;
@@ -385,6 +405,7 @@ Parsed parseargs(int argc, char* argv[]) {
         if (optopt == OPT_THOUSANDS) return refuse("option --thousands needs the byte that groups the digits", true);
         if (optopt == OPT_PROGRESS) return refuse("option --progress needs never, auto or always", true);
         if (optopt == OPT_NULLS) return refuse("option --nulls needs first or last", true);
+        if (optopt == OPT_ESCAPE) return refuse("option --escape needs the escape byte", true);
         return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
       default:  // '?'
         if (optopt == 0)  // an unknown long option; getopt has stepped past it
@@ -407,6 +428,7 @@ Parsed parseargs(int argc, char* argv[]) {
     const engine::Description& d = p.options.description;
     if (!parsenumbers(decimalcomma, thousands, quotednumbers, d.delimiter, delimited, p.options.description.numbers, why))
       return refuse(why, true);
+    if (escape && !parseescape(*escape, d.rules, d.delimiter, p.options.description.escape, why)) return refuse(why, true);
   }
   if (p.options.description.nkeys == 0) {
     p.options.description.key(0);

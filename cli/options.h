@@ -121,6 +121,14 @@ bool parsedelimiter(std::string_view text, char& delimiter, std::string& error);
 bool parsenumbers(bool decimalcomma, std::string_view thousands, bool quotednumbers, char delimiter, bool delimited,
                   engine::NumberFormat& numbers, std::string& error);
 
+// Reads the argument of --escape for a check by `rules` with `delimiter`.
+// Outcomes:
+//   true   `escape` holds it: one byte (`\\` written twice is the backslash).
+//   false  `escape` is unchanged, `error` says what is wrong: no byte or
+//          more than one, or one that engine::whynotescape() refuses (any
+//          under the check's own rules).
+bool parseescape(std::string_view text, engine::Rules rules, char delimiter, char& escape, std::string& error);
+
 // Reads the argument of --nulls, where empty keys stand.  Outcomes:
 //   true   `nulls` holds it: `first` engine::Nulls::First, `last`
 //          engine::Nulls::Last.
@@ -138,7 +146,8 @@ bool parsenulls(std::string_view text, engine::Nulls& nulls, std::string& error)
 //            mark), in whichever order they come.  --csv reads by the
 //            standard CSV rules (engine::Rules::Standard), and the names of
 //            keys then keep their blanks, wherever --csv stands.
-//            --nulls=first|last places empty keys (parsenulls()).
+//            --nulls=first|last places empty keys (parsenulls()); --escape=C
+//            needs --csv (parseescape()).
 //   Help, Version
 //   Refused  an unknown option, a missing or unwanted option argument, a bad
 //            key or delimiter, a number format that parsenumbers() refuses,

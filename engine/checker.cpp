@@ -256,7 +256,8 @@ LoopStop Checker::State::fastpass(const Description& d, const KeyPlan& plan, boo
       standard = std::make_unique<StandardRecords>(*block, plan.delimiter);
       standard->restart(cmp.records() + 1);
     }
-    if (standard->delimiter() != plan.delimiter) standard->setdelimiter(plan.delimiter);
+    if (standard->delimiter() != plan.delimiter || standard->escape() != plan.escape)
+      standard->setreading(plan.delimiter, plan.escape);
   }
   block->keepcr(plan.rules == Rules::Standard);
   LoopStop got{SEQ_COMPLETED, 0};

@@ -25,6 +25,19 @@ constexpr const char* whynotdelimiter(char c) {
   }
 }
 constexpr bool usabledelimiter(char c) { return whynotdelimiter(c) == nullptr; }
+
+// Why `c` cannot be the escape byte of a check that reads by `rules` with
+// `delimiter`, or null when it can (0 is none, and always can): an escape
+// is read only by the standard rules, and never is a byte that already
+// ends a field, a record or the quotes.
+constexpr const char* whynotescape(char c, Rules rules, char delimiter) {
+  if (c == '\0') return nullptr;
+  if (rules != Rules::Standard) return "an escape byte is read only by the standard rules of CSV";
+  if (c == '"') return "a doubled quote is already one quote of text";
+  if (c == delimiter) return "it is the delimiter";
+  if (c == '\n' || c == '\r') return "it ends lines";
+  return nullptr;
+}
 static_assert(usabledelimiter(SEQ_DELIMITER) && usabledelimiter('\t') && usabledelimiter(';') && !usabledelimiter('"'));
 
 // How a key's texts compare: byte by byte, or as the decimal numbers they
@@ -68,6 +81,9 @@ struct Description {
   // Where empty keys stand.  A value that is none of the enumerators makes
   // a Description that the check refuses.
   Nulls nulls = Nulls::AsValues;
+  // By the standard rules, the byte that makes the next byte text inside
+  // quotes (StandardStepper), or 0 for none; whynotescape() takes it.
+  char escape = '\0';
 
   // Appends a key (nothing once there are SEQ_MAX_KEYS); returns *this.
   Description& key(int field, Attr attr = Attr::Character, Order order = Order::Ascending) {
@@ -81,7 +97,7 @@ struct Description {
     const int n = std::clamp(a.nkeys, 0, SEQ_MAX_KEYS);
     return a.nkeys == b.nkeys && std::equal(a.keys, a.keys + n, b.keys) && a.delimiter == b.delimiter &&
            a.header == b.header && a.unique == b.unique && a.numbers == b.numbers && a.rules == b.rules &&
-           a.nulls == b.nulls;
+           a.nulls == b.nulls && a.escape == b.escape;
   }
 };
 

@@ -17,7 +17,7 @@ void Part::run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel
   for (KeySet& keys : keysets) keys.clearstandard();  // the last check by the standard rules may have spilled
   if (bystandard) {
     if (!standard || &standard->reader() != block.get()) standard = std::make_unique<StandardRecords>(*block, plan.delimiter);
-    standard->setdelimiter(plan.delimiter);
+    standard->setreading(plan.delimiter, plan.escape);
     standard->restart(1);
   }
   block->keepcr(bystandard);
@@ -52,7 +52,9 @@ void Part::run(const FastPath& fast, const KeyPlan& plan, std::stop_token cancel
 // be had leaves the parts after it under way and the caller reading up to them.
 void Parts::split(const Description& keys, const KeyPlan& plan, const CheckInput& in, BlockReader& block) {
   assert(parts_.empty());
-  if (split_.part == 0 || !in.regular()) return;
+  // An escape byte hides quotes from the probes that find record starts:
+  // such a check is read on one core.
+  if (split_.part == 0 || !in.regular() || plan.escape != '\0') return;
   const unsigned long long size = in.size();
   const unsigned long long at = block.offset();
   if (size <= at || (size - at) / 2 < split_.part) return;

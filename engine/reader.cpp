@@ -239,7 +239,7 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
   // is read by its quote bits, a piece that is no whole line a quote at a
   // time.
   bool inside = step_.quoted();
-  if (endsline && (inside || step_.fieldstart()) && quotewalk(p, n, delimiter_, inside)) {
+  if (escape_ == '\0' && endsline && (inside || step_.fieldstart()) && quotewalk(p, n, delimiter_, inside)) {
     step_ = inside ? StandardStepper::inquotes(delimiter_) : StandardStepper(delimiter_);
   } else {
     step_.skip(p, n);
@@ -252,7 +252,7 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
     return Read::Part;
   }
   open_ = !endsline && step_.quoted();
-  step_ = StandardStepper(delimiter_);
+  step_ = StandardStepper(delimiter_, escape_);
   inrecord_ = false;
   return Read::Record;
 }

@@ -334,7 +334,7 @@ class StandardRecords {
   // From a line start of the block reader's input whose line is `line`,
   // outside quotes.
   void restart(long long line = 1) {
-    step_ = StandardStepper(delimiter_);
+    step_ = StandardStepper(delimiter_, escape_);
     inrecord_ = false;
     open_ = false;
     lines_ = line - 1;
@@ -363,7 +363,7 @@ class StandardRecords {
     from_ = from;
     inrecord_ = true;
     blank_ = kNotBlank;
-    step_ = StandardStepper::inquotes(delimiter_);
+    step_ = StandardStepper::inquotes(delimiter_, escape_);
   }
   long long line() const { return line_; }
   bool openquote() const { return open_; }
@@ -387,17 +387,21 @@ class StandardRecords {
     lines_ += more;
     line_ += more;
   }
-  // Reads by `delimiter` from now on, between records.
-  void setdelimiter(char delimiter) {
+  // Reads by `delimiter` and the escape byte `escape` (0: none) from now
+  // on, between records.
+  void setreading(char delimiter, char escape) {
     delimiter_ = delimiter;
-    step_ = StandardStepper(delimiter);
+    escape_ = escape;
+    step_ = StandardStepper(delimiter, escape);
   }
   char delimiter() const { return delimiter_; }
+  char escape() const { return escape_; }
 
  private:
   BlockReader& block_;
   StandardStepper step_;  // where the record under way stands after the bytes handed out
   char delimiter_;
+  char escape_ = '\0';
   bool inrecord_ = false;  // a record has gone out in Parts so far
   // What the record under way has held so far: nothing, one carriage
   // return, or more (the line feed that ends it aside).

@@ -16,13 +16,15 @@ bool makeplan(const Description& d, KeyPlan& plan) {
   const int nkeys = d.nkeys;
   if (nkeys < 0 || nkeys > SEQ_MAX_KEYS || !usabledelimiter(d.delimiter) || whynotnumberformat(d.numbers) != nullptr ||
       (d.rules != Rules::Own && d.rules != Rules::Standard) ||
-      (d.nulls != Nulls::AsValues && d.nulls != Nulls::First && d.nulls != Nulls::Last))
+      (d.nulls != Nulls::AsValues && d.nulls != Nulls::First && d.nulls != Nulls::Last) ||
+      whynotescape(d.escape, d.rules, d.delimiter) != nullptr)
     return false;
   plan.delimiter = d.delimiter;
   plan.rules = d.rules;
   plan.numbers = d.numbers;
   plan.unshaped = d.numbers.decimal == '.' ? 0 : 0x100;
   plan.unique = d.unique;
+  plan.escape = d.escape;
   plan.nulls = d.nulls == Nulls::First ? -1 : d.nulls == Nulls::Last ? 1 : 0;
   plan.nkeys = nkeys;
   plan.need = nkeys;

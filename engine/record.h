@@ -96,6 +96,7 @@ struct KeyPlan {
   // Nulls as the place of an empty key: 0 among the values, -1 before
   // every key that holds text, 1 after it.
   int nulls = 0;
+  char escape = '\0';  // by the standard rules, the escape byte inside quotes; 0 for none
   Rules rules = Rules::Own;        // the reading rules
   NumberFormat numbers;            // how NUMERIC keys write their numbers
   // Or'ed into the length that keyshape() is given: 0 when the decimal mark

@@ -9,7 +9,7 @@
 namespace engine {
 
 StandardCutter::StandardCutter(const KeyPlan& plan, KeySet& out, FieldSet* fields)
-    : plan_(plan), out_(&out), fields_(fields), step_(plan.delimiter), key_(plan.want[0]) {
+    : plan_(plan), out_(&out), fields_(fields), step_(plan.delimiter, plan.escape), key_(plan.want[0]) {
   out.flags = 0;
   if (allcut(plan, 0)) {  // no key: nothing to cut, nothing a record must have
     done_ = true;
@@ -18,7 +18,7 @@ StandardCutter::StandardCutter(const KeyPlan& plan, KeySet& out, FieldSet* field
 }
 
 StandardCutter::StandardCutter(const KeyPlan& plan, FieldSet& fields)
-    : plan_(plan), out_(nullptr), fields_(&fields), step_(plan.delimiter), key_(-1) {
+    : plan_(plan), out_(nullptr), fields_(&fields), step_(plan.delimiter, plan.escape), key_(-1) {
   if (allcut(plan, 0)) {
     done_ = true;
     n_ = 1;
@@ -72,18 +72,21 @@ void StandardCutter::endfield() {
 
 void StandardCutter::feed(const char* p, std::size_t len) {
   const Bytes16 delimiter = broadcast16(plan_.delimiter);
+  const Bytes16 escape = broadcast16(plan_.escape);
+  const unsigned escapes = plan_.escape != '\0' ? 0xFFFF : 0;  // no escape byte: none looked for
   for (const char* const end = p + len; p < end && !done_; ++p) {
     // A run of text that leaves the reading as it is, sixteen bytes at a
-    // time: in quotes up to a quote, in a field without them up to a
-    // delimiter, line feed or carriage return.
-    if (!held_ && (step_.quoted() || step_.unquoted())) {
+    // time: in quotes up to a quote or an escape, in a field without them
+    // up to a delimiter, line feed or carriage return.
+    if (!held_ && ((step_.quoted() && !step_.escaped()) || step_.unquoted())) {
       const bool quoted = step_.quoted();
       std::size_t run = 0;
       for (;;) {
         const std::size_t avail = static_cast<std::size_t>(end - p) - run;
         if (avail == 0) break;
         const Bytes16 v = load16(p + run);  // past the end of the piece too: masked below
-        unsigned stop = quoted ? eqmask(v, '"') : eqmask16(v, delimiter) | eqmask(v, '\n') | eqmask(v, '\r');
+        unsigned stop = quoted ? eqmask(v, '"') | (eqmask16(v, escape) & escapes)
+                               : eqmask16(v, delimiter) | eqmask(v, '\n') | eqmask(v, '\r');
         if (avail < 16) stop |= 1u << avail;
         if (stop != 0) {
           run += static_cast<std::size_t>(std::countr_zero(stop));
@@ -233,6 +236,13 @@ bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop) 
     if (records.blank()) continue;  // no record: neither counted nor compared
     return countrecord(loop, records, stop) && takerecord(loop, cut.finish(), rec, len, whole, stop);
   }
+}
+
+LoopStop steppedrecords(RecordLoop& loop, StandardRecords& records) {
+  LoopStop stop{SEQ_COMPLETED, 0};
+  while (!loop.cancel.stop_requested())
+    if (!standardrecord(loop, records, stop)) return stop;
+  return {kLoopPaused, 0};
 }
 
 bool standardrest(RecordLoop& loop, StandardRecords& records, int n, LoopStop& stop) {

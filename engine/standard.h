@@ -78,6 +78,11 @@ bool standardrecord(RecordLoop& loop, StandardRecords& records, LoopStop& stop);
 // `records` has taken over (StandardRecords::goeson()): reads the rest of
 // it, then counts and compares it.
 bool standardrest(RecordLoop& loop, StandardRecords& records, int n, LoopStop& stop);
+// The record loop by the standard rules a record at a time, each read by
+// standardrecord(), with no line read by its quote bits: the loop of a
+// check with an escape byte (KeyPlan::escape), which those bits do not
+// see.  Answers as FastPath::check's contract (fastpath.h) says.
+LoopStop steppedrecords(RecordLoop& loop, StandardRecords& records);
 
 // What the record loop's cutter of one whole line by the standard rules
 // answers, besides the record's count of fields: the line is no whole

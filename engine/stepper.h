@@ -84,18 +84,22 @@ class Stepper {
 //     the record ends right after it (its line feed, or the end of the
 //     input) and takes it as text otherwise;
 //   - nothing is cut, dropped or ends a record's text early: zero bytes
-//     and blanks are text, and a field keeps all of its text.
+//     and blanks are text, and a field keeps all of its text;
+//   - with an escape byte (not 0), that byte inside quotes is dropped and
+//     makes the next byte text, a quote or itself too: `"say \"hi\""` with
+//     the backslash is `say "hi"`.  Outside quotes it is text.
 // End here is the line feed that ends the record.  A record whose input
 // ends while quoted() is true was never closed.
 class StandardStepper {
  public:
   using Byte = Stepper::Byte;
 
-  constexpr explicit StandardStepper(char delimiter) : delimiter_(delimiter) {}
+  // `escape`: the escape byte inside quotes, or 0 for none.
+  constexpr explicit StandardStepper(char delimiter, char escape = '\0') : delimiter_(delimiter), escape_(escape) {}
   // A stepper that starts inside a quoted field, as one does after a line
   // feed inside quotes.
-  static constexpr StandardStepper inquotes(char delimiter) {
-    StandardStepper s(delimiter);
+  static constexpr StandardStepper inquotes(char delimiter, char escape = '\0') {
+    StandardStepper s(delimiter, escape);
     s.state_ = State::Quoted;
     return s;
   }
@@ -107,6 +111,13 @@ class StandardStepper {
           state_ = State::QuoteSeen;
           return Byte::Dropped;
         }
+        if (b == escape_ && b != '\0') {
+          state_ = State::Escaped;
+          return Byte::Dropped;
+        }
+        return Byte::Text;
+      case State::Escaped:  // the byte after an escape: text, inside the quotes still
+        state_ = State::Quoted;
         return Byte::Text;
       case State::QuoteSeen:  // a doubled quote is one of text, inside the quotes still
         if (b == '"') {
@@ -135,7 +146,9 @@ class StandardStepper {
     return b == '\r' ? Byte::Held : Byte::Text;
   }
   // True while a quoted field is open: a line feed now is text.
-  constexpr bool quoted() const { return state_ == State::Quoted; }
+  constexpr bool quoted() const { return state_ == State::Quoted || state_ == State::Escaped; }
+  // True right after an escape inside quotes: the next byte is text.
+  constexpr bool escaped() const { return state_ == State::Escaped; }
   // True at a field's first byte, outside quotes.
   constexpr bool fieldstart() const { return state_ == State::FieldStart; }
   // True inside a field that did not open quotes: every byte but the
@@ -146,6 +159,10 @@ class StandardStepper {
   // changes whether the reading stands inside quotes, and whether one
   // outside them opens a field's quotes is told by the byte before it.
   void skip(const char* p, std::size_t n) {
+    if (escape_ != '\0') {  // escapes are rare: a step per byte
+      for (std::size_t i = 0; i < n; ++i) (*this)(p[i]);
+      return;
+    }
     std::size_t i = 0;
     while (i < n) {
       if (state_ == State::Quoted) {
@@ -179,8 +196,9 @@ class StandardStepper {
   friend constexpr bool operator==(const StandardStepper&, const StandardStepper&) = default;
 
  private:
-  enum class State : unsigned char { FieldStart, Unquoted, Quoted, QuoteSeen };
+  enum class State : unsigned char { FieldStart, Unquoted, Quoted, QuoteSeen, Escaped };
   char delimiter_;
+  char escape_;
   State state_ = State::FieldStart;
 };
 

@@ -70,12 +70,13 @@ struct Numbers {
 
 engine::Description describe(const std::vector<std::string>& keys, const std::string& delimiter, bool header,
                              bool unique, const Numbers& numbers, bool csv, const std::string& nulls,
-                             std::vector<std::string>& names) {
+                             const std::string& escape, std::vector<std::string>& names) {
   engine::Description d;
   if (csv) d.rules = engine::Rules::Standard;
   std::string why;
   if (!nulls.empty() && !cli::parsenulls(nulls, d.nulls, why)) throw py::value_error(why);
   if (!cli::parsedelimiter(delimiter, d.delimiter, why)) throw py::value_error(why);
+  if (!escape.empty() && !cli::parseescape(escape, d.rules, d.delimiter, d.escape, why)) throw py::value_error(why);
   if (!cli::parsenumbers(numbers.decimalcomma, numbers.thousands, numbers.quoted, d.delimiter,
                          d.delimiter != SEQ_DELIMITER, d.numbers, why))
     throw py::value_error(why);
@@ -134,7 +135,7 @@ class Check {
   // header, its line is read here (readheader).
   Check(const std::string& kind, const py::object& value, const std::vector<std::string>& keys,
         const std::string& delimiter, bool header, bool unique, bool decimalcomma, const std::string& thousands,
-        bool quotednumbers, bool csv, const std::string& nulls) {
+        bool quotednumbers, bool csv, const std::string& nulls, const std::string& escape) {
     if (kind == "path") {
       const std::string path = systempath(value);
       int fd;
@@ -176,7 +177,7 @@ class Check {
     }
     std::vector<std::string> names;
     try {
-      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, nulls, names);
+      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, nulls, escape, names);
     } catch (...) {
       close();
       throw;
@@ -435,10 +436,12 @@ PYBIND11_MODULE(_quernlow, m) {
   m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
   py::class_<Check>(m, "Check")
       .def(py::init<const std::string&, const py::object&, const std::vector<std::string>&, const std::string&, bool,
-                    bool, bool, const std::string&, bool, bool, const std::string&>(),
+                    bool, bool, const std::string&, bool, bool, const std::string&,
+                    const std::string&>(),
            py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),
            py::arg("unique"), py::arg("decimal_comma") = false, py::arg("thousands") = "",
-           py::arg("quoted_numbers") = false, py::arg("csv") = false, py::arg("nulls") = "")
+           py::arg("quoted_numbers") = false, py::arg("csv") = false, py::arg("nulls") = "",
+           py::arg("escape") = "")
       .def("take", &Check::take, py::arg("most"))
       .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"), py::arg("line") = 0)
       .def("close", &Check::close)

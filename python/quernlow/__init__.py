@@ -175,12 +175,14 @@ def _most(all: Any, max_faults: Any) -> int:
 # How the text is read, as _quernlow.Check takes it after the keys: the
 # delimiter, header, unique, then how NUMERIC keys write their numbers
 # (decimal_comma, thousands, "" for none, and quoted_numbers), by which
-# rules (csv), and where empty keys stand (nulls, "" for among the values).
+# rules (csv), where empty keys stand (nulls, "" for among the values), and
+# the escape byte inside quotes (escape, "" for none).
 def _reading(delimiter: Any, header: Any, unique: Any, decimal_comma: Any, thousands: Any, quoted_numbers: Any,
-             csv: Any, nulls: Any = None) -> tuple:
+             csv: Any, nulls: Any = None, escape: Any = None) -> tuple:
     return (_byte("delimiter", delimiter, False), _flag("header", header), _flag("unique", unique),
             _flag("decimal_comma", decimal_comma), _byte("thousands", thousands, True),
-            _flag("quoted_numbers", quoted_numbers), _flag("csv", csv), _nulls(nulls))
+            _flag("quoted_numbers", quoted_numbers), _flag("csv", csv), _nulls(nulls),
+            _byte("escape", escape, True))
 
 
 def _nulls(value: Any) -> str:
@@ -229,7 +231,8 @@ def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
 def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
           header: bool = False, unique: bool = False, all: bool = False,
           max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-          quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None) -> Result:
+          quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None,
+          escape: Optional[str] = None) -> Result:
     """Checks that the records (lines) of `source` stand in order by `keys`.
 
     `source` is a path (str, bytes or os.PathLike, as open() takes it),
@@ -261,6 +264,9 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     key stands before or after every key that holds text, whatever the
     key's order, as SQL's NULLS FIRST and NULLS LAST place nulls; None (the
     default) compares it as the empty text, or as 0 when NUMERIC.
+    `escape`: with `csv`, as the command's --escape, a byte that makes the
+    next byte text inside quotes (``escape="\\\\"`` reads ``"say \\"hi\\""``
+    as ``say "hi"``, as Spark writes quotes); None (the default) for none.
 
     Stops at the first fault, unless `all` (every fault to the end of the
     input) or `max_faults` (at most that many, then stop).
@@ -274,7 +280,7 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     """
     most = _most(all, max_faults)
     c, name = _open(source, _keytexts(keys),
-                    _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls))
+                    _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape))
     try:
         found = [_fault(name, f) for f in c.take(most)]
         if c.ended and c.code == _quernlow.READ_ERROR:
@@ -288,7 +294,7 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
 def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
            header: bool = False, unique: bool = False, decimal_comma: bool = False,
            thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False,
-           nulls: Optional[str] = None) -> Iterator[Fault]:
+           nulls: Optional[str] = None, escape: Optional[str] = None) -> Iterator[Fault]:
     """Yields the faults of `source` one at a time, reading only as far as
     the caller takes them: each next() goes on from the last fault to the
     next one.  Arguments as check(); the source is opened and the keys read
@@ -296,7 +302,7 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimite
     ReadError where the faults end; closing the iterator ends the check.
     """
     c, name = _open(source, _keytexts(keys),
-                    _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls))
+                    _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape))
 
     def run(source=source) -> Iterator[Fault]:  # holds the file object, and so its descriptor, open
         try:
@@ -532,7 +538,8 @@ def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathL
              keys: Union[Key, Iterable[Key]] = ("1",), *,
              delimiter: str = ",", header: bool = False, unique: bool = False, all: bool = False,
              max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-             quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None) -> Result:
+             quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None,
+          escape: Optional[str] = None) -> Result:
     """Checks the part files `paths`, in the order given, as one sequence.
 
     `paths` is a list (or any iterable) of paths, or one path, which may be
@@ -561,6 +568,6 @@ def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathL
     ``line`` of the result is None.
     """
     names = _partnames(paths)
-    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls)
+    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape)
     texts, most = _options(keys, all, max_faults, reading)
     return _merge(names, (_checkpart(name, texts, most, reading) for name in names), most, reading)

@@ -43,7 +43,7 @@ def check_sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os
                    keys: Union[Key, Iterable[Key]] = ("1",), *, client: Optional[Any] = None, delimiter: str = ",", header: bool = False, unique: bool = False,
                    all: bool = False, max_faults: Optional[int] = None, decimal_comma: bool = False,
                    thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False,
-                   nulls: Optional[str] = None) -> Result:
+                   nulls: Optional[str] = None, escape: Optional[str] = None) -> Result:
     """Checks the part files `paths` as quernlow.sequence() does, each part
     on a worker of `client` (a distributed.Client; the default client when
     None).  The paths are read by the workers: paths on a file system that
@@ -61,7 +61,7 @@ def check_sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os
     from distributed import default_client
 
     names = _partnames(paths)
-    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls)
+    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape)
     texts, most = _options(keys, all, max_faults, reading)
     client = client if client is not None else default_client()
     futures = client.map(_onworker, names, caller=(socket.gethostname(), os.getpid()), keys=texts, most=most,

@@ -868,6 +868,19 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "quernlow-check: data.csv: warning: key 1 (field 2, NUMERIC) held no number in 1 record, which reads as 0; the "
            "first is record 1\n"},
       refused("nulls_of_another_word", {"--nulls=low"}, "invalid --nulls 'low': give first or last"),
+      // Quotes escaped by a backslash inside quotes, as Spark writes them
+      Case{"escaped_quotes_as_spark_writes_them", {"--csv", "--escape=\\", "--all", "-k2", "data.csv"},
+           "1,\"say \\\"hi\\\"\"\n2,\"say \\\"ho\\\", then go\"\n3,say\n", 1,
+           "data.csv:3 (line 3): out of order at key 1 (field 2, CHARACTER, ascending): say after say \\x22ho\\x22, then "
+           "go\ndata.csv: 3 records, 1 fault\n",
+           ""},
+      Case{"escape_written_twice_is_the_backslash", {"--csv", "--escape=\\\\", "-k1", "data.csv"}, "\"a\\\"\"\n\"a\\\\\"\n",
+           0, "", ""},
+      refused("escape_without_csv", {"--escape=\\"},
+              "invalid --escape '\\': an escape byte is read only by the standard rules of CSV: add --csv"),
+      refused("escape_that_is_the_quote", {"--csv", "--escape=\""},
+              "invalid --escape '\"': a doubled quote is already one quote of text"),
+      refused("escape_of_two_bytes", {"--csv", "--escape=ab"}, "invalid --escape 'ab': give one byte, as --escape='\\'"),
   };
 }
 

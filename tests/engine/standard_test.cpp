@@ -260,6 +260,12 @@ engine::Description standard(std::initializer_list<int> fields, bool unique = fa
   return d;
 }
 
+// `d` with the backslash as its escape byte inside quotes.
+engine::Description backslashed(engine::Description d) {
+  d.escape = '\\';
+  return d;
+}
+
 // What one call answers: its result, and the line its record starts on.
 struct Answer {
   SeqResult result;
@@ -350,6 +356,16 @@ const CheckCase kChecks[] = {
      "a\nk1," + std::string(122, 'x') + ",\"\ntail\"\nk0\n", standard({0}), {{{SEQ_ORDER, 3, 1}, 4}, {{SEQ_COMPLETED, 3, 0}, 4}}},
     {"a quote that opens in the last of 200 bytes of a line goes on into the next line",
      "a\nk1," + std::string(194, 'x') + ",\"\ntail\"\nk0\n", standard({0}), {{{SEQ_ORDER, 3, 1}, 4}, {{SEQ_COMPLETED, 3, 0}, 4}}},
+    {"an escaped quote is a quote of the key and leaves the quotes open", "\"a\\\"b\"\n\"a\\\"c\",x\na\n",
+     backslashed(standard({0})), {{{SEQ_ORDER, 3, 1}, 3}, {{SEQ_COMPLETED, 3, 0}, 3}}},
+    {"an escaped escape is one, and an escaped line feed is text", "\"b\\\\\"\n\"b\\\"\\\n\"\n",
+     backslashed(standard({0})), {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"an escape outside quotes is text", "a\\\"b\na\\\"a\n", backslashed(standard({0})),
+     {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
+    {"an escaped quote at the end of the input leaves it inside quotes", "a\n\"b\\\"", backslashed(standard({0})),
+     {{{SEQ_OPEN_QUOTE, 2, 0}, 2}, {{SEQ_OPEN_ERROR, 0, 0}, 0}}},
+    {"an escaped quote in a key over 99 bytes", "\"" + kLongB + "\\\"\"\n\"" + kLongA + "\\\"\"\n",
+     backslashed(standard({0})), {{{SEQ_ORDER, 2, 1}, 2}, {{SEQ_COMPLETED, 2, 0}, 2}}},
 };
 
 engine::Description numeric(engine::Description d) {

@@ -48,6 +48,9 @@ BAD = [
      "the key 'price' names a field: that needs --header, or give its position"),
     ("nulls_as_a_word_it_does_not_know", {"nulls": "low"}, ValueError, "nulls must be 'first', 'last' or None, not 'low'"),
     ("nulls_as_true", {"nulls": True}, TypeError, "nulls must be 'first', 'last' or None, not bool"),
+    ("an_escape_without_csv", {"escape": "\\"}, ValueError,
+     "invalid --escape '\\': an escape byte is read only by the standard rules of CSV"),
+    ("an_escape_as_a_number", {"csv": True, "escape": 5}, TypeError, "escape must be a str of one byte, or None, not int"),
 ]
 
 

@@ -66,6 +66,8 @@ CASES = [
      {"keys": ["1", "2:n:d"], "nulls": "first"}),
     ("nulls_last_by_the_csv_rules", b'a,x\nb,""\nc,\nc,y\n', ["--csv", "--nulls=last", "-k2"],
      {"keys": "2", "csv": True, "nulls": "last"}),
+    ("escaped_quotes", b'"a\\"b",1\n"a\\"c\n",2\n"a\\\\",3\na\n', ["--csv", "--escape=\\", "-k1"],
+     {"keys": "1", "csv": True, "escape": "\\"}),
 ]
 
 

@@ -62,11 +62,11 @@ engine::Read ByteReader::next(std::string& line) {
   return line.empty() ? engine::Read::End : engine::Read::Record;
 }
 
-engine::Read ByteReader::nextstandard(std::string& line, char delimiter) {
+engine::Read ByteReader::nextstandard(std::string& line, char delimiter, char escape) {
   line.clear();
   line_ = lines_ + 1;
   open_ = false;
-  engine::StandardStepper step(delimiter);
+  engine::StandardStepper step(delimiter, escape);
   for (;;) {
     const int c = textbyte();
     if (c == -2) return engine::Read::Error;
@@ -81,9 +81,9 @@ engine::Read ByteReader::nextstandard(std::string& line, char delimiter) {
   return line.empty() ? engine::Read::End : engine::Read::Record;
 }
 
-int splitstandard(std::string_view record, char delimiter, std::vector<std::string>& fields, int maxfields) {
+int splitstandard(std::string_view record, char delimiter, std::vector<std::string>& fields, int maxfields, char escape) {
   fields.assign(1, std::string());
-  engine::StandardStepper step(delimiter);
+  engine::StandardStepper step(delimiter, escape);
   bool held = false;  // a carriage return that may end the record
   for (const char b : record) {
     const engine::Stepper::Byte what = step(b);
@@ -204,7 +204,7 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
   engine::LoopStop got{SEQ_COMPLETED, 0};
   const bool standard = plan.rules == engine::Rules::Standard;
   for (;;) {
-    const engine::Read r = standard ? bytes_.nextstandard(line_, plan.delimiter) : bytes_.next(line_);
+    const engine::Read r = standard ? bytes_.nextstandard(line_, plan.delimiter, plan.escape) : bytes_.next(line_);
     if (r != engine::Read::Record) {
       got = {r == engine::Read::End ? SEQ_COMPLETED : SEQ_READ_ERROR, 0};
       break;
@@ -233,7 +233,7 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
     // which may write over the line.
     const bool odd = !standard && std::count(line_.begin(), line_.end(), '"') % 2 == 1;
     if (standard) {
-      n = splitstandard(line_, plan.delimiter, whole_);
+      n = splitstandard(line_, plan.delimiter, whole_, SEQ_MAX_FIELDS, plan.escape);
       cutkeyswhole(whole_, n, plan, cmp.cur());
       // A short record's fields, each kept to 99 bytes, zero bytes and all.
       for (int i = 0; i < n && n < plan.need; ++i) {

@@ -34,13 +34,13 @@ class ByteReader {
   // line.c_str() the record zero-terminated.  Record, End or Error, never Part.
   engine::Read next(std::string& line);
   // The same by the standard rules (engine::StandardStepper) with
-  // `delimiter`: a record ends at a line feed outside quotes, and every
+  // `delimiter` and `escape` (0: none): a record ends at a line feed outside quotes, and every
   // byte of it is kept, carriage returns too (splitstandard() drops the one
   // before its end).  line() is then the line on which the record starts,
   // and openquote() tells that the input ended inside its quotes.  A blank
   // line comes as a record of its own ("\n", "\r\n", or "\r" at the end),
   // which the plain pass passes over.
-  engine::Read nextstandard(std::string& line, char delimiter);
+  engine::Read nextstandard(std::string& line, char delimiter, char escape = '\0');
   long long line() const { return line_; }
   bool openquote() const { return open_; }
   // Counts lines from the first again, for a new check.
@@ -75,11 +75,12 @@ class ByteReader {
 };
 
 // The fields of `record` (as nextstandard() gives it) by the standard rules
-// with `delimiter`, each whole, into `fields`: at most `maxfields`, the rest
-// of the record ignored.  A carriage return outside quotes right before the
-// record's line feed or its end is dropped.  Returns the number of fields.
+// with `delimiter` and `escape` (0: none), each whole, into `fields`: at
+// most `maxfields`, the rest of the record ignored.  A carriage return
+// outside quotes right before the record's line feed or its end is dropped.
+// Returns the number of fields.
 int splitstandard(std::string_view record, char delimiter, std::vector<std::string>& fields,
-                  int maxfields = SEQ_MAX_FIELDS);
+                  int maxfields = SEQ_MAX_FIELDS, char escape = '\0');
 
 // `line` (a whole record with no carriage return, zero-terminated, changed
 // in place) through delspace and splitfields into `fields`, then the key
