@@ -177,6 +177,9 @@ SeqResult Checker::State::check(CheckInput::Where in, int mode, const Descriptio
   }
   // Lines that end in a carriage return alone end records by the standard
   // rules, and are told of by the own rules, which read them as no line ends.
+  // The parts under way read the text as it was read: they go first when
+  // that changes.
+  if (input.readschanges(plan.rules == Rules::Standard)) dropparts();
   input.readcrlines(plan.rules == Rules::Standard);
   if (plan.rules == Rules::Own && input.crlines()) cmp.crlines();
   cmp.newbase();  // every call takes a new base

@@ -81,8 +81,14 @@ class CheckInput {
   bool crlines() const { return crlines_; }
   // From now on, for a text with crlines(), reads every carriage return as
   // a line feed (`on`), or reads the bytes as they are.  The readers
-  // attached through attach() and rawread() read so.
-  void readcrlines(bool on) { crtolf_ = on && crlines_; }
+  // attached through attach() and rawread() read so, the threads of parts
+  // under way too: the caller stops them first when readschanges(on).
+  // Nothing is written when the reading stays as it is.
+  void readcrlines(bool on) {
+    if (readschanges(on)) crtolf_ = !crtolf_;
+  }
+  // True when readcrlines(on) would change how the text is read.
+  bool readschanges(bool on) const { return crtolf_ != (on && crlines_); }
 
   // How a continue finds a plain regular file that reported a size at the
   // start, against the last call: the same; changed (grown, or written),
