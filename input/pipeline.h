@@ -166,6 +166,10 @@ constexpr std::size_t kUnitMax = 32u << 20;
 //   zstd: its frames, found by walking the frames' and blocks' headers.
 std::unique_ptr<Planner> zstdframes(const RawRead& read, int fd, unsigned long long size);
 
+//   bzip2: its blocks, a region of `region` raw bytes to each job.
+std::unique_ptr<Planner> bzip2blocks(const RawRead& read, int fd, unsigned long long size,
+                                     std::size_t region = 1u << 20);
+
 // How many threads decode a regular file in parallel: `asked` when > 0,
 // else the processors this process may run on (its affinity).
 int decodingthreads(int asked);

@@ -361,6 +361,7 @@ Pipeline::Alone alonedecoder(Kind kind) {
 std::unique_ptr<Planner> planner(Kind kind, const RawRead& read, int fd, unsigned long long size) {
   switch (kind) {
     case Kind::Zstd: return zstdframes(read, fd, size);
+    case Kind::Bzip2: return bzip2blocks(read, fd, size);
     default: return nullptr;
   }
 }

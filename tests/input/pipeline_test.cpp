@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -150,5 +151,123 @@ TEST(Pipeline, DroppedHalfWayStopsItsWorkers) {
   EXPECT_GT(p.decode(buf, sizeof buf), 0);
   ::close(fd);
 }
+
+// Bytes made by a shell command from the text written to the file `in`.
+std::string made(const std::string& text, const std::string& command) {
+  const std::string in = writefile("text.csv", text), out = tempdir() + "/made";
+  if (std::system(("cd '" + tempdir() + "' && " + command + " > '" + out + "'").c_str()) != 0) std::abort();
+  std::FILE* f = std::fopen(out.c_str(), "rb");
+  std::string bytes;
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+std::string lines(int n, unsigned seed) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += "K" + std::to_string(1000000 + i) + "," + std::to_string(seed % 100000) + "," +
+            std::to_string(seed >> 9) + (seed % 7 == 0 ? std::string(seed % 300, 'z') : "") + "\n";
+  }
+  return text;
+}
+
+// What a decoder gave: its text and how it ended.
+struct Decoded {
+  std::string text;
+  long end;
+  std::string reason;
+  bool operator==(const Decoded&) const = default;
+};
+
+Decoded drain(input::Decoder& d) {
+  Decoded got{{}, 0, {}};
+  std::vector<char> buf(6151);
+  long n;
+  while ((n = d.decode(buf.data(), buf.size())) > 0) got.text.append(buf.data(), static_cast<std::size_t>(n));
+  got.end = n;
+  if (n < 0) got.reason = d.reason();
+  return got;
+}
+
+// A file written by the format's tools, and the damage done to it.
+struct FileCase {
+  const char* name;
+  input::Kind kind;
+  std::string (*bytes)();
+  bool parallel;  // whole and sound: decoded by the workers to its end
+};
+
+std::string cut(std::string s) { return s.substr(0, s.size() * 2 / 3); }
+std::string flip(std::string s) {
+  s[s.size() * 3 / 5] = static_cast<char>(s[s.size() * 3 / 5] ^ 0x21);
+  return s;
+}
+const std::string& text() {
+  static const std::string t = lines(60000, 5);
+  return t;
+}
+std::string pzstd() { return made(text(), "pzstd -q -p 2 -1 -c text.csv"); }
+std::string zstdframes() {
+  return made(text().substr(0, 700000), "zstd -q -c text.csv") + made("", "zstd -q -c text.csv") +
+         made(text().substr(700000), "zstd -q -c -19 text.csv");
+}
+std::string bzip2() { return made(text(), "bzip2 -1 -c text.csv"); }
+std::string bzip2streams() {
+  return made(text().substr(0, 500000), "bzip2 -1 -c text.csv") + made("", "bzip2 -1 -c text.csv") +
+         made(text().substr(500000), "bzip2 -1 -c text.csv");
+}
+
+const FileCase kFileCases[] = {
+    {"PzstdFrames", input::Kind::Zstd, pzstd, true},
+    {"ZstdFramesOneAfterAnotherWithAnEmptyOne", input::Kind::Zstd, zstdframes, true},
+    {"ZstdCut", input::Kind::Zstd, [] { return cut(zstdframes()); }, false},
+    {"ZstdFlipped", input::Kind::Zstd, [] { return flip(pzstd()); }, false},
+    {"ZstdWithTextAfter", input::Kind::Zstd, [] { return pzstd() + "a,b\n"; }, false},
+    {"ZstdWithAFrameCutBeforeTheLast", input::Kind::Zstd, [] { return cut(zstdframes()) + made("x\n", "zstd -q -c text.csv"); }, false},
+    {"Bzip2Blocks", input::Kind::Bzip2, bzip2, true},
+    {"Bzip2StreamsWithAnEmptyOne", input::Kind::Bzip2, bzip2streams, true},
+    {"Bzip2Cut", input::Kind::Bzip2, [] { return cut(bzip2()); }, false},
+    {"Bzip2Flipped", input::Kind::Bzip2, [] { return flip(bzip2()); }, false},
+    {"Bzip2WithTextAfter", input::Kind::Bzip2, [] { return bzip2() + "a,b\n"; }, false},
+    {"Bzip2WithZerosAfter", input::Kind::Bzip2, [] { return bzip2() + std::string(100, '\0'); }, false},
+    {"Bzip2CutByOneByte", input::Kind::Bzip2, [] { const std::string b = bzip2(); return b.substr(0, b.size() - 1); }, false},
+};
+
+class FileTest : public testing::TestWithParam<FileCase> {};
+
+// On several threads with small units, byte for byte the one-thread answer.
+TEST_P(FileTest, DecodesAsOnOneThread) {
+  const FileCase& c = GetParam();
+  const std::string bytes = c.bytes();
+  const std::string path = writefile("packed", bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const auto raw = [fd] { return std::make_unique<input::RawInput>(fd, input::readat, input::readat, ""); };
+  const input::Pipeline::Alone alone = c.kind == input::Kind::Zstd ? input::zstddecoder : input::bzip2decoder;
+  const Decoded want = drain(*alone(raw()));
+  if (c.parallel) {
+    EXPECT_EQ(want.end, 0) << want.reason;
+  } else {
+    EXPECT_LT(want.end, 0);
+  }
+  for (const int threads : {1, 3}) {
+    std::unique_ptr<input::Planner> plan = c.kind == input::Kind::Zstd
+                                               ? input::zstdframes(input::readat, fd, bytes.size())
+                                               : input::bzip2blocks(input::readat, fd, bytes.size(), 4096);
+    ASSERT_TRUE(plan) << "several units";
+    input::Pipeline p(raw(), std::move(plan), alone, threads);
+    const Decoded got = drain(p);
+    EXPECT_TRUE(got == want) << threads << " threads: " << got.text.size() << " bytes, " << got.end << " "
+                             << got.reason << "; one thread: " << want.text.size() << " bytes, " << want.end << " "
+                             << want.reason;
+    EXPECT_EQ(p.alone(), !c.parallel) << threads << " threads";
+  }
+  ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipeline, FileTest, testing::ValuesIn(kFileCases),
+                         [](const testing::TestParamInfo<FileCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
