@@ -132,6 +132,11 @@ class Decoder {
 std::unique_ptr<Decoder> gzipdecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> zstddecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in);
+// On `threads` threads: the blocks whose headers give their sizes at once,
+// as long as their buffers fit in kThreadingMax; the text and failures are
+// those of one thread.
+std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in, int threads);
+constexpr unsigned long long kThreadingMax = 48ull << 20;
 std::unique_ptr<Decoder> bzip2decoder(std::unique_ptr<RawInput> in);
 
 }  // namespace input

@@ -352,7 +352,7 @@ Pipeline::Alone alonedecoder(Kind kind) {
   switch (kind) {
     case Kind::Gzip: return gzipdecoder;
     case Kind::Zstd: return zstddecoder;
-    case Kind::Xz: return xzdecoder;
+    case Kind::Xz: return [](std::unique_ptr<RawInput> in) { return xzdecoder(std::move(in)); };
     default: return bzip2decoder;
   }
 }
@@ -409,7 +409,8 @@ std::unique_ptr<Source> open(int fd, RawRead read, int wake, int threads) {
       return std::make_unique<InlineSource>(
           kind, size, std::make_unique<Pipeline>(std::move(raw), std::move(plan), alonedecoder(kind), workers));
   }
-  std::unique_ptr<Decoder> dec = alonedecoder(kind)(std::move(raw));
+  std::unique_ptr<Decoder> dec = kind == Kind::Xz && regular && workers > 1 ? xzdecoder(std::move(raw), workers)
+                                                                           : alonedecoder(kind)(std::move(raw));
   if (regular && cores > 1) return std::make_unique<AheadSource>(kind, size, std::move(dec));
   return std::make_unique<InlineSource>(kind, size, std::move(dec));
 }

@@ -220,6 +220,12 @@ std::string bzip2streams() {
          made(text().substr(500000), "bzip2 -1 -c text.csv");
 }
 
+std::string xz() { return made(text(), "xz -T0 -1 --block-size=100KiB -c text.csv"); }
+std::string xzstreams() {
+  return made(text().substr(0, 500000), "xz -T0 -1 --block-size=50KiB -c text.csv") + made("", "xz -c text.csv") +
+         std::string(8, '\0') + made(text().substr(500000), "xz -T2 -1 --block-size=80KiB -c text.csv");
+}
+
 const FileCase kFileCases[] = {
     {"PzstdFrames", input::Kind::Zstd, pzstd, true},
     {"ZstdFramesOneAfterAnotherWithAnEmptyOne", input::Kind::Zstd, zstdframes, true},
@@ -234,6 +240,11 @@ const FileCase kFileCases[] = {
     {"Bzip2WithTextAfter", input::Kind::Bzip2, [] { return bzip2() + "a,b\n"; }, false},
     {"Bzip2WithZerosAfter", input::Kind::Bzip2, [] { return bzip2() + std::string(100, '\0'); }, false},
     {"Bzip2CutByOneByte", input::Kind::Bzip2, [] { const std::string b = bzip2(); return b.substr(0, b.size() - 1); }, false},
+    {"XzBlocks", input::Kind::Xz, xz, true},
+    {"XzStreamsWithPaddingAndAnEmptyOne", input::Kind::Xz, xzstreams, true},
+    {"XzCut", input::Kind::Xz, [] { return cut(xz()); }, false},
+    {"XzFlipped", input::Kind::Xz, [] { return flip(xz()); }, false},
+    {"XzWithTextAfter", input::Kind::Xz, [] { return xz() + "a,b\n"; }, false},
 };
 
 class FileTest : public testing::TestWithParam<FileCase> {};
@@ -245,7 +256,11 @@ TEST_P(FileTest, DecodesAsOnOneThread) {
   const std::string path = writefile("packed", bytes);
   const int fd = ::open(path.c_str(), O_RDONLY);
   const auto raw = [fd] { return std::make_unique<input::RawInput>(fd, input::readat, input::readat, ""); };
-  const input::Pipeline::Alone alone = c.kind == input::Kind::Zstd ? input::zstddecoder : input::bzip2decoder;
+  const input::Pipeline::Alone alone = c.kind == input::Kind::Zstd    ? input::zstddecoder
+                                       : c.kind == input::Kind::Bzip2 ? input::bzip2decoder
+                                                                      : [](std::unique_ptr<input::RawInput> in) {
+                                                                          return input::xzdecoder(std::move(in));
+                                                                        };
   const Decoded want = drain(*alone(raw()));
   if (c.parallel) {
     EXPECT_EQ(want.end, 0) << want.reason;
@@ -253,6 +268,12 @@ TEST_P(FileTest, DecodesAsOnOneThread) {
     EXPECT_LT(want.end, 0);
   }
   for (const int threads : {1, 3}) {
+    if (c.kind == input::Kind::Xz) {  // liblzma's own threads
+      const Decoded got = drain(*input::xzdecoder(raw(), threads));
+      EXPECT_TRUE(got == want) << threads << " threads: " << got.text.size() << " bytes, " << got.reason
+                               << "; one thread: " << want.text.size() << " bytes, " << want.reason;
+      continue;
+    }
     std::unique_ptr<input::Planner> plan = c.kind == input::Kind::Zstd
                                                ? input::zstdframes(input::readat, fd, bytes.size())
                                                : input::bzip2blocks(input::readat, fd, bytes.size(), 4096);
