@@ -170,6 +170,11 @@ std::unique_ptr<Planner> zstdframes(const RawRead& read, int fd, unsigned long l
 std::unique_ptr<Planner> bzip2blocks(const RawRead& read, int fd, unsigned long long size,
                                      std::size_t region = 1u << 20);
 
+//   gzip: its members, a region of `region` raw bytes to each job, when
+//   the first member ends within the first region and another follows.
+std::unique_ptr<Planner> gzipmembers(const RawRead& read, int fd, unsigned long long size,
+                                     std::size_t region = 1u << 20);
+
 // How many threads decode a regular file in parallel: `asked` when > 0,
 // else the processors this process may run on (its affinity).
 int decodingthreads(int asked);

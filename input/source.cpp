@@ -362,6 +362,7 @@ std::unique_ptr<Planner> planner(Kind kind, const RawRead& read, int fd, unsigne
   switch (kind) {
     case Kind::Zstd: return zstdframes(read, fd, size);
     case Kind::Bzip2: return bzip2blocks(read, fd, size);
+    case Kind::Gzip: return gzipmembers(read, fd, size);
     default: return nullptr;
   }
 }

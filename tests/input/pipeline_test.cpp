@@ -197,7 +197,9 @@ struct FileCase {
   const char* name;
   input::Kind kind;
   std::string (*bytes)();
-  bool parallel;  // whole and sound: decoded by the workers to its end
+  // Decoded by the workers to its clean end; or by the one-thread decoder,
+  // after the workers give up, to its clean end or to a failure.
+  enum How { Workers, AloneEnds, AloneFails } how;
 };
 
 std::string cut(std::string s) { return s.substr(0, s.size() * 2 / 3); }
@@ -226,25 +228,55 @@ std::string xzstreams() {
          std::string(8, '\0') + made(text().substr(500000), "xz -T2 -1 --block-size=80KiB -c text.csv");
 }
 
+// Members of gzip -c, pieces of the text of 2000 and 50000 bytes in turn,
+// an empty one among them; as BGZF writes them, with the extra field that
+// gives each member's size, and the empty member that ends a BGZF file.
+std::string members(bool bgzf) {
+  std::string out;
+  const std::string& t = text();
+  std::size_t at = 0;
+  for (int i = 0; at < t.size() || i < 2; ++i) {
+    const std::size_t n = i == 1 ? 0 : i % 2 == 0 ? 2000 : 50000;
+    std::string m = made(t.substr(at, n), i % 3 == 0 ? "gzip -n -c text.csv" : "gzip -c text.csv");
+    at += std::min(n, t.size() - std::min(at, t.size()));
+    if (bgzf) {
+      m[3] = static_cast<char>(m[3] | 4);
+      const std::size_t size = m.size() + 8 - 1;
+      m.insert(10, std::string{6, 0, 'B', 'C', 2, 0, static_cast<char>(size & 0xFF), static_cast<char>(size >> 8)});
+    }
+    out += m;
+  }
+  return out;
+}
+std::string gzipmembers() { return members(false); }
+std::string bgzf() { return members(true); }
+
 const FileCase kFileCases[] = {
-    {"PzstdFrames", input::Kind::Zstd, pzstd, true},
-    {"ZstdFramesOneAfterAnotherWithAnEmptyOne", input::Kind::Zstd, zstdframes, true},
-    {"ZstdCut", input::Kind::Zstd, [] { return cut(zstdframes()); }, false},
-    {"ZstdFlipped", input::Kind::Zstd, [] { return flip(pzstd()); }, false},
-    {"ZstdWithTextAfter", input::Kind::Zstd, [] { return pzstd() + "a,b\n"; }, false},
-    {"ZstdWithAFrameCutBeforeTheLast", input::Kind::Zstd, [] { return cut(zstdframes()) + made("x\n", "zstd -q -c text.csv"); }, false},
-    {"Bzip2Blocks", input::Kind::Bzip2, bzip2, true},
-    {"Bzip2StreamsWithAnEmptyOne", input::Kind::Bzip2, bzip2streams, true},
-    {"Bzip2Cut", input::Kind::Bzip2, [] { return cut(bzip2()); }, false},
-    {"Bzip2Flipped", input::Kind::Bzip2, [] { return flip(bzip2()); }, false},
-    {"Bzip2WithTextAfter", input::Kind::Bzip2, [] { return bzip2() + "a,b\n"; }, false},
-    {"Bzip2WithZerosAfter", input::Kind::Bzip2, [] { return bzip2() + std::string(100, '\0'); }, false},
-    {"Bzip2CutByOneByte", input::Kind::Bzip2, [] { const std::string b = bzip2(); return b.substr(0, b.size() - 1); }, false},
-    {"XzBlocks", input::Kind::Xz, xz, true},
-    {"XzStreamsWithPaddingAndAnEmptyOne", input::Kind::Xz, xzstreams, true},
-    {"XzCut", input::Kind::Xz, [] { return cut(xz()); }, false},
-    {"XzFlipped", input::Kind::Xz, [] { return flip(xz()); }, false},
-    {"XzWithTextAfter", input::Kind::Xz, [] { return xz() + "a,b\n"; }, false},
+    {"PzstdFrames", input::Kind::Zstd, pzstd, FileCase::Workers},
+    {"ZstdFramesOneAfterAnotherWithAnEmptyOne", input::Kind::Zstd, zstdframes, FileCase::Workers},
+    {"ZstdCut", input::Kind::Zstd, [] { return cut(zstdframes()); }, FileCase::AloneFails},
+    {"ZstdFlipped", input::Kind::Zstd, [] { return flip(pzstd()); }, FileCase::AloneFails},
+    {"ZstdWithTextAfter", input::Kind::Zstd, [] { return pzstd() + "a,b\n"; }, FileCase::AloneFails},
+    {"ZstdWithAFrameCutBeforeTheLast", input::Kind::Zstd, [] { return cut(zstdframes()) + made("x\n", "zstd -q -c text.csv"); }, FileCase::AloneFails},
+    {"Bzip2Blocks", input::Kind::Bzip2, bzip2, FileCase::Workers},
+    {"Bzip2StreamsWithAnEmptyOne", input::Kind::Bzip2, bzip2streams, FileCase::Workers},
+    {"Bzip2Cut", input::Kind::Bzip2, [] { return cut(bzip2()); }, FileCase::AloneFails},
+    {"Bzip2Flipped", input::Kind::Bzip2, [] { return flip(bzip2()); }, FileCase::AloneFails},
+    {"Bzip2WithTextAfter", input::Kind::Bzip2, [] { return bzip2() + "a,b\n"; }, FileCase::AloneFails},
+    {"Bzip2WithZerosAfter", input::Kind::Bzip2, [] { return bzip2() + std::string(100, '\0'); }, FileCase::AloneFails},
+    {"Bzip2CutByOneByte", input::Kind::Bzip2, [] { const std::string b = bzip2(); return b.substr(0, b.size() - 1); }, FileCase::AloneFails},
+    {"GzipMembersWithNamesAndAnEmptyOne", input::Kind::Gzip, gzipmembers, FileCase::Workers},
+    {"Bgzf", input::Kind::Gzip, bgzf, FileCase::Workers},
+    {"GzipMembersCut", input::Kind::Gzip, [] { return cut(gzipmembers()); }, FileCase::AloneFails},
+    {"GzipMembersFlipped", input::Kind::Gzip, [] { return flip(bgzf()); }, FileCase::AloneFails},
+    {"GzipMembersWithTextAfter", input::Kind::Gzip, [] { return bgzf() + "a,b\n"; }, FileCase::AloneFails},
+    {"GzipMembersWithZerosAfter", input::Kind::Gzip, [] { return gzipmembers() + std::string(100, '\0'); },
+     FileCase::AloneEnds},
+    {"XzBlocks", input::Kind::Xz, xz, FileCase::Workers},
+    {"XzStreamsWithPaddingAndAnEmptyOne", input::Kind::Xz, xzstreams, FileCase::Workers},
+    {"XzCut", input::Kind::Xz, [] { return cut(xz()); }, FileCase::AloneFails},
+    {"XzFlipped", input::Kind::Xz, [] { return flip(xz()); }, FileCase::AloneFails},
+    {"XzWithTextAfter", input::Kind::Xz, [] { return xz() + "a,b\n"; }, FileCase::AloneFails},
 };
 
 class FileTest : public testing::TestWithParam<FileCase> {};
@@ -258,14 +290,15 @@ TEST_P(FileTest, DecodesAsOnOneThread) {
   const auto raw = [fd] { return std::make_unique<input::RawInput>(fd, input::readat, input::readat, ""); };
   const input::Pipeline::Alone alone = c.kind == input::Kind::Zstd    ? input::zstddecoder
                                        : c.kind == input::Kind::Bzip2 ? input::bzip2decoder
+                                       : c.kind == input::Kind::Gzip  ? input::gzipdecoder
                                                                       : [](std::unique_ptr<input::RawInput> in) {
                                                                           return input::xzdecoder(std::move(in));
                                                                         };
   const Decoded want = drain(*alone(raw()));
-  if (c.parallel) {
-    EXPECT_EQ(want.end, 0) << want.reason;
-  } else {
+  if (c.how == FileCase::AloneFails) {
     EXPECT_LT(want.end, 0);
+  } else {
+    EXPECT_EQ(want.end, 0) << want.reason;
   }
   for (const int threads : {1, 3}) {
     if (c.kind == input::Kind::Xz) {  // liblzma's own threads
@@ -276,6 +309,8 @@ TEST_P(FileTest, DecodesAsOnOneThread) {
     }
     std::unique_ptr<input::Planner> plan = c.kind == input::Kind::Zstd
                                                ? input::zstdframes(input::readat, fd, bytes.size())
+                                           : c.kind == input::Kind::Gzip
+                                               ? input::gzipmembers(input::readat, fd, bytes.size(), 4096)
                                                : input::bzip2blocks(input::readat, fd, bytes.size(), 4096);
     ASSERT_TRUE(plan) << "several units";
     input::Pipeline p(raw(), std::move(plan), alone, threads);
@@ -283,9 +318,22 @@ TEST_P(FileTest, DecodesAsOnOneThread) {
     EXPECT_TRUE(got == want) << threads << " threads: " << got.text.size() << " bytes, " << got.end << " "
                              << got.reason << "; one thread: " << want.text.size() << " bytes, " << want.end << " "
                              << want.reason;
-    EXPECT_EQ(p.alone(), !c.parallel) << threads << " threads";
+    EXPECT_EQ(p.alone(), c.how != FileCase::Workers) << threads << " threads";
   }
   ::close(fd);
+}
+
+// One zstd frame, or one gzip member, is left to the one-thread decoder
+// (one member to be parallel needs a decoder of its own).
+TEST(Pipeline, OneUnitStaysOnOneThread) {
+  for (const bool zstd : {true, false}) {
+    const std::string bytes = made(text(), zstd ? "zstd -q -c text.csv" : "gzip -c text.csv");
+    const int fd = ::open(writefile("packed", bytes).c_str(), O_RDONLY);
+    EXPECT_FALSE(zstd ? input::zstdframes(input::readat, fd, bytes.size())
+                      : input::gzipmembers(input::readat, fd, bytes.size(), 4096))
+        << (zstd ? "zstd" : "gzip");
+    ::close(fd);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, FileTest, testing::ValuesIn(kFileCases),
