@@ -115,6 +115,10 @@ void Pipeline::plan() {
     }
     auto slot = std::make_unique<Slot>();
     slot->job = std::move(job);
+    if (!spare_.empty()) {
+      slot->text = std::move(spare_.back());
+      spare_.pop_back();
+    }
     {
       const std::lock_guard lock(mu_);
       slots_.push_back(std::move(slot));
@@ -124,7 +128,14 @@ void Pipeline::plan() {
 }
 
 bool Pipeline::take() {
-  cur_.reset();
+  if (cur_) {
+    // Its text's memory goes to a job to come: pages written once already
+    // cost no page faults, and a text as long as the one before needs no
+    // growing.
+    cur_->text.clear();
+    spare_.push_back(std::move(cur_->text));
+    cur_.reset();
+  }
   at_ = 0;
   plan();
   std::unique_ptr<Slot> s;
@@ -166,6 +177,7 @@ void Pipeline::fallback() {
   cur_.reset();
   stopworkers();
   slots_.clear();
+  spare_.clear();
   seq_ = alone_(in_->fromstart());
   drop_ = given_;
 }

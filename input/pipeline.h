@@ -31,7 +31,7 @@ class Job {
   virtual ~Job() = default;
 
   // On a worker thread, at the same time as other jobs: decodes the unit
-  // into `text`, reading its raw bytes through read(fd, ...).  Returns true,
+  // into `text` (empty, but often with the memory of a text before it), reading its raw bytes through read(fd, ...).  Returns true,
   // or false with `why` set when the unit cannot be decoded here (corrupt,
   // cut short, larger than expected, a raw read failed): the pipeline then
   // hands the rest of the input to the one-thread decoder.  May throw
@@ -139,6 +139,7 @@ class Pipeline final : public Decoder {
   // The consumer's: the slot being handed out, and how far.
   std::unique_ptr<Slot> cur_;
   std::size_t at_ = 0;
+  std::vector<std::string> spare_;  // texts handed out, their memory kept for jobs to come
   unsigned long long given_ = 0;  // text handed out by the pipeline
   // The one-thread decoder once it has taken over, and the text of it
   // still to drop.

@@ -106,7 +106,8 @@ class FrameJob final : public Job {
     std::unique_ptr<ZSTD_DCtx, Free> dctx(ZSTD_createDCtx());
     if (!dctx) throw std::bad_alloc();
     ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_windowLogMax, 27);
-    text.resize(size_ != ZSTD_CONTENTSIZE_UNKNOWN ? static_cast<std::size_t>(size_) : 1u << 20);
+    text.resize(size_ != ZSTD_CONTENTSIZE_UNKNOWN ? static_cast<std::size_t>(size_)
+                                                  : std::clamp<std::size_t>(text.capacity(), 1u << 20, kUnitMax));
     ZSTD_inBuffer ib{raw.data(), raw.size(), 0};
     ZSTD_outBuffer ob{text.data(), text.size(), 0};
     for (;;) {
