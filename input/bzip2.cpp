@@ -155,26 +155,32 @@ class RegionJob final : public Job {
       return false;
     }
     const Bits bits(raw_);
-    // Every magic whose first bit lies in the region, and those after it.
+    // The magics in order of their first bit, found as far as the blocks
+    // need: those in the region, and those after it that end its last block.
     std::vector<std::pair<std::uint64_t, bool>> magics;  // bit in raw_, a block's
     std::uint64_t w = 0;
-    for (std::size_t i = 0; i < raw_.size(); ++i) {
-      w = w << 8 | static_cast<unsigned char>(raw_[i]);
-      for (unsigned s = 8; s-- > 0;) {
-        if (8 * (i + 1) < s + 48) continue;
-        const std::uint64_t v = (w >> s) & kMagicMask;
-        if (v == kBlockMagic || v == kEndMagic) magics.emplace_back(8 * (i + 1) - s - 48, v == kBlockMagic);
+    std::size_t scanned = 0;  // bytes of raw_ looked at
+    const auto find = [&](std::size_t k) {  // true when magics[k] is found
+      while (magics.size() <= k && scanned < raw_.size()) {
+        const std::size_t i = scanned++;
+        w = w << 8 | static_cast<unsigned char>(raw_[i]);
+        for (unsigned s = 8; s-- > 0;) {
+          if (8 * (i + 1) < s + 48) continue;
+          const std::uint64_t v = (w >> s) & kMagicMask;
+          if (v == kBlockMagic || v == kEndMagic) magics.emplace_back(8 * (i + 1) - s - 48, v == kBlockMagic);
+        }
       }
-    }
+      return magics.size() > k;
+    };
     const std::uint64_t regionbits = 8 * (to_ - from_);
-    for (std::size_t k = 0; k < magics.size() && magics[k].first < regionbits; ++k) {
+    for (std::size_t k = 0; find(k) && magics[k].first < regionbits; ++k) {
       const std::uint64_t at = magics[k].first;
       if (!magics[k].second) {
         items_.push_back(streamend(bits, at));
         continue;
       }
       // The block ends at the next magic that is no false one: tried in turn.
-      for (std::size_t e = k + 1; e < magics.size() && magics[e].first - at <= 8 * kBlockBytesMax; ++e) {
+      for (std::size_t e = k + 1; find(e) && magics[e].first - at <= 8 * kBlockBytesMax; ++e) {
         const std::size_t before = text.size();
         if (block(bits, at, magics[e].first, text)) {
           items_.push_back(Item{true, at, magics[e].first, static_cast<std::uint32_t>(bits.get(at + 48, 32)), before,

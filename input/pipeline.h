@@ -169,7 +169,7 @@ std::unique_ptr<Planner> zstdframes(const RawRead& read, int fd, unsigned long l
 
 //   bzip2: its blocks, a region of `region` raw bytes to each job.
 std::unique_ptr<Planner> bzip2blocks(const RawRead& read, int fd, unsigned long long size,
-                                     std::size_t region = 1u << 20);
+                                     std::size_t region = 256u << 10);
 
 //   gzip: its members, a region of `region` raw bytes to each job, when
 //   the first member ends within the first region and another follows.
