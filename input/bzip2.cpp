@@ -145,7 +145,7 @@ class RegionJob final : public Job {
             std::shared_ptr<Chain> chain)
       : from_(from), to_(to), size_(size), level_(level), chain_(std::move(chain)) {}
 
-  bool decode(const RawRead& read, int fd, std::string& text, std::string& why) override {
+  bool decode(const RawRead& read, int fd, std::string& text, std::string& why, std::shared_ptr<void>&) override {
     // The region and enough after it for its last block to end.
     const unsigned long long end = std::min<unsigned long long>(size_, to_ + kBlockBytesMax);
     raw_.assign(static_cast<std::size_t>(end - from_), '\0');

@@ -184,7 +184,7 @@ class MemberJob final : public Job {
             std::shared_ptr<unsigned long long> expect)
       : from_(from), to_(to), size_(size), expect_(std::move(expect)) {}
 
-  bool decode(const RawRead& read, int fd, std::string& text, std::string& why) override {
+  bool decode(const RawRead& read, int fd, std::string& text, std::string& why, std::shared_ptr<void>&) override {
     // The region, and the few bytes after it that a header starting in it needs.
     std::string raw(static_cast<std::size_t>(std::min<unsigned long long>(size_, to_ + 3) - from_), '\0');
     const long got = readfull(read, fd, raw.data(), raw.size(), from_);

@@ -60,9 +60,9 @@ void Pipeline::stopworkers() {
   workers_.clear();
 }
 
-void Pipeline::decodeslot(Slot& s) {
+void Pipeline::decodeslot(Slot& s, std::shared_ptr<void>& keep) {
   try {
-    s.ok = s.job->decode(in_->following(), in_->fd(), s.text, s.why);
+    s.ok = s.job->decode(in_->following(), in_->fd(), s.text, s.why, keep);
   } catch (const std::exception& e) {
     s.ok = false;
     s.why = e.what();
@@ -73,6 +73,7 @@ void Pipeline::decodeslot(Slot& s) {
 }
 
 void Pipeline::work() {
+  std::shared_ptr<void> keep;
   std::unique_lock lock(mu_);
   for (;;) {
     Slot* s = nullptr;
@@ -88,7 +89,7 @@ void Pipeline::work() {
     if (stop_) return;
     s->started = true;
     lock.unlock();
-    decodeslot(*s);
+    decodeslot(*s, keep);
     lock.lock();
     s->done = true;
     todone_.notify_one();
@@ -155,7 +156,7 @@ bool Pipeline::take() {
     }
     return false;
   }
-  if (workers_.empty()) decodeslot(*s);
+  if (workers_.empty()) decodeslot(*s, keep_);
   bool ok = s->ok;
   if (ok) {
     try {

@@ -35,8 +35,11 @@ class Job {
   // or false with `why` set when the unit cannot be decoded here (corrupt,
   // cut short, larger than expected, a raw read failed): the pipeline then
   // hands the rest of the input to the one-thread decoder.  May throw
-  // (std::bad_alloc): that is such a failure too.
-  virtual bool decode(const RawRead& read, int fd, std::string& text, std::string& why) = 0;
+  // (std::bad_alloc): that is such a failure too.  `keep` is the worker's
+  // own, kept from each job it decodes to the next (a decoding context made
+  // once, not for each unit): null for its first.
+  virtual bool decode(const RawRead& read, int fd, std::string& text, std::string& why,
+                      std::shared_ptr<void>& keep) = 0;
 
   // On the consumer's thread, once every job before this one has been
   // finished, and only after decode() gave true: the work that depends on
@@ -127,7 +130,7 @@ class Pipeline final : public Decoder {
   void fallback();
   // A worker's loop; the job of one slot; the workers stopped and joined.
   void work();
-  void decodeslot(Slot& s);
+  void decodeslot(Slot& s, std::shared_ptr<void>& keep);
   void stopworkers();
 
   std::unique_ptr<Planner> plan_;
@@ -146,6 +149,7 @@ class Pipeline final : public Decoder {
   std::unique_ptr<Decoder> seq_;
   unsigned long long drop_ = 0;
   std::unique_ptr<char[]> scratch_;
+  std::shared_ptr<void> keep_;  // the consumer's, when it decodes jobs itself
 
   std::mutex mu_;
   std::condition_variable towork_, todone_;

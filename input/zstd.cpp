@@ -90,47 +90,41 @@ class ZstdDecoder final : public Decoder {
 };
 
 // One frame, decoded whole on a worker: its raw bytes [from, to) must be
-// exactly one frame, its text at most kUnitMax bytes.
+// exactly one frame, its text at most `most` bytes (its blocks' most).
 class FrameJob final : public Job {
  public:
-  FrameJob(unsigned long long from, unsigned long long to, unsigned long long size)
-      : from_(from), to_(to), size_(size) {}
+  FrameJob(unsigned long long from, unsigned long long to, std::size_t most) : from_(from), to_(to), most_(most) {}
 
-  bool decode(const RawRead& read, int fd, std::string& text, std::string& why) override {
+  bool decode(const RawRead& read, int fd, std::string& text, std::string& why, std::shared_ptr<void>& keep) override {
     std::string raw(static_cast<std::size_t>(to_ - from_), '\0');
     const long got = readfull(read, fd, raw.data(), raw.size(), from_);
     if (got != static_cast<long>(raw.size())) {
       why = got < 0 ? "a raw read failed" : "the file is shorter than its frames";
       return false;
     }
-    std::unique_ptr<ZSTD_DCtx, Free> dctx(ZSTD_createDCtx());
-    if (!dctx) throw std::bad_alloc();
-    ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_windowLogMax, 27);
-    text.resize(size_ != ZSTD_CONTENTSIZE_UNKNOWN ? static_cast<std::size_t>(size_)
-                                                  : std::clamp<std::size_t>(text.capacity(), 1u << 20, kUnitMax));
+    // One context for every frame of a worker: its window's memory is
+    // allocated and written once.
+    if (!keep) {
+      std::shared_ptr<ZSTD_DCtx> made(ZSTD_createDCtx(), ZSTD_freeDCtx);
+      if (!made) throw std::bad_alloc();
+      ZSTD_DCtx_setParameter(made.get(), ZSTD_d_windowLogMax, 27);
+      // Straight into the text, which holds the whole frame: no window of
+      // the context's own, and no copy from it.
+      ZSTD_DCtx_setParameter(made.get(), ZSTD_d_stableOutBuffer, 1);
+      keep = made;
+    }
+    ZSTD_DCtx* const dctx = static_cast<ZSTD_DCtx*>(keep.get());
+    ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
+    text.resize(most_);
     ZSTD_inBuffer ib{raw.data(), raw.size(), 0};
     ZSTD_outBuffer ob{text.data(), text.size(), 0};
-    for (;;) {
-      const std::size_t r = ZSTD_decompressStream(dctx.get(), &ob, &ib);
-      if (ZSTD_isError(r)) {
-        why = ZSTD_getErrorName(r);
-        return false;
-      }
-      if (r == 0) break;  // the frame's end, all of it flushed
-      if (ob.pos == ob.size) {
-        if (ob.size >= kUnitMax) {
-          why = "a frame larger than a unit";
-          return false;
-        }
-        text.resize(std::min(ob.size * 2, kUnitMax));
-        ob = ZSTD_outBuffer{text.data(), text.size(), ob.pos};
-      } else if (ib.pos == ib.size) {
-        why = "a frame cut short";
-        return false;
-      }
-    }
-    if (ib.pos != ib.size) {
-      why = "bytes after a frame";
+    std::size_t r = 1, before;
+    do {
+      before = ib.pos + ob.pos;
+      r = ZSTD_decompressStream(dctx, &ob, &ib);
+    } while (!ZSTD_isError(r) && r != 0 && ib.pos + ob.pos > before);
+    if (ZSTD_isError(r) || r != 0 || ib.pos != ib.size) {
+      why = ZSTD_isError(r) ? ZSTD_getErrorName(r) : "not one whole frame";
       return false;
     }
     text.resize(ob.pos);
@@ -138,7 +132,8 @@ class FrameJob final : public Job {
   }
 
  private:
-  const unsigned long long from_, to_, size_;
+  const unsigned long long from_, to_;
+  const std::size_t most_;
 };
 
 // zstd's frames, one job each, found by walking the headers of the frames
@@ -166,8 +161,7 @@ class FramePlanner final : public Planner {
       ZSTD_frameHeader fh{};
       if (ZSTD_getFrameHeader(&fh, head, n) != 0 || fh.frameType != ZSTD_frame || fh.windowSize > kWindowMax)
         return Next::Alone;
-      if (fh.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && fh.frameContentSize > kUnitMax) return Next::Alone;
-      unsigned long long end = at_ + fh.headerSize;
+      unsigned long long end = at_ + fh.headerSize, most = 0;
       for (bool last = false; !last;) {
         unsigned char b[kBlockHeader];
         if (end > size_ || readfull(read, fd, b, sizeof b, end) != kBlockHeader) return Next::Alone;
@@ -176,10 +170,13 @@ class FramePlanner final : public Planner {
         const unsigned type = bh >> 1 & 3, bytes = bh >> 3;
         if (type == 3) return Next::Alone;
         end += kBlockHeader + (type == 1 ? 1 : bytes);
+        most += type == 2 ? ZSTD_BLOCKSIZE_MAX : bytes;  // a compressed block's text, or a raw or RLE block's
       }
+      if (fh.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN) most = std::min<unsigned long long>(most, fh.frameContentSize);
+      if (most > kUnitMax) return Next::Alone;
       if (fh.checksumFlag) end += 4;
       if (end > size_) return Next::Alone;
-      job = std::make_unique<FrameJob>(at_, end, fh.frameContentSize);
+      job = std::make_unique<FrameJob>(at_, end, static_cast<std::size_t>(most));
       at_ = end;
       return Next::Job;
     }

@@ -32,7 +32,7 @@ struct NumberJob final : input::Job {
   bool faildecode, failfinish;
   int* finished;  // the consumer's count of jobs finished, to check the order
 
-  bool decode(const input::RawRead&, int, std::string& text, std::string& why) override {
+  bool decode(const input::RawRead&, int, std::string& text, std::string& why, std::shared_ptr<void>&) override {
     std::this_thread::sleep_for(std::chrono::microseconds((n * 7919) % 13 * 100));
     if (faildecode) {
       why = "told to";
