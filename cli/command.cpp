@@ -401,6 +401,10 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
     t.zeroendedline = s.zeroendedline;
   }
   if (s.firstopenquote != 0 && s.firstopenquote <= record) t.firstopenquote = s.firstopenquote;
+  if (s.firstemptyline != 0 && s.firstemptyline <= record) {
+    t.emptylines = 1;
+    t.firstemptyline = s.firstemptyline;
+  }
   t.crlines = s.crlines;  // known from the start
   return t;  // a 0x1A is met only at the end
 }

@@ -336,6 +336,9 @@ class JsonWriter final : public Writer {
     if (s.zeroended != 0)
       put("{\"file\":" + name + ",\"warning\":\"zero byte\",\"records\":" + std::to_string(s.zeroended) +
           ",\"first\":" + std::to_string(s.firstzeroended) + line(s.zeroendedline) + "}");
+    if (s.emptylines != 0)
+      put("{\"file\":" + name + ",\"warning\":\"empty lines\",\"records\":" + std::to_string(s.emptylines) +
+          ",\"first\":" + std::to_string(s.firstemptyline) + "}");
     if (s.crlines) put("{\"file\":" + name + ",\"warning\":\"carriage return line ends\"}");
     if (s.endmark != 0)
       put("{\"file\":" + name + ",\"warning\":\"end mark\",\"records_before\":" + std::to_string(s.endmark - 1) + "}");

@@ -95,9 +95,11 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
   return true;
 }
 
-Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const FieldSet& fields, int& position) {
+Step Comparison::compare(const KeyPlan& plan, int n, bool zero, bool empty, const FieldSet& fields, int& position) {
+  if (n < plan.need && empty) surprises_.emptyline(records_);
   if (n >= plan.need) {
     if (zero) cur_->flags |= kZeroEnded;
+    if (empty) cur_->flags |= kEmptyLine;
     looksurprises(plan, *prev_, *cur_, first_, records_, surprises_);
     if (!hasfirst_) {
       keepkeys(*cur_, plan.nkeys, records_, firstkeys_, 0, wholekeys_);

@@ -85,6 +85,20 @@ static_assert(SEQ_MAX_KEYS <= 16, "the flags of a KeySet hold two bits for each 
 // A zero byte ended the record's text before every key was cut and the
 // fields a record must have were seen (Surprises::zeroended).
 constexpr unsigned kZeroEnded = 1u << 31;
+// By the own rules, the record is an empty line: nothing but carriage
+// returns before its line feed (Surprises::emptylines).
+constexpr unsigned kEmptyLine = 1u << 30;
+static_assert(cutbit(SEQ_MAX_KEYS - 1) < kEmptyLine, "the keys' cut bits stand below the record's own");
+
+// True when the line rec[0, len), its last byte a line feed, holds nothing
+// but carriage returns before it: an empty record by the own rules.
+// Looked at only for a record that is short or whose key text is empty.
+inline bool emptyline(const char* rec, std::size_t len) {
+  if (len == 0 || rec[len - 1] != '\n') return false;
+  for (std::size_t i = 0; i + 1 < len; ++i)
+    if (rec[i] != '\r') return false;
+  return true;
+}
 
 
 // A Description prepared for cutting and comparing: what each field is

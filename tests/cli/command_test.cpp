@@ -437,7 +437,7 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): \"\" after b\n"
            "data.csv:3: too short: 1 field, key 1 needs field 2: \"\"\n"
            "data.csv: 3 records, 2 faults\n",
-           ""},
+           "quernlow-check: data.csv: warning: 1 empty line was read as a record, record 3; with --csv it is skipped\n"},
       Case{"short_record_fields_as_cut", {"-k1", "-k3:n:d", "data.csv"}, "AC1004, 2023-08-02\r\n", 1,
            "data.csv:1: too short: 2 fields, key 2 needs field 3: AC1004, 2023-08-02\n", ""},
       // A file's name shown as a text is, in every line: no name breaks a line or forges one
@@ -563,6 +563,19 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "-:3 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): a after c\n"
            "-: 3 records, 1 fault\n",
            "", "data.csv", 0644, Feed::Pipe},
+      // Empty lines: records by the own rules, told of; no records under --csv
+      Case{"empty_lines_warned_of", {"--all", "data.csv"}, "a\n\nb\n\r\nc\n", 1,
+           "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): \"\" after a\n"
+           "data.csv:4: out of order at key 1 (field 1, CHARACTER, ascending): \"\" after b\n"
+           "data.csv: 5 records, 2 faults\n",
+           "quernlow-check: data.csv: warning: 2 empty lines were read as records; the first is record 2; with --csv "
+           "they are skipped\n"},
+      Case{"empty_lines_in_json", {"--json", "-k2", "data.csv"}, "a,1\n\n", 1,
+           "{\"file\":\"data.csv\",\"record\":2,\"fault\":\"short\",\"key\":1,\"field\":2,\"attribute\":\"character\","
+           "\"order\":\"ascending\",\"fields\":[\"\"]}\n"
+           "{\"file\":\"data.csv\",\"warning\":\"empty lines\",\"records\":1,\"first\":2}\n"
+           "{\"file\":\"data.csv\",\"records\":2,\"faults\":1,\"result\":\"out of order\",\"stopped\":true}\n",
+           ""},
       Case{"blank_lines_under_csv_are_no_records", {"--csv", "--header", "--all", "data.csv"}, "id\nb\n\r\nc\n\n", 0,
            "data.csv: 3 records, 0 faults\n", ""},
   };
