@@ -166,8 +166,8 @@ void Comparison::keepfault(int code, const KeyPlan& plan, const KeySet& base, co
       fault_.keylen[k] = rec.len[k];
       std::memcpy(fault_.base[k], base.text[k], base.len[k] + 1u);
       std::memcpy(fault_.keys[k], rec.text[k], rec.len[k] + 1u);
-      fault_.longbase[k] = base.spill[k];
-      fault_.longkey[k] = rec.spill[k];
+      fault_.longbase[k] = std::string_view(base.spill[k]);
+      fault_.longkey[k] = std::string_view(rec.spill[k]);
     }
   } else if (code == SEQ_SHORT) {
     fault_.code = code;

@@ -93,7 +93,7 @@ void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, l
     to.len[k] = from.len[k];
     std::memcpy(to.text[k], from.text[k], from.len[k]);
     to.text[k][from.len[k]] = '\0';
-    if (whole) to.spill[k] = from.spill[k];
+    if (whole) to.spill[k] = std::string_view(from.spill[k]);
     else to.spill[k].clear();
   }
 }

@@ -19,6 +19,7 @@
 #include "recordkeys.h"
 #include "vocabulary.h"
 #include "simd.h"
+#include "spill.h"
 #include "stepper.h"
 #include "surprises.h"
 
@@ -55,17 +56,17 @@ struct KeySet {
   unsigned fits = 0;
   unsigned flags = 0;
   double num[SEQ_MAX_KEYS];
-  std::string spill[SEQ_MAX_KEYS];
+  Spill spill[SEQ_MAX_KEYS];
   long long line = 0;
 
   // No key spilled and no line: for a KeySet that the own rules cut next,
   // after one that the standard rules may have cut.
   void clearstandard() {
-    for (std::string& s : spill) s.clear();
+    for (Spill& s : spill) s.clear();
     line = 0;
   }
   // Key k's whole text, and the same zero-terminated.
-  std::string_view whole(int k) const { return spill[k].empty() ? std::string_view{text[k], len[k]} : spill[k]; }
+  std::string_view whole(int k) const { return spill[k].empty() ? std::string_view{text[k], len[k]} : std::string_view(spill[k]); }
   const char* ztext(int k) const { return spill[k].empty() ? text[k] : spill[k].c_str(); }
 };
 // Copies keys [0, nkeys) of `from`, record number `record`, into `to`;

@@ -158,7 +158,7 @@ int cutkeyswhole(const std::vector<std::string>& fields, int n, const engine::Ke
     std::memcpy(out.text[k], f.data(), kept);
     out.text[k][kept] = '\0';
     out.len[k] = static_cast<unsigned char>(kept);
-    if (f.size() > kept) out.spill[k] = f;
+    if (f.size() > kept) out.spill[k].assign(f);
     else out.spill[k].clear();
     out.shape[k] = 0;
     if (plan.numeric[k]) {
