@@ -394,11 +394,13 @@ Verdict exactverdict(const char* prev, const char* cur, NumberFormat f, int orde
 // by their doubles where these differ (rounding keeps the order of the
 // numbers) or both fit, and else by their texts, exactly.
 // kWhole: the keys were cut whole, by the standard rules, and are compared
-// whole, whatever their length.
-template <bool kWhole = false>
+// whole, whatever their length.  kNulls false: plan.nulls is known to be 0,
+// and is not looked at.
+template <bool kWhole = false, bool kNulls = true>
 [[gnu::always_inline]] inline Verdict comparekey(const KeyPlan& plan, int k, KeySet& prev, KeySet& cur) {
+  assert(kNulls || plan.nulls == 0);
   const int order = plan.order[k];
-  if (plan.nulls != 0) [[unlikely]] {
+  if (kNulls && plan.nulls != 0) [[unlikely]] {
     // An empty key stands before or after every other, whatever the
     // order; a key text is empty only when nothing of it was cut.
     const bool before = prev.len[k] == 0, now = cur.len[k] == 0;
@@ -443,6 +445,8 @@ template <bool kWhole = false>
 // Step is its result code.  kUnique is plan.unique as a constant, so that
 // the record loop of a check without unique keys tests nothing for them;
 // kWhole that the keys were cut whole, by the standard rules (comparekey()).
+// kKeys above 0 serves only a plan with no nulls (plan.nulls 0), whose
+// comparisons then test nothing for them (fixedkeys()).
 enum class Step { Next = SEQ_COMPLETED, Short = SEQ_SHORT, Order = SEQ_ORDER, Duplicate = SEQ_DUPLICATE };
 template <bool kUnique, int kKeys = 0, bool kWhole = false>
 [[gnu::always_inline]] inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
@@ -457,8 +461,8 @@ template <bool kUnique, int kKeys = 0, bool kWhole = false>
     // Key by key while equal; the count is tested first, so that the last
     // key's answer takes no branch until it is known to be a fault.
     int k = 0;
-    Verdict v = comparekey<kWhole>(plan, 0, *prev, *cur);
-    while (k + 1 < nkeys && v == Verdict::Equal) v = comparekey<kWhole>(plan, ++k, *prev, *cur);
+    Verdict v = comparekey<kWhole, kKeys == 0>(plan, 0, *prev, *cur);
+    while (k + 1 < nkeys && v == Verdict::Equal) v = comparekey<kWhole, kKeys == 0>(plan, ++k, *prev, *cur);
     if (v == Verdict::OutOfOrder) {
       first = true;
       *position = k + 1;
