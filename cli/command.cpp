@@ -74,6 +74,15 @@ void usage(std::FILE* out) {
                "      --sequence             the FILEs, in order, are one sequence: each\n"
                "                             file's first record must also follow the last\n"
                "                             record of the file before\n"
+               "      --checksum             also count each FILE's records and sum a hash\n"
+               "                             of each into a checksum that no order changes:\n"
+               "                             FILE: R records, F faults, checksum C, then\n"
+               "                             a total line for several FILEs\n"
+               "      --checksum-only        only count and sum the records, with no key and\n"
+               "                             no order check: for a sort's unsorted input\n"
+               "      --same-records-as=INPUT  the FILEs must hold the records of INPUT (one\n"
+               "                             option per input file, read with no check):\n"
+               "                             a last line says same or different records\n"
                "      --json                 JSON Lines on standard output: an object per\n"
                "                             fault, per warning and per file\n"
                "      --jobs=N               check N files at once (default: one per\n"
@@ -121,14 +130,16 @@ void usage(std::FILE* out) {
                "  %s --csv -k2 export.csv   a spreadsheet's export, by standard CSV\n"
                "  %s --all a.csv b.csv            every fault of both files\n"
                "  %s --sequence part-*.csv.gz     part files that must be one sorted run\n"
+               "  %s --sequence part-*.gz --same-records-as=in.csv   a sort that lost nothing\n"
                "  zcat a.csv.gz | %s -k1 -        standard input (or just a.csv.gz)\n"
                "\n"
                "Exit status: 0 if every record of every FILE is in order, 1 if a record is\n"
                "out of order, too short, (with -u) a duplicate or (with --csv) a FILE ends\n"
                "inside quotes, 2 on trouble (a bad option or key, a FILE that cannot be\n"
-               "read; the other FILEs are still checked).\n",
+               "read; the other FILEs are still checked), 3 if --same-records-as found other\n"
+               "records (and no trouble).\n",
                kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats(), kProgram, kProgram, kProgram, kProgram, kProgram,
-               kProgram, kProgram, kProgram, kProgram, kProgram);
+               kProgram, kProgram, kProgram, kProgram, kProgram, kProgram);
 }
 
 // An input opened for the check: standard input as it stands, or a path
@@ -566,11 +577,12 @@ class Printer {
 
   // One item of the file begun; false once the file needs no more.
   bool take(Item&& it) {
-    if (it.kind == Item::Sum) return summed(it);
-    if (ended_) return false;
+    if (ended_ && it.kind != Item::Sum) return false;
     // Whatever it prints comes on a line of its own, the progress line cleared.
     const std::unique_lock<std::mutex> held = progress_ != nullptr ? progress_->hold() : std::unique_lock<std::mutex>{};
     switch (it.kind) {
+      case Item::Sum:
+        return summed(it);
       case Item::First:
         d_ = it.d;
         hint_ = it.hint;
