@@ -13,7 +13,6 @@
 #include "disk.h"
 #include "reader.h"
 #include "source.h"
-#include "splitting.h"
 
 namespace engine {
 
@@ -90,31 +89,33 @@ void RecordSum::record(const char* p, std::size_t n) {
 
 void RecordSum::more(const char* p, std::size_t n) {
   if (n == 0) return;
+  // A carriage return last may be the one before the line feed: held.
+  const bool cr = p[n - 1] == '\r';
+  hash(p, n - cr);
+  heldcr_ = cr;
+}
+
+void RecordSum::hash(const char* p, std::size_t n) {
   if (!open_) {
     XXH3_64bits_reset(state_);
     open_ = true;
     heldcr_ = false;
     hashed_ = 0;
   }
-  if (heldcr_) {
+  if (heldcr_) {  // text after all: bytes follow it
     XXH3_64bits_update(state_, "\r", 1);
     ++hashed_;
     heldcr_ = false;
-  }
-  // A carriage return last may be the one before the line feed: held.
-  if (p[n - 1] == '\r') {
-    heldcr_ = true;
-    --n;
   }
   XXH3_64bits_update(state_, p, n);
   hashed_ += n;
 }
 
 void RecordSum::end(const char* p, std::size_t n) {
-  std::size_t m = n - 1;
-  if (m > 0) {
-    if (p[m - 1] == '\r') --m;
-    more(p, m);  // a carriage return held before these bytes is text
+  if (n > 1) {
+    // A carriage return held before these bytes is text, and so is one
+    // last among them but for the one right before the line feed.
+    hash(p, n - 1 - (p[n - 2] == '\r'));
   }
   // else a carriage return held is the one before the line feed: dropped
   heldcr_ = false;
@@ -198,12 +199,13 @@ SumResult failed(Tally t, std::string why) {
 }
 
 // A plain regular file: read at offsets, in parts by the own rules.
-SumResult sumregular(int fd, const SumRules& rules, int parts, const std::atomic<bool>* stop) {
+SumResult sumregular(int fd, const SumRules& rules, int parts, const std::atomic<bool>* stop,
+                     unsigned long long partbytes) {
   const unsigned long long size = filesize(fd);
   int n = 1;
   if (rules.rules == Rules::Own) {
     const int most = std::min(parts > 0 ? parts : usablecpus(), Split::kMaxParts);
-    n = static_cast<int>(std::min<unsigned long long>(static_cast<unsigned long long>(most), size / Split::kDefaultPart));
+    n = static_cast<int>(std::min<unsigned long long>(static_cast<unsigned long long>(most), size / std::max(partbytes, 1ull)));
     n = std::max(n, 1);
   }
   std::vector<unsigned long long> starts(static_cast<std::size_t>(n) + 1, 0);
@@ -244,10 +246,10 @@ SumResult sumregular(int fd, const SumRules& rules, int parts, const std::atomic
 
 }  // namespace
 
-SumResult sumfd(int fd, const SumRules& rules, int parts, const std::atomic<bool>* stop) {
+SumResult sumfd(int fd, const SumRules& rules, int parts, const std::atomic<bool>* stop, unsigned long long partbytes) {
   if (fd < 0) return failed({}, std::strerror(EBADF));
   const std::unique_ptr<input::Source> source = input::open(fd);
-  if (source->kind() == input::Kind::Regular) return sumregular(fd, rules, parts, stop);
+  if (source->kind() == input::Kind::Regular) return sumregular(fd, rules, parts, stop, partbytes);
   RecordSum sum(rules);
   std::unique_ptr<char[]> buf(new char[kBuffer]);
   for (;;) {

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <string>
 
+#include "splitting.h"
 #include "stepper.h"
 #include "xxhash.h"
 
@@ -88,6 +89,7 @@ class RecordSum {
   void text(const char* p, std::size_t n);      // text past any byte-order mark
   void record(const char* p, std::size_t n);    // a whole record, its line feed included
   void more(const char* p, std::size_t n);      // bytes of a record that goes on past them
+  void hash(const char* p, std::size_t n);      // bytes of the record under way, all of them text
   void end(const char* p, std::size_t n);       // its last bytes, its line feed included
   void add(std::uint64_t hash, std::size_t n);  // a record of n bytes ended
 
@@ -113,13 +115,14 @@ struct SumResult {
 // regular file is read at offsets, so that a check may read it at the same
 // time): plain text, or gzip, zstd, xz or bzip2 data as its first bytes
 // tell (input::open).  A plain regular file of at least two parts' worth
-// of bytes, read by the own rules, is cut at line starts into up to
-// `parts` parts (0: one per usable processor), each summed on a thread of
-// its own, the tallies added.  A file now shorter than its size at the
+// of bytes (`partbytes` a part at least), read by the own rules, is cut at
+// line starts into up to `parts` parts (0: one per usable processor), each
+// summed on a thread of its own, the tallies added.  A file now shorter than its size at the
 // start, a raw read that fails, and compressed data that is corrupt or cut
 // short answer complete = false with the reason; so does a stop asked for
 // through `stop` (when not null, looked at between blocks).
-SumResult sumfd(int fd, const SumRules& rules, int parts = 0, const std::atomic<bool>* stop = nullptr);
+SumResult sumfd(int fd, const SumRules& rules, int parts = 0, const std::atomic<bool>* stop = nullptr,
+                unsigned long long partbytes = Split::kDefaultPart);
 
 // The same for the file at `path` ("-" for standard input), opened here:
 // one that cannot be opened answers complete = false with the reason.

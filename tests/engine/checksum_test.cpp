@@ -51,6 +51,7 @@ const Same kSameRecords[] = {
     {"CRLF line ends as LF", "a,1\r\nb,2\r\n", "b,2\na,1\n", kOwn, kOwn, 2},
     {"a last line without its line feed", "a\nb", "b\na\n", kOwn, kOwn, 2},
     {"a last carriage return as a line end", "a\nb\r", "b\na\n", kOwn, kOwn, 2},
+    {"a carriage return before the line end's is text", "a\r\r\nb\r\r", "b\r\r\na\r\r\n", kOwn, kOwn, 2},
     {"empty lines are records", "\n\na\n", "a\n\n\n", kOwn, kOwn, 3},
     {"a header is not summed", "h\nb\na\n", "a\nb\n", kOwnHeader, kOwn, 2},
     {"a byte-order mark at the start is not summed", "\xEF\xBB\xBF" "a\nb\n", "b\na\n", kOwn, kOwn, 2},
