@@ -37,6 +37,7 @@
 
 #include "splitting.h"
 #include "stepper.h"
+#define XXH_INLINE_ALL  // the hash compiled in: see engine/CMakeLists.txt
 #include "xxhash.h"
 
 namespace engine {
