@@ -12,6 +12,7 @@
 
 #include "checksum.h"
 #include "input.h"
+#include "source.h"
 
 namespace {
 
@@ -76,9 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.feed(text.data() + at, std::min(piece, text.size() - at));
   fuzz::require(pieces.finish() == want, "the text summed in pieces sums as the model");
 
-  // An in-memory file, in up to `parts` parts of a byte at least.
+  // An in-memory file, in up to `parts` parts of a byte at least; unless
+  // its first bytes are a compressed format's, which it is then read as.
   fuzz::MemFile file;
   file.set(in.rest(), in.left());
+  if (input::open(file.fd())->kind() != input::Kind::Regular) return 0;
   const engine::SumResult r = engine::sumfd(file.fd(), rules, parts, nullptr, 1);
   fuzz::require(r.complete, "an in-memory file is read to its end");
   fuzz::require(r.tally == want, "a file summed in parts sums as the model");
