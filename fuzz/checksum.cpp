@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // An in-memory file, in up to `parts` parts of a byte at least; unless
   // its first bytes are a compressed format's, which it is then read as.
-  fuzz::MemFile file;
+  static fuzz::MemFile file;  // one for every run: a descriptor is kept open
   file.set(in.rest(), in.left());
   if (input::open(file.fd())->kind() != input::Kind::Regular) return 0;
   const engine::SumResult r = engine::sumfd(file.fd(), rules, parts, nullptr, 1);
