@@ -59,6 +59,34 @@ void RecordSum::feed(const char* p, std::size_t n) {
 }
 
 void RecordSum::text(const char* p, std::size_t n) {
+  if (rules_.rules == Rules::Own && !header_) {
+    // The usual lines, whole in the piece, with nothing to look at but
+    // their line ends: summed in a loop of their own.
+    if (open_) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+      if (lf == nullptr) {
+        more(p, n);
+        return;
+      }
+      const std::size_t len = static_cast<std::size_t>(lf - p) + 1;
+      end(p, len);
+      p += len;
+      n -= len;
+    }
+    const char* const stop = p + n;
+    std::uint64_t sum = 0;
+    long long records = 0;
+    for (const char* lf; (lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)))) != nullptr;) {
+      const std::size_t m = static_cast<std::size_t>(lf - p);
+      sum += XXH3_64bits(p, m - (m > 0 && lf[-1] == '\r'));
+      ++records;
+      p = lf + 1;
+    }
+    tally_.records += records;
+    tally_.sum += sum;
+    if (p != stop) more(p, static_cast<std::size_t>(stop - p));
+    return;
+  }
   while (n > 0) {
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
     if (lf == nullptr) {
