@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bzlib.h>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -113,6 +114,45 @@ struct BitWriter {
   }
 };
 
+// libbz2's memory for a worker, kept from block to block: the few
+// allocations of a block's decoding (its tables, some MiB) are handed back
+// here and reused by the next block, not returned to the system and
+// faulted in again.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (const auto& [bytes, p] : free_) std::free(p);
+  }
+  static void* take(void* arena, int items, int size) {
+    auto& free = static_cast<Arena*>(arena)->free_;
+    const std::size_t bytes = static_cast<std::size_t>(items) * static_cast<std::size_t>(size);
+    for (auto it = free.begin(); it != free.end(); ++it)
+      if (it->first == bytes) {
+        void* const p = it->second;
+        free.erase(it);
+        return p;
+      }
+    void* const p = std::malloc(bytes);
+    if (p != nullptr) static_cast<Arena*>(arena)->sizes_.emplace_back(p, bytes);
+    return p;
+  }
+  static void give(void* arena, void* p) {
+    auto* a = static_cast<Arena*>(arena);
+    for (const auto& [q, bytes] : a->sizes_)
+      if (q == p) {
+        a->free_.emplace_back(bytes, p);
+        return;
+      }
+  }
+
+ private:
+  std::vector<std::pair<std::size_t, void*>> free_;   // blocks handed back, by size
+  std::vector<std::pair<void*, std::size_t>> sizes_;  // every block made, with its size
+};
+
 // What a region's job found, in order of where it starts (bits of the
 // file): a block that decodes by itself, or a stream's end.
 struct Item {
@@ -145,7 +185,9 @@ class RegionJob final : public Job {
             std::shared_ptr<Chain> chain)
       : from_(from), to_(to), size_(size), level_(level), chain_(std::move(chain)) {}
 
-  bool decode(const RawRead& read, int fd, std::string& text, std::string& why, std::shared_ptr<void>&) override {
+  bool decode(const RawRead& read, int fd, std::string& text, std::string& why, std::shared_ptr<void>& keep) override {
+    if (!keep) keep = std::make_shared<Arena>();
+    arena_ = static_cast<Arena*>(keep.get());
     // The region and enough after it for its last block to end.
     const unsigned long long end = std::min<unsigned long long>(size_, to_ + kBlockBytesMax);
     raw_.assign(static_cast<std::size_t>(end - from_), '\0');
@@ -256,6 +298,9 @@ class RegionJob final : public Job {
     w.put(bits.get(at + 48, 32), 32);  // a stream of one block: its CRC is the block's
     w.flush();
     bz_stream st{};
+    st.bzalloc = Arena::take;
+    st.bzfree = Arena::give;
+    st.opaque = arena_;
     if (BZ2_bzDecompressInit(&st, 0, 0) != BZ_OK) throw std::bad_alloc();
     st.next_in = w.out.data();
     st.avail_in = static_cast<unsigned>(w.out.size());
@@ -281,6 +326,7 @@ class RegionJob final : public Job {
   const std::shared_ptr<Chain> chain_;
   std::string raw_;
   std::vector<Item> items_;
+  Arena* arena_ = nullptr;  // the worker's, while decode() runs
 };
 
 // bzip2's blocks, a region of the raw bytes to each job.
