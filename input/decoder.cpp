@@ -34,6 +34,21 @@ long RawInput::refill() {
   return got;
 }
 
+long RawInput::readat(void* into, std::size_t n, unsigned long long offset) {
+  const std::lock_guard lock(mu_);
+  std::size_t got = 0;
+  while (got < n) {
+    const long r = read_(fd_, static_cast<char*>(into) + got, n - got, offset + got);
+    if (r < 0) return r;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  unsigned long long seen = consumed_.load(std::memory_order_relaxed);
+  while (offset + got > seen && !consumed_.compare_exchange_weak(seen, offset + got, std::memory_order_relaxed)) {
+  }
+  return static_cast<long>(got);
+}
+
 long Decoder::decode(char* out, std::size_t cap) {
   assert(cap >= 1);
   std::size_t given = 0;

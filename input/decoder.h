@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -45,13 +46,25 @@ class RawInput {
   unsigned long long consumed() const { return consumed_.load(std::memory_order_relaxed); }
 
   // See Source::setread.
-  void setread(RawRead read) { read_ = read ? std::move(read) : fallback_; }
+  void setread(RawRead read) {
+    const std::lock_guard lock(mu_);
+    read_ = read ? std::move(read) : fallback_;
+  }
+
+  // The raw bytes [offset, offset + n) of a regular file into `into`, for
+  // decoders that read at any offset, from any thread (one read at a
+  // time): n bytes unless the file ends first, or -errno when a raw read
+  // fails.  A throw from the raw read passes on.  Leaves the buffer of
+  // data()/take() alone.
+  long readat(void* into, std::size_t n, unsigned long long offset);
+  int fd() const { return fd_; }
 
  private:
   const int fd_;
   const bool ended_;
   const RawRead fallback_;
-  RawRead read_;
+  RawRead read_;  // under mu_ where readat() may run at once
+  std::mutex mu_;
   std::unique_ptr<unsigned char[]> buf_;
   std::size_t pos_ = 0, end_ = 0;
   unsigned long long offset_ = 0;  // of the next raw read, for a regular file
@@ -111,6 +124,11 @@ class Decoder {
 };
 
 std::unique_ptr<Decoder> gzipdecoder(std::unique_ptr<RawInput> in);
+// One gzip member of a regular file of `size` bytes decoded on `threads`
+// threads of its own, in chunks of `chunk` compressed bytes (gzpar.cpp):
+// the text, the end and the failures of gzipdecoder, faster.
+std::unique_ptr<Decoder> gzipparallel(std::unique_ptr<RawInput> in, unsigned long long size, int threads,
+                                      std::size_t chunk);
 std::unique_ptr<Decoder> zstddecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> bzip2decoder(std::unique_ptr<RawInput> in);

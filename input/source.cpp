@@ -346,6 +346,17 @@ class AheadSource final : public Source {
   std::thread thread_;  // last: started once every member is ready
 };
 
+// A gzip file decoded on several threads: its least compressed size, the
+// fewest cores, and the compressed bytes of each chunk.  Decoded so, a
+// chunk costs about 3.5 times the processor time of decoding it on one
+// thread (twice by ISA-L before stand-in windows, then the window's bytes
+// put in, and finding where its blocks start), so that four cores only
+// break even with one thread decoding while another checks; chunks of
+// 2 MiB hold memory to about 20 MiB a thread (bench/RESULTS.md).
+constexpr unsigned long long kParallelGzipMin = 8ull << 20;
+constexpr int kParallelGzipCores = 6;
+constexpr std::size_t kParallelChunk = 2u << 20;
+
 // The processors this process may run on (its affinity), 1 when unknown.
 int cores() {
   cpu_set_t set;
@@ -387,8 +398,16 @@ std::unique_ptr<Source> open(int fd, RawRead read, int wake) {
                                          std::string(regular ? std::string_view() : first), got < 0 ? got : 0, ended);
   auto raw = std::make_unique<RawInput>(fd, std::move(read), fallback, first, ended);
   std::unique_ptr<Decoder> dec;
+  const int cpus = cores();
   switch (kind) {
-    case Kind::Gzip: dec = gzipdecoder(std::move(raw)); break;
+    case Kind::Gzip:
+      // A big gzip file is decoded on every core where there are enough
+      // of them to pay for decoding most text twice; a small one is over
+      // before more threads would pay for starting.
+      dec = regular && size >= kParallelGzipMin && cpus >= kParallelGzipCores
+                ? gzipparallel(std::move(raw), size, cpus, kParallelChunk)
+                : gzipdecoder(std::move(raw));
+      break;
     case Kind::Zstd: dec = zstddecoder(std::move(raw)); break;
     case Kind::Xz: dec = xzdecoder(std::move(raw)); break;
     default: dec = bzip2decoder(std::move(raw)); break;
@@ -396,7 +415,7 @@ std::unique_ptr<Source> open(int fd, RawRead read, int wake) {
   // A regular file's raw reads never wait long, so a thread decoding it can
   // always be stopped; a stream's could wait on a silent writer.  On one
   // core a thread only adds its hand-over to the same work.
-  if (regular && cores() > 1) return std::make_unique<AheadSource>(kind, size, std::move(dec));
+  if (regular && cpus > 1) return std::make_unique<AheadSource>(kind, size, std::move(dec));
   return std::make_unique<InlineSource>(kind, size, std::move(dec));
 }
 
