@@ -3,8 +3,8 @@
 # this only to change them.  Layouts: see the head of each target's source.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
-rm -rf split numconv check differential decode compressed
-mkdir -p split numconv check differential decode compressed
+rm -rf split numconv check differential decode compressed gzpar
+mkdir -p split numconv check differential decode compressed gzpar
 
 seed() { printf -- "$2" >"$1"; }                     # seed FILE FORMAT
 repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }  # repeat COUNT CHAR
@@ -184,3 +184,14 @@ seed compressed/gzip_cut          "\x04\x80\xc0${KEY1}a,1\nb,2\nc,3\n"
 seed compressed/zstd_cut          "\x05\x80\xc0${KEY1}a,1\nb,2\nc,3\n"
 seed compressed/gzip_changed_byte "\x08\x55\x90${KEY1}a,1\nb,2\nc,3\n"
 seed compressed/zstd_sub_crlf     "\x01\x80\x80${KEY1}a\r\nb\x1a\na\n"
+
+# gzpar: flags (low two bits the chunk size, the next the threads, the next
+# two the mode: 0 raw deflate, 1 zlib's whole, 2 cut, 3 flipped; the top
+# three zlib's level), two position bytes, then the text.
+CSV='AC0000012345,2023-07-14,1234.56,"Hartley, Mona",EUR,"paid in full, thanks"\n'
+seed gzpar/whole_level6   "\x28\x00\x00${CSV}"
+seed gzpar/whole_fixed    "\x8d\x00\x00${CSV}"
+seed gzpar/whole_stored   "\x69\x00\x00${CSV}"
+seed gzpar/cut            "\x34\x10\x01${CSV}"
+seed gzpar/flipped        "\x3c\x40\x12${CSV}"
+seed gzpar/raw_deflate    '\x00\x00\x00\x05\xc1\x01\x01\x00\x00\x00\x80\x10\xff\xaf\x26'
