@@ -81,7 +81,14 @@ class ParallelGzip final : public Decoder {
         ended_ = true;
         return 0;
       }
-      if (!nextpiece()) fallback();
+      bool next = false;
+      try {
+        next = nextpiece();
+      } catch (...) {
+        // A raw read that threw or memory that ran out: the one-thread
+        // decoder meets it again at its own place, or not at all.
+      }
+      if (!next) fallback();
     }
     return 0;
   }
@@ -259,7 +266,7 @@ class ParallelGzip final : public Decoder {
     const std::size_t n = p.text.len, tail = std::min(n, inflate::kWindow);
     const std::size_t keep = std::min(window.size(), inflate::kWindow - tail);
     next.window.resize(keep + tail);
-    std::memcpy(next.window.data(), window.data() + window.size() - keep, keep);
+    if (keep > 0) std::memcpy(next.window.data(), window.data() + window.size() - keep, keep);
     if (!inflate::resolve(p, window.data(), window.size(), n - tail, n, next.window.data() + keep)) return false;
     {
       const std::lock_guard lock(mu_);

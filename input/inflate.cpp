@@ -367,7 +367,7 @@ bool resolve(const Piece& p, const unsigned char* window, std::size_t len, std::
              unsigned char* out) {
   const unsigned char* const t = p.text.p.get();
   if (!p.hasalt) {
-    if (out != t + from) std::memmove(out, t + from, to - from);
+    if (to > from && out != t + from) std::memmove(out, t + from, to - from);
     return true;
   }
   // One look-up per byte, no branch: (alt - text - 1) mod 256 is 0..127 for
@@ -376,7 +376,7 @@ bool resolve(const Piece& p, const unsigned char* window, std::size_t len, std::
   const std::size_t lowest = kWindow - std::min(len, kWindow);
   auto table = std::make_unique<unsigned char[]>(65536);
   std::memset(table.get(), 0, 65536);
-  std::memcpy(table.get() + lowest, window + len - (kWindow - lowest), kWindow - lowest);
+  if (lowest < kWindow) std::memcpy(table.get() + lowest, window + len - (kWindow - lowest), kWindow - lowest);
   for (unsigned v = 0; v < 256; ++v) table[0xff00 | v] = static_cast<unsigned char>(v);
   const unsigned char* const a = p.alt.p.get();
   const unsigned char* const tab = table.get();

@@ -352,9 +352,11 @@ class AheadSource final : public Source {
 // thread (twice by ISA-L before stand-in windows, then the window's bytes
 // put in, and finding where its blocks start), so that four cores only
 // break even with one thread decoding while another checks; chunks of
-// 2 MiB hold memory to about 20 MiB a thread (bench/RESULTS.md).
+// 2 MiB hold memory to about 20 MiB a thread (bench/RESULTS.md), and
+// the threads are at most 16: past that the reader's copy of the text in
+// order limits the speed more than the decoding does.
 constexpr unsigned long long kParallelGzipMin = 8ull << 20;
-constexpr int kParallelGzipCores = 6;
+constexpr int kParallelGzipCores = 6, kParallelGzipThreads = 16;
 constexpr std::size_t kParallelChunk = 2u << 20;
 
 // The processors this process may run on (its affinity), 1 when unknown.
@@ -405,7 +407,7 @@ std::unique_ptr<Source> open(int fd, RawRead read, int wake) {
       // of them to pay for decoding most text twice; a small one is over
       // before more threads would pay for starting.
       dec = regular && size >= kParallelGzipMin && cpus >= kParallelGzipCores
-                ? gzipparallel(std::move(raw), size, cpus, kParallelChunk)
+                ? gzipparallel(std::move(raw), size, std::min(cpus, kParallelGzipThreads), kParallelChunk)
                 : gzipdecoder(std::move(raw));
       break;
     case Kind::Zstd: dec = zstddecoder(std::move(raw)); break;
