@@ -168,18 +168,23 @@ class ParallelGzip final : public Decoder {
   }
 
   // Decodes from bit `start` (absolute) to the first accepted boundary at
-  // or after `stop` into `slot`, the bytes read growing until they are
-  // enough; positions in the piece absolute.  `known`: the window before is
-  // window[0, windowlen).  False when a raw read fails.
-  bool decodefrom(std::uint64_t start, std::uint64_t stop, bool known, const unsigned char* window,
-                  std::size_t windowlen, Slot& slot) {
-    const std::uint64_t lo = start / 8;
-    std::uint64_t hi = std::min<std::uint64_t>(size_, lo + 2 * std::uint64_t{chunk_} + 4096);
+  // or after `stop` into `slot`, from the file's bytes read from byte `lo`
+  // on (`lo` <= start / 8), more read until they are enough; positions in
+  // the piece absolute.  `read`: slot.bytes holds them already.  `known`:
+  // the window before is window[0, windowlen).  `next`: the first block
+  // start found at or after `stop` (0: not known).  False when a raw read
+  // fails.
+  bool decodefrom(std::uint64_t lo, std::uint64_t start, std::uint64_t stop, bool known,
+                  const unsigned char* window, std::size_t windowlen, Slot& slot, bool read = false,
+                  std::uint64_t next = 0) {
+    std::uint64_t hi = read ? lo + slot.bytes.size() : std::min<std::uint64_t>(size_, lo + 2 * std::uint64_t{chunk_} + 4096);
     for (;;) {
-      if (!readspan(lo, hi, slot.bytes)) return false;
+      if (!read && !readspan(lo, hi, slot.bytes)) return false;
+      read = false;
       const inflate::Span span{slot.bytes.data(), slot.bytes.size(), hi == size_};
       Piece& p = slot.piece;
-      inflate::decode(span, start - lo * 8, stop - lo * 8, known, window, windowlen, kPieceMost, p);
+      inflate::decode(span, start - lo * 8, stop - lo * 8, known, window, windowlen, kPieceMost, p,
+                      next > lo * 8 ? next - lo * 8 : 0);
       if (p.outcome != Piece::NeedMore) {
         p.start += lo * 8;
         p.end += lo * 8;
@@ -187,6 +192,22 @@ class ParallelGzip final : public Decoder {
       }
       hi = std::min<std::uint64_t>(size_, lo + 2 * (hi - lo));
     }
+  }
+
+  // The first block start found in chunk k (absolute), found once by
+  // whichever job looks first: inflate::kNone when there is none, kMore
+  // when `span` (the file's bytes from byte lo on) cannot tell.
+  std::uint64_t startof(std::size_t k, const inflate::Span& span, std::uint64_t lo) {
+    {
+      const std::lock_guard lock(mu_);
+      if (const auto it = starts_.find(k); it != starts_.end()) return it->second;
+    }
+    const std::uint64_t rel = inflate::findblock(span, cut(k) - lo * 8, cut(k + 1) - lo * 8);
+    if (rel == inflate::kMore) return rel;
+    const std::uint64_t at = rel == inflate::kNone ? rel : lo * 8 + rel;
+    const std::lock_guard lock(mu_);
+    starts_.emplace(k, at);
+    return at;
   }
 
   // A slot from those handed back, or a new one.
@@ -211,19 +232,18 @@ class ParallelGzip final : public Decoder {
       job.slot = newslot();
       Slot& slot = *job.slot;
       slot.piece.outcome = Piece::Bad;
-      if (k == 0) {
-        if (!decodefrom(cut(0), cut(1), true, nullptr, 0, slot)) return job;
+      // The chunk and the next, read once: its start, where it ends, and
+      // the next one's start found in them.
+      const std::uint64_t lo = cut(k) / 8;
+      const std::uint64_t hi = std::min<std::uint64_t>(size_, lo + 2 * std::uint64_t{chunk_} + 4096);
+      if (!readspan(lo, hi, slot.bytes)) return job;
+      const inflate::Span span{slot.bytes.data(), slot.bytes.size(), hi == size_};
+      const std::uint64_t at = k == 0 ? cut(0) : startof(k, span, lo);
+      if (at < inflate::kMore) {
+        const std::uint64_t next = k + 1 < chunks_ ? startof(k + 1, span, lo) : inflate::kNone;
+        if (!decodefrom(lo, at, cut(k + 1), k == 0, nullptr, 0, slot, true, next < inflate::kMore ? next : 0))
+          return job;
         found = true;
-      } else {
-        const std::uint64_t lo = cut(k) / 8;
-        const std::uint64_t hi = std::min<std::uint64_t>(size_, lo + std::uint64_t{chunk_} + 4096);
-        if (!readspan(lo, hi, slot.bytes)) return job;
-        const inflate::Span span{slot.bytes.data(), slot.bytes.size(), hi == size_};
-        const std::uint64_t at = inflate::findblock(span, 0, cut(k + 1) - cut(k));
-        if (at < inflate::kMore) {
-          if (!decodefrom(lo * 8 + at, cut(k + 1), false, nullptr, 0, slot)) return job;
-          found = true;
-        }
       }
     } catch (...) {
       return job;  // the one-thread decoder meets it again, or not
@@ -371,7 +391,7 @@ class ParallelGzip final : public Decoder {
         window = front_.window;
       }
       Piece& p = job.slot->piece;
-      if (!decodefrom(pos_, std::max(cut(k + 1), pos_ + 1), true, window.data(), window.size(), *job.slot))
+      if (!decodefrom(pos_ / 8, pos_, std::max(cut(k + 1), pos_ + 1), true, window.data(), window.size(), *job.slot))
         return false;
       if (p.outcome != Piece::Reached && p.outcome != Piece::StreamEnd) return false;
       if (!advance(window, p)) return false;
@@ -419,12 +439,14 @@ class ParallelGzip final : public Decoder {
   std::uint64_t skip_ = 0;        // text it gives again, to be skipped
 
   // Under mu_: the next chunk for a worker, the one the reader waits for,
-  // jobs done and not yet taken, slots handed back, the frontier, the stop.
+  // jobs done and not yet taken, slots handed back, block starts found,
+  // the frontier, the stop.
   std::mutex mu_;
   std::condition_variable towork_, toreader_, tofrontier_;
   std::size_t given_ = 0, want_ = 0;
   std::map<std::size_t, Job> done_;
   std::vector<std::unique_ptr<Slot>> pool_;  // slots to use again
+  std::map<std::size_t, std::uint64_t> starts_;  // startof() by chunk
   Frontier front_;
   bool stop_ = false;
   std::vector<std::thread> workers_;

@@ -219,10 +219,12 @@ using Out = Piece::Buffer;
 
 // Decodes with ISA-L from `from` (a block's first bit) with `dict` as the
 // text before, to the first boundary at or after `stop` that findblock
-// accepts, or the stream's end; the bytes appended to `out`.  `knownend`:
-// that boundary, when known already (0: not known).
+// accepts, or the stream's end; the bytes appended to `out`.  `first`: the
+// first bit at or after `stop` that findblock accepts, when known already
+// (0: not known); `exact`: the piece must end there.
 Piece::Outcome fast(const Span& span, std::uint64_t from, std::uint64_t stop, const unsigned char* dict,
-                    std::size_t dictlen, std::size_t most, Out& out, std::uint64_t& end, std::uint64_t knownend = 0) {
+                    std::size_t dictlen, std::size_t most, Out& out, std::uint64_t& end, std::uint64_t first,
+                    bool exact) {
   auto st = std::make_unique<inflate_state>();
   isal_inflate_init(st.get());
   st->crc_flag = IGZIP_DEFLATE;
@@ -235,7 +237,7 @@ Piece::Outcome fast(const Span& span, std::uint64_t from, std::uint64_t stop, co
     st->read_in_length = static_cast<int>(8 - (from & 7));
     ++fed;
   }
-  std::uint64_t target = knownend ? knownend : findblock(span, std::max(stop, from), span.bits());
+  std::uint64_t target = first >= std::max(stop, from) ? first : findblock(span, std::max(stop, from), span.bits());
   for (;;) {
     if (target == kMore) return Piece::NeedMore;
     const std::size_t feedend = target == kNone ? span.size : static_cast<std::size_t>((target + 7) >> 3);
@@ -269,7 +271,7 @@ Piece::Outcome fast(const Span& span, std::uint64_t from, std::uint64_t stop, co
       end = target;
       return Piece::Reached;
     }
-    if (knownend) return Piece::Bad;  // not where the same bits ended before
+    if (exact) return Piece::Bad;  // not where the same bits ended before
     target = findblock(span, target + 1, span.bits());
   }
 }
@@ -336,7 +338,7 @@ void Piece::Buffer::grow(std::size_t want) {
 }
 
 void decode(const Span& span, std::uint64_t start, std::uint64_t stop, bool known, const unsigned char* window,
-            std::size_t windowlen, std::size_t most, Piece& p) {
+            std::size_t windowlen, std::size_t most, Piece& p, std::uint64_t next) {
   p.start = start;
   p.end = 0;
   p.text.len = p.alt.len = 0;
@@ -344,20 +346,21 @@ void decode(const Span& span, std::uint64_t start, std::uint64_t stop, bool know
   stop = std::max(stop, start + 1);
   if (known) {
     const std::size_t n = std::min(windowlen, kWindow);
-    p.outcome = fast(span, start, stop, window + windowlen - n, n, most, p.text, p.end);
+    p.outcome = fast(span, start, stop, window + windowlen - n, n, most, p.text, p.end, next, false);
     return;
   }
   // Twice, before two stand-in windows that no two bytes of agree.
   unsigned char dict[kWindow];
   for (std::size_t i = 0; i < kWindow; ++i) dict[i] = static_cast<unsigned char>(i);
-  p.outcome = fast(span, start, stop, dict, kWindow, most, p.text, p.end);
+  p.outcome = fast(span, start, stop, dict, kWindow, most, p.text, p.end, next, false);
   if (p.outcome != Piece::Reached && p.outcome != Piece::StreamEnd) return;
   for (std::size_t i = 0; i < kWindow; ++i) dict[i] = static_cast<unsigned char>(i + 1 + (i >> 8));
   std::uint64_t end = 0;
   p.alt.grow(p.text.len + (1u << 16));
   // Up to the boundary where the first decoding ended, found already.
   const Piece::Outcome again =
-      fast(span, start, stop, dict, kWindow, most, p.alt, end, p.outcome == Piece::Reached ? p.end : 0);
+      fast(span, start, stop, dict, kWindow, most, p.alt, end, p.outcome == Piece::Reached ? p.end : 0,
+           p.outcome == Piece::Reached);
   // The same bits give the same symbols, whatever the window holds.
   if (again != p.outcome || end != p.end || p.alt.len != p.text.len) p.outcome = Piece::Bad;
   p.hasalt = true;

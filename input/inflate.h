@@ -90,14 +90,17 @@ struct Piece {
 
 // Decodes from `start`, a block's first bit, to the first block boundary at
 // or after `stop` that startsblock says Yes to (at `stop` itself too), or to
-// the end of the stream, into `p` (whose buffers' room is used again).  `window`: the text before the piece when known,
-// its last min(known, kWindow) bytes (none at the stream's start: pass
-// known = true and an empty window); when not known, back-references before
-// the piece give markers.  `most`: the most text a piece may have (a piece
-// of hostile data may decode to a thousand times its size).  May throw
-// std::bad_alloc.
+// the end of the stream, into `p` (whose buffers' room is used again).
+// `window`: when `known`, the text before the piece, its last
+// min(windowlen, kWindow) bytes (none at the stream's start: pass known =
+// true and an empty window); when not known, the piece is decoded twice
+// (see Piece).  `most`: the most text a piece may have (a piece
+// of hostile data may decode to a thousand times its size).  `next`:
+// findblock(span, stop, ...) when the caller has it already, found for the
+// piece after (0: not known).  May throw std::bad_alloc.
 void decode(const Span& span, std::uint64_t start, std::uint64_t stop, bool known,
-            const unsigned char* window, std::size_t windowlen, std::size_t most, Piece& p);
+            const unsigned char* window, std::size_t windowlen, std::size_t most, Piece& p,
+            std::uint64_t next = 0);
 
 // The text[from, to) of a piece with the window's bytes put in, into
 // out[0, to - from) (out may be text.p + from: in place).  `window` holds
