@@ -21,6 +21,7 @@
 
 #include "decoder.h"
 #include "inflate.h"
+#include "pipeline.h"
 
 namespace input {
 
@@ -35,7 +36,11 @@ constexpr std::size_t kPieceMost = 256u << 20;
 class ParallelGzip final : public Decoder {
  public:
   ParallelGzip(std::unique_ptr<RawInput> in, unsigned long long size, int threads, std::size_t chunk)
-      : Decoder(std::move(in)), size_(size), threads_(std::max(threads, 1)), chunk_(std::max<std::size_t>(chunk, 64)) {}
+      : Decoder(std::move(in)),
+        size_(size),
+        threads_(std::max(threads, 1)),
+        chunk_(std::max<std::size_t>(chunk, 64)),
+        follow_(in_->following()) {}
   ~ParallelGzip() override { stopworkers(); }
 
  private:
@@ -99,11 +104,7 @@ class ParallelGzip final : public Decoder {
   void fallback() {
     stopworkers();
     // Its raw reads go through ours, so that a raw read given later is its.
-    RawInput* const raw = in_.get();
-    RawRead through = [raw](int, void* into, std::size_t n, unsigned long long offset) {
-      return raw->readat(into, n, offset);
-    };
-    seq_ = gzipdecoder(std::make_unique<RawInput>(raw->fd(), through, through, std::string_view()));
+    seq_ = gzipdecoder(in_->fromstart());
     skip_ = handed_;
   }
 
@@ -137,7 +138,8 @@ class ParallelGzip final : public Decoder {
   // file (the one-thread decoder then does).
   bool header() {
     std::vector<unsigned char> h(static_cast<std::size_t>(std::min<unsigned long long>(size_, 64 * 1024)));
-    if (in_->readat(h.data(), h.size(), 0) != static_cast<long>(h.size()) || h.size() < 18) return false;
+    if (readfull(follow_, in_->fd(), h.data(), h.size(), 0) != static_cast<long>(h.size()) || h.size() < 18)
+      return false;
     if (h[0] != 0x1f || h[1] != 0x8b || h[2] != 8) return false;
     const unsigned flags = h[3];
     if ((flags & 0xE2) != 0) return false;  // undefined flags, or a CRC of the header
@@ -164,7 +166,7 @@ class ParallelGzip final : public Decoder {
   // The file's bytes [lo, hi) into `into`; false when the raw read fails.
   bool readspan(std::uint64_t lo, std::uint64_t hi, std::vector<unsigned char>& into) {
     into.resize(static_cast<std::size_t>(hi - lo));
-    return in_->readat(into.data(), into.size(), lo) == static_cast<long>(into.size());
+    return readfull(follow_, in_->fd(), into.data(), into.size(), lo) == static_cast<long>(into.size());
   }
 
   // Decodes from bit `start` (absolute) to the first accepted boundary at
@@ -413,7 +415,7 @@ class ParallelGzip final : public Decoder {
     stopworkers();
     const std::uint64_t at = (pos_ + 7) / 8;
     unsigned char t[9];
-    if (at + 8 != size_ || in_->readat(t, sizeof t, at) != 8) return false;
+    if (at + 8 != size_ || readfull(follow_, in_->fd(), t, sizeof t, at) != 8) return false;
     const auto le = [&](int i) {
       return static_cast<std::uint32_t>(t[i] | t[i + 1] << 8 | t[i + 2] << 16 | static_cast<std::uint32_t>(t[i + 3]) << 24);
     };
@@ -425,6 +427,7 @@ class ParallelGzip final : public Decoder {
   const unsigned long long size_;
   const int threads_;
   const std::size_t chunk_;  // compressed bytes per chunk
+  const RawRead follow_;     // the raw read of any thread, as setread() last left it
 
   // The reader's.
   bool begun_ = false, finished_ = false;
