@@ -249,4 +249,16 @@ TEST(ParallelGzip, GivesWhatOneThreadGivesForBrokenStreams) {
   for (const Case& c : cases) expectsame(c.bytes, c.what);
 }
 
+// A decoder dropped after its first text, while its workers decode ahead
+// or wait for the chunk before theirs, stops and joins them.
+TEST(ParallelGzip, ADecoderDroppedMidwayStopsItsThreads) {
+  const std::string bytes = zlibpack(csvtext(600000, 6), {6, Z_DEFAULT_STRATEGY, 8, 0});
+  for (const std::size_t chunk : {3000, 16384}) {
+    auto dec = input::gzipparallel(rawof(bytes), bytes.size(), 3, chunk);
+    std::vector<char> buf(1000);
+    EXPECT_EQ(dec->decode(buf.data(), buf.size()), 1000);
+    dec.reset();
+  }
+}
+
 }  // namespace
