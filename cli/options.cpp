@@ -29,6 +29,9 @@ enum : int {
   OPT_CSV,
   OPT_NULLS,
   OPT_ESCAPE,
+  OPT_CHECKSUM,
+  OPT_CHECKSUMONLY,
+  OPT_SAMEAS,
 };
 
 const option kLongOptions[] = {
@@ -48,6 +51,9 @@ const option kLongOptions[] = {
     {"csv", no_argument, nullptr, OPT_CSV},
     {"nulls", required_argument, nullptr, OPT_NULLS},
     {"escape", required_argument, nullptr, OPT_ESCAPE},
+    {"checksum", no_argument, nullptr, OPT_CHECKSUM},
+    {"checksum-only", no_argument, nullptr, OPT_CHECKSUMONLY},
+    {"same-records-as", required_argument, nullptr, OPT_SAMEAS},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
@@ -390,6 +396,13 @@ Parsed parseargs(int argc, char* argv[]) {
       case OPT_HEADER: p.options.description.header = true; break;
       case OPT_CSV: p.options.description.rules = engine::Rules::Standard; break;
       case OPT_ESCAPE: escape = optarg; break;
+      case OPT_CHECKSUM: p.options.checksum = true; break;
+      case OPT_CHECKSUMONLY: p.options.checksum = p.options.checksumonly = true; break;
+      case OPT_SAMEAS:
+        if (*optarg == '\0') return refuse("invalid --same-records-as '': give the file the records came from", true);
+        p.options.sameas.emplace_back(optarg);
+        p.options.checksum = true;
+        break;
       case OPT_NULLS:
         if (std::string why; !parsenulls(optarg, p.options.description.nulls, why)) return refuse(why, true);
         break;
@@ -406,6 +419,7 @@ Parsed parseargs(int argc, char* argv[]) {
         if (optopt == OPT_PROGRESS) return refuse("option --progress needs never, auto or always", true);
         if (optopt == OPT_NULLS) return refuse("option --nulls needs first or last", true);
         if (optopt == OPT_ESCAPE) return refuse("option --escape needs the escape byte", true);
+        if (optopt == OPT_SAMEAS) return refuse("option --same-records-as needs the file the records came from", true);
         return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
       default:  // '?'
         if (optopt == 0)  // an unknown long option; getopt has stepped past it
@@ -423,6 +437,15 @@ Parsed parseargs(int argc, char* argv[]) {
     p.options.files.emplace_back(argv[i]);
   }
   if (p.options.files.empty()) p.options.files.emplace_back("-");
+  if (p.options.checksumonly) {
+    // It compares nothing, so nothing that compares may be asked of it.
+    const Options& o = p.options;
+    if (o.description.nkeys > 0 || o.description.unique || o.goeson() || o.sequence)
+      return refuse("--checksum-only compares no keys: give no -k, -u, --all, --max-faults or --sequence", true);
+  }
+  for (const std::string& input : p.options.sameas)
+    if (input == "-" && std::count(p.options.files.begin(), p.options.files.end(), "-") > 0)
+      return refuse("'-' given as a FILE and to --same-records-as: standard input can be read only once", false);
   {
     std::string why;
     const engine::Description& d = p.options.description;

@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "checker.h"
+#include "checksum.h"
 #include "command.h"
 #include "description.h"
 #include "options.h"
@@ -430,9 +432,81 @@ class Check {
   std::vector<FaultCopy> pending_;  // found while the header was read, for the next take()
 };
 
+// The records' count and checksum of one input, with no key compared
+// (engine/checksum.h): `kind` "path" (a str), "fd" (an int the caller
+// keeps open; a regular file is read at offsets, whatever its position)
+// or "bytes" (a C-contiguous buffer); read by `delimiter`, `header`, `csv`
+// and `escape` as Check reads them.  Runs on a thread of its own with the
+// GIL released; a signal's exception (KeyboardInterrupt) stops it and goes
+// on up.  Answers (records, checksum as an int, complete, reason): a
+// source not read to its end has complete False and the reason.
+py::tuple checksum(const std::string& kind, const py::object& value, const std::string& delimiter, bool header,
+                   bool csv, const std::string& escape) {
+  engine::SumRules rules;
+  rules.rules = csv ? engine::Rules::Standard : engine::Rules::Own;
+  rules.header = header;
+  std::string why;
+  if (!cli::parsedelimiter(delimiter, rules.delimiter, why)) throw py::value_error(why);
+  if (!escape.empty() && !cli::parseescape(escape, rules.rules, rules.delimiter, rules.escape, why))
+    throw py::value_error(why);
+  engine::SumResult r;
+  if (kind == "bytes") {
+    const py::buffer_info b = py::buffer(value).request();
+    if (b.ndim > 1 || (b.ndim == 1 && b.strides[0] != b.itemsize))
+      throw py::type_error("a buffer's bytes must stand one after another (C-contiguous), as bytes(view) gives them");
+    const py::gil_scoped_release nogil;
+    engine::RecordSum sum(rules);
+    sum.feed(static_cast<const char*>(b.ptr), static_cast<std::size_t>(b.size * b.itemsize));
+    r.tally = sum.finish();
+    r.complete = true;
+  } else {
+    std::string path;
+    int fd = -1;
+    if (kind == "path") path = value.cast<std::string>();
+    else if (kind == "fd") fd = value.cast<int>();
+    else throw py::value_error("unknown kind of source: " + kind);
+    std::atomic<bool> stop{false}, done{false};
+    int openerror = 0;  // an errno of opening the path
+    std::thread thread([&] {
+      if (fd >= 0) {
+        r = engine::sumfd(fd, rules, 0, &stop);
+      } else if (const int opened = input::openpath(path.c_str()); opened < 0) {
+        openerror = -opened;
+      } else {
+        r = engine::sumfd(opened, rules, 0, &stop);
+        ::close(opened);
+      }
+      done = true;
+    });
+    while (!done) {
+      {
+        const py::gil_scoped_release nogil;
+        std::this_thread::sleep_for(kSignalPoll);
+      }
+      if (!done && PyErr_CheckSignals() != 0) {
+        stop = true;
+        {
+          const py::gil_scoped_release nogil;
+          thread.join();
+        }
+        throw py::error_already_set();
+      }
+    }
+    thread.join();
+    if (openerror != 0) {  // OSError, as open() raises it
+      errno = openerror;
+      PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+      throw py::error_already_set();
+    }
+  }
+  return py::make_tuple(r.tally.records, r.tally.sum, r.complete, r.error);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_quernlow, m) {
+  m.def("checksum", &checksum, py::arg("kind"), py::arg("value"), py::arg("delimiter") = ",",
+        py::arg("header") = false, py::arg("csv") = false, py::arg("escape") = "");
   m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
   py::class_<Check>(m, "Check")
       .def(py::init<const std::string&, const py::object&, const std::vector<std::string>&, const std::string&, bool,

@@ -8,6 +8,9 @@ OPEN_QUOTE: int
 MAX_KEYS: int
 __version__: str
 
+def checksum(kind: str, value: Any, delimiter: Union[str, bytes] = ..., header: bool = ..., csv: bool = ...,
+             escape: str = ...) -> Tuple[int, int, bool, str]: ...
+
 class Check:
     def __init__(self, kind: str, value: Any, keys: List[str], delimiter: Union[str, bytes], header: bool, unique: bool,
                  decimal_comma: bool = ..., thousands: str = ..., quoted_numbers: bool = ...,
