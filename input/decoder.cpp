@@ -15,7 +15,7 @@ RawInput::RawInput(int fd, RawRead read, RawRead fallback, std::string_view head
       read_(std::move(read)),
       buf_(new unsigned char[kBufSize]) {
   assert(head.size() <= kBufSize);
-  std::memcpy(buf_.get(), head.data(), head.size());
+  if (!head.empty()) std::memcpy(buf_.get(), head.data(), head.size());
   end_ = head.size();
   offset_ = head.size();
   consumed_.store(head.size(), std::memory_order_relaxed);

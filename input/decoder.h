@@ -130,6 +130,11 @@ class Decoder {
 };
 
 std::unique_ptr<Decoder> gzipdecoder(std::unique_ptr<RawInput> in);
+// One gzip member of a regular file of `size` bytes decoded on `threads`
+// threads of its own, in chunks of `chunk` compressed bytes (gzpar.cpp):
+// the text, the end and the failures of gzipdecoder, faster.
+std::unique_ptr<Decoder> gzipparallel(std::unique_ptr<RawInput> in, unsigned long long size, int threads,
+                                      std::size_t chunk);
 std::unique_ptr<Decoder> zstddecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in);
 // On `threads` threads: the blocks whose headers give their sizes at once,

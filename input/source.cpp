@@ -347,6 +347,20 @@ class AheadSource final : public Source {
   std::thread thread_;  // last: started once every member is ready
 };
 
+// A gzip file of one member decoded on several threads: its least
+// compressed size, the fewest cores, and the compressed bytes of each
+// chunk.  Decoded so, a chunk costs about 3.5 to 4.4 times the processor
+// time of decoding it on one thread (twice by ISA-L before stand-in
+// windows, then the window's bytes put in, and finding where its blocks
+// start), so that four cores only break even with one thread decoding
+// while another checks; chunks of 2 MiB hold memory to about 20 MiB a
+// thread (bench/RESULTS.md), and the threads are at most 16: past that the
+// reader's copy of the text in order limits the speed more than the
+// decoding does.
+constexpr unsigned long long kParallelGzipMin = 8ull << 20;
+constexpr int kParallelGzipCores = 6, kParallelGzipThreads = 16;
+constexpr std::size_t kParallelChunk = 2u << 20;
+
 // The one-thread decoder of a format.
 Pipeline::Alone alonedecoder(Kind kind) {
   switch (kind) {
@@ -410,6 +424,13 @@ std::unique_ptr<Source> open(int fd, RawRead read, int wake, int threads) {
       return std::make_unique<InlineSource>(
           kind, size, std::make_unique<Pipeline>(std::move(raw), std::move(plan), alonedecoder(kind), workers));
   }
+  // A big gzip file of one member: its one deflate stream cut into chunks
+  // for the workers, where there are enough cores to pay for decoding most
+  // text twice; a small one is over before more threads would pay for
+  // starting.
+  if (regular && kind == Kind::Gzip && size >= kParallelGzipMin && cores >= kParallelGzipCores && workers > 1)
+    return std::make_unique<InlineSource>(
+        kind, size, gzipparallel(std::move(raw), size, std::min(workers, kParallelGzipThreads), kParallelChunk));
   std::unique_ptr<Decoder> dec = kind == Kind::Xz && regular && workers > 1 ? xzdecoder(std::move(raw), workers)
                                                                            : alonedecoder(kind)(std::move(raw));
   if (regular && cores > 1) return std::make_unique<AheadSource>(kind, size, std::move(dec));
