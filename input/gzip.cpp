@@ -103,12 +103,17 @@ class GzipDecoder final : public Decoder {
 bool memberhead(const unsigned char* b) { return b[0] == 0x1f && b[1] == 0x8b && b[2] == 8 && (b[3] & 0xE0) == 0; }
 
 // Decodes the member that starts at raw byte `at` of the file, appending
-// its text to `text` (no more than kUnitMax bytes in all), its CRC-32 and
-// length checked.  `region` holds the raw bytes from `base` on; bytes past
-// it are read through `read` (when null, the member must end within them).
-// Returns the byte after the member, or 0 when no whole member starts there.
+// its text to `*text` (no more than kUnitMax bytes in all), its CRC-32 and
+// length checked; with `text` null the text is decoded into a small buffer
+// and dropped, only to find where the member ends (no memory grows with it).
+// `region` holds the raw bytes from `base` on; bytes past it are read
+// through `read` (when null, the member must end within them).  Returns the
+// byte after the member, or 0 when no whole member starts there.
 unsigned long long member(const std::string& region, unsigned long long base, unsigned long long at,
-                          const RawRead& read, int fd, std::string& text) {
+                          const RawRead& read, int fd, std::string* text) {
+  std::string dropped;  // the buffer the text goes to when it is not kept
+  unsigned long long droppedmade = 0;
+  std::string& out = text ? *text : dropped;
   auto st = std::make_unique<inflate_state>();
   isal_inflate_init(st.get());
   isal_inflate_reset(st.get());
@@ -142,24 +147,28 @@ unsigned long long member(const std::string& region, unsigned long long base, un
       headed = r == 0;
       continue;
     }
-    const std::size_t made = text.size();
+    const std::size_t made = out.size() + droppedmade;
     while (st->avail_in > 0 || st->block_state != ISAL_BLOCK_FINISH) {
-      const std::size_t had = text.size();
-      if (had >= kUnitMax) return 0;
-      text.resize(std::min<std::size_t>(had + (1u << 20), kUnitMax));
-      st->next_out = reinterpret_cast<std::uint8_t*>(text.data() + had);
-      st->avail_out = static_cast<std::uint32_t>(text.size() - had);
+      if (!text) {  // the buffer's text so far is dropped, and counted
+        droppedmade += out.size();
+        out.clear();
+      }
+      const std::size_t had = out.size();
+      if (had + droppedmade >= kUnitMax) return 0;
+      out.resize(std::min<std::size_t>(had + (text ? 1u << 20 : 64u << 10), kUnitMax - droppedmade));
+      st->next_out = reinterpret_cast<std::uint8_t*>(out.data() + had);
+      st->avail_out = static_cast<std::uint32_t>(out.size() - had);
       const std::uint32_t before = st->avail_in;
       const int r = isal_inflate(st.get());
-      text.resize(text.size() - st->avail_out);
+      out.resize(out.size() - st->avail_out);
       if (r < 0) return 0;
       if (st->block_state == ISAL_BLOCK_FINISH) {
         in += given - st->avail_in;
         return in;
       }
-      if (st->avail_in == 0 || (st->avail_in == before && text.size() == had)) break;
+      if (st->avail_in == 0 || (st->avail_in == before && out.size() == had)) break;
     }
-    if (st->avail_in == given && text.size() == made) return 0;  // no progress
+    if (st->avail_in == given && out.size() + droppedmade == made) return 0;  // no progress
     in += given - st->avail_in;
   }
 }
@@ -200,7 +209,7 @@ class MemberJob final : public Job {
         continue;
       }
       const std::size_t before = text.size();
-      const unsigned long long end = member(raw, from_, at, read, fd, text);
+      const unsigned long long end = member(raw, from_, at, read, fd, &text);
       if (end == 0) {
         text.resize(before);
         ++at;
@@ -263,8 +272,7 @@ std::unique_ptr<Planner> gzipmembers(const RawRead& read, int fd, unsigned long 
   if (size < 2 * region) return nullptr;
   std::string first(region, '\0');
   if (readfull(read, fd, first.data(), first.size(), 0) != static_cast<long>(first.size())) return nullptr;
-  std::string text;
-  const unsigned long long end = member(first, 0, 0, nullptr, fd, text);
+  const unsigned long long end = member(first, 0, 0, nullptr, fd, nullptr);
   if (end == 0 || end + 4 > region || !memberhead(reinterpret_cast<const unsigned char*>(first.data()) + end))
     return nullptr;
   return std::make_unique<MemberPlanner>(size, region);
