@@ -292,6 +292,37 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
   return true;
 }
 
+std::string keytext(const Key& key, bool full) {
+  std::string text = key.name.empty() ? std::to_string(key.key.field + 1) : key.written;
+  if (full || key.key.attr == engine::Attr::Numeric) text += key.key.attr == engine::Attr::Numeric ? ":n" : ":c";
+  if (full || key.key.order == engine::Order::Descending)
+    text += key.key.order == engine::Order::Descending ? ":d" : ":a";
+  return text;
+}
+
+char keyletter(std::string_view word) {
+  std::string lower;
+  for (const char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string_view w : {"character", "numeric", "ascending", "descending"})
+    if (lower == w || lower == w.substr(0, 1)) return w[0];
+  return '\0';
+}
+
+bool parsekey(std::string_view first, const std::vector<std::string>& words, std::string_view shown, Key& key,
+              std::string& error) {
+  std::string text(first);
+  for (const std::string& word : words) {
+    const char c = keyletter(word);
+    if (c == '\0') {
+      error = "invalid key " + std::string(shown) + ": " + quoted(word) +
+              " is none of character, numeric, ascending, descending";
+      return false;
+    }
+    text.append(1, ':').append(1, c);
+  }
+  return parsekey(text, key, error);
+}
+
 bool keynames(const std::vector<Key>& keys, const engine::Description& d, std::vector<std::string>& names,
               std::string& error) {
   for (const Key& k : keys)
@@ -356,10 +387,9 @@ Parsed parseargs(int argc, char* argv[]) {
         Key k = lastkey;
         if (c == 'r') k.key.order = engine::Order::Descending;
         else k.key.attr = engine::Attr::Numeric;
-        const std::string pos = k.name.empty() ? std::to_string(k.key.field + 1) : k.name;
+        k.written = k.name;  // the name as the header holds it, blanks removed
         return refuse("invalid option -- " + quoted(std::string(1, static_cast<char>(c))) + ": a key says it, as -k" +
-                          pos + (k.key.attr == engine::Attr::Numeric ? ":n" : "") +
-                          (k.key.order == engine::Order::Descending ? ":d" : ""),
+                          keytext(k),
                       true);
       }
       case OPT_MAXFAULTS:

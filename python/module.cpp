@@ -68,7 +68,7 @@ struct Numbers {
   bool quoted = false;
 };
 
-engine::Description describe(const std::vector<std::string>& keys, const std::string& delimiter, bool header,
+engine::Description describe(const std::vector<cli::Key>& keys, const std::string& delimiter, bool header,
                              bool unique, const Numbers& numbers, bool csv, const std::string& nulls,
                              const std::string& escape, std::vector<std::string>& names) {
   engine::Description d;
@@ -81,9 +81,7 @@ engine::Description describe(const std::vector<std::string>& keys, const std::st
                          d.delimiter != SEQ_DELIMITER, d.numbers, why))
     throw py::value_error(why);
   std::vector<cli::Key> parsed;
-  for (const std::string& text : keys) {
-    cli::Key key;
-    if (!cli::parsekey(text, key, why)) throw py::value_error(why);
+  for (const cli::Key& key : keys) {
     if (d.nkeys == SEQ_MAX_KEYS) throw py::value_error("too many keys: at most " + std::to_string(SEQ_MAX_KEYS));
     d.key(key.key.field, key.key.attr, key.key.order);
     parsed.push_back(key);
@@ -133,7 +131,7 @@ class Check {
   // caller keeps open) or "bytes" (a C-contiguous buffer, copied once into
   // a file in memory, read as a regular file).  With keys named by the
   // header, its line is read here (readheader).
-  Check(const std::string& kind, const py::object& value, const std::vector<std::string>& keys,
+  Check(const std::string& kind, const py::object& value, const std::vector<cli::Key>& keys,
         const std::string& delimiter, bool header, bool unique, bool decimalcomma, const std::string& thousands,
         bool quotednumbers, bool csv, const std::string& nulls, const std::string& escape) {
     if (kind == "path") {
@@ -175,14 +173,13 @@ class Check {
     } else {
       throw py::value_error("unknown kind of source: " + kind);
     }
-    std::vector<std::string> names;
     try {
-      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, nulls, escape, names);
+      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, nulls, escape, names_);
     } catch (...) {
       close();
       throw;
     }
-    if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); })) readheader(names);
+    if (std::any_of(names_.begin(), names_.end(), [](const std::string& n) { return !n.empty(); })) readheader(names_);
   }
   ~Check() { close(); }
   Check(const Check&) = delete;
@@ -236,7 +233,7 @@ class Check {
   // error, as the command gives none then.
   std::vector<std::string> warnings() const {
     if (code_ == SEQ_READ_ERROR || code_ == SEQ_CANCELLED || code_ == SEQ_OPEN_QUOTE) return {};
-    return cli::surprisewords(d_, checker_.surprises());
+    return cli::surprisewords(d_, checker_.surprises(), names_);
   }
   int nkeys() const { return d_.nkeys; }
   // Under the standard rules, the line on which the record of the last
@@ -248,40 +245,40 @@ class Check {
     const engine::RecordKeys* k = checker_.firstkeys();
     return k != nullptr ? lineof(k->line) : py::none();
   }
-  // The keys in the command's form, column names replaced by positions;
+  // The keys as the check takes them, column names replaced by positions;
   // None when they name columns and the input ended before a header line.
   py::object keys() const {
     if (!placed_) return py::none();
-    py::list texts;
-    for (int k = 0; k < d_.nkeys; ++k)
-      texts.append(std::to_string(d_.keys[k].field + 1) + (d_.keys[k].attr == engine::Attr::Numeric ? ":n" : ":c") +
-                      (d_.keys[k].order == engine::Order::Descending ? ":d" : ":a"));
-    return texts;
+    py::list keys;
+    for (int k = 0; k < d_.nkeys; ++k) keys.append(cli::Key{d_.keys[k], {}, {}});
+    return keys;
   }
   // The keys of the first and of the last record whose keys were cut, as
   // (record, tuple of bytes), or None (engine::Checker::firstkeys, lastkeys).
   py::object firstkeys() const { return keysof(checker_.firstkeys()); }
   py::object lastkeys() const { return keysof(checker_.lastkeys()); }
 
-  // A fault in the tuple form that quernlow.Fault takes, its line last.
+  // A fault in the tuple form that quernlow.Fault takes, its line and the
+  // column its key was named by last.
   py::tuple tofault(const FaultCopy& f) const {
     const char* kind = f.code == SEQ_ORDER       ? "order"
                        : f.code == SEQ_SHORT      ? "short"
                        : f.code == SEQ_OPEN_QUOTE ? "open quote"
                                                   : "duplicate";
-    py::object key = py::none(), field = py::none(), attribute = py::none(), order = py::none();
+    py::object key = py::none(), field = py::none(), attribute = py::none(), order = py::none(), column = py::none();
     if (f.key > 0) {
       const engine::Description::Key& k = d_.keys[f.key - 1];
       key = py::int_(f.key);
       field = py::int_(k.field + 1);
-      attribute = py::str(k.attr == engine::Attr::Numeric ? "numeric" : "character");
-      order = py::str(k.order == engine::Order::Descending ? "descending" : "ascending");
+      attribute = py::str(cli::attrword(k.attr));
+      order = py::str(cli::orderword(k.order));
+      if (const std::string& name = cli::keyname(names_, f.key - 1); !name.empty()) column = py::str(name);
     }
     const bool compared = f.code == SEQ_ORDER || f.code == SEQ_DUPLICATE;
     return py::make_tuple(f.record, kind, key, field, attribute, order,
                           compared ? py::object(keytexts(f.text)) : py::none(),
                           compared ? py::object(keytexts(f.after)) : py::none(),
-                          f.code == SEQ_SHORT ? py::object(keytexts(f.fields)) : py::none(), lineof(f.line));
+                          f.code == SEQ_SHORT ? py::object(keytexts(f.fields)) : py::none(), lineof(f.line), column);
   }
 
   // A seam's fault: the keys `after` (of record `record`, starting on
@@ -418,6 +415,7 @@ class Check {
 
   engine::Checker checker_;
   engine::Description d_;
+  std::vector<std::string> names_;  // per key, the column it was named by, as cli::keynames gives them
   int fd_ = -1;
   bool owned_ = false;
   bool started_ = false;
@@ -430,12 +428,62 @@ class Check {
   std::vector<FaultCopy> pending_;  // found while the header was read, for the next take()
 };
 
+// A key read by the command's parser: ValueError with its message.
+cli::Key parsed(const std::string& text) {
+  cli::Key key;
+  std::string why;
+  if (!cli::parsekey(text, key, why)) throw py::value_error(why);
+  return key;
+}
+
+// A key given as a tuple (field or name, then the words of its attribute
+// and order), read as the command reads FIELD:L:L.
+cli::Key fromtuple(const py::tuple& t) {
+  std::vector<std::string> words;
+  for (std::size_t i = 1; i < t.size(); ++i) {
+    if (!py::isinstance<py::str>(t[i]))
+      throw py::value_error("invalid key " + py::repr(t).cast<std::string>() + ": " + py::repr(t[i]).cast<std::string>() +
+                            " is none of character, numeric, ascending, descending");
+    words.push_back(t[i].cast<std::string>());
+  }
+  cli::Key key;
+  std::string why;
+  if (!cli::parsekey(py::str(t[0]).cast<std::string>(), words, py::repr(t).cast<std::string>(), key, why))
+    throw py::value_error(why);
+  return key;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_quernlow, m) {
   m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
+  py::enum_<engine::Attr>(m, "Attr", "How a key's texts compare: as bytes, or as the decimal numbers they hold.")
+      .value("CHARACTER", engine::Attr::Character)
+      .value("NUMERIC", engine::Attr::Numeric);
+  py::enum_<engine::Order>(m, "Order", "Which way a key runs.")
+      .value("ASCENDING", engine::Order::Ascending)
+      .value("DESCENDING", engine::Order::Descending);
+  py::class_<cli::Key>(m, "Key", "One key: a field by position or a header's column by name, its attribute and order.")
+      .def_static("parse", &parsed, py::arg("text"), "A key written as the command's -k writes it: \"3:n:d\", \"price:n\".")
+      .def_static("of", &fromtuple, py::arg("parts"), "A key given as (field or name, attribute word, order word).")
+      .def_static("letter", [](const std::string& word) {
+                    const char c = cli::keyletter(word);
+                    return c != '\0' ? std::string(1, c) : std::string();
+                  },
+                  py::arg("word"), "The letter of an attribute's or order's word (\"numeric\": \"n\"), or \"\".")
+      .def_property_readonly("field",
+                             [](const cli::Key& k) { return k.name.empty() ? py::object(py::int_(k.key.field + 1)) : py::none(); })
+      .def_property_readonly("name", [](const cli::Key& k) { return k.name.empty() ? py::none() : py::object(py::str(k.written)); })
+      .def_property_readonly("attribute", [](const cli::Key& k) { return k.key.attr; })
+      .def_property_readonly("order", [](const cli::Key& k) { return k.key.order; })
+      .def("__str__", [](const cli::Key& k) { return cli::keytext(k, true); })
+      .def("__repr__", [](const cli::Key& k) { return "Key.parse(" + py::repr(py::str(cli::keytext(k, true))).cast<std::string>() + ")"; })
+      .def("__eq__", [](const cli::Key& a, const cli::Key& b) { return a == b; })
+      .def("__hash__", [](const cli::Key& k) { return py::hash(py::str(cli::keytext(k, true))); })
+      .def(py::pickle([](const cli::Key& k) { return py::make_tuple(cli::keytext(k, true)); },
+                      [](const py::tuple& t) { return parsed(t[0].cast<std::string>()); }));
   py::class_<Check>(m, "Check")
-      .def(py::init<const std::string&, const py::object&, const std::vector<std::string>&, const std::string&, bool,
+      .def(py::init<const std::string&, const py::object&, const std::vector<cli::Key>&, const std::string&, bool,
                     bool, bool, const std::string&, bool, bool, const std::string&,
                     const std::string&>(),
            py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),

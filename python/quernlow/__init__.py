@@ -25,8 +25,6 @@ __all__ = ["check", "faults", "sequence", "Result", "Fault", "ReadError"]
 
 __version__ = _quernlow.__version__
 
-_ATTRIBUTES = {"c": "c", "character": "c", "n": "n", "numeric": "n"}
-_ORDERS = {"a": "a", "ascending": "a", "d": "d", "descending": "d"}
 
 
 class ReadError(OSError):
@@ -54,8 +52,8 @@ class ReadError(OSError):
         return (ReadError, (self.strerror, self.filename, self.records, self.faults, self.errno))
 
 
-Fault = namedtuple("Fault", "file record kind key field attribute order text after fields after_file line",
-                   defaults=(None, None))
+Fault = namedtuple("Fault", "file record kind key field attribute order text after fields after_file line column",
+                   defaults=(None, None, None))
 Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
 
     ``kind`` is ``"order"`` (the record is out of order against the one
@@ -75,7 +73,9 @@ Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
     names the file whose last record this one was compared with, at the seam
     of two part files.  ``line``: with ``csv=True``, where a record may span
     lines, the line on which the record starts (None when not known: at the
-    seam after a header read from a stream); else None.
+    seam after a header read from a stream); else None.  ``column``: the
+    header's column that ``key`` was given by, when it was given by name
+    (``"price:n"``); else None.
     """
 
 Result = namedtuple("Result", "ok records faults warnings stopped line", defaults=(None,))
@@ -92,44 +92,35 @@ Result.__doc__ = """What a check answers.
     """
 
 
-def _keytext(key: Key) -> str:
+def _key(key: Key) -> "_quernlow.Key":
+    """One key as the engine takes it, read by the command's parser."""
     if isinstance(key, bool):
         raise TypeError("a key is a str, an int or a tuple, not a bool")
-    if isinstance(key, int):
-        return str(key)
-    if isinstance(key, str):
+    if isinstance(key, _quernlow.Key):
         return key
+    if isinstance(key, (int, str)):
+        return _quernlow.Key.parse(str(key))
     if isinstance(key, tuple) and 1 <= len(key) <= 3:
-        # Words in place of the letters; the command's reading then says
-        # whether they stand in a usable order.
-        text = str(key[0])
-        for part in key[1:]:
-            word = part.lower() if isinstance(part, str) else None
-            letter = _ATTRIBUTES.get(word) or _ORDERS.get(word)
-            if letter is None:
-                raise ValueError(f"invalid key {key!r}: {part!r} is none of character, numeric, ascending, "
-                                 "descending")
-            text += ":" + letter
-        return text
+        return _quernlow.Key.of(key)
     raise TypeError(f"a key is a str, an int or a tuple (field, attribute, order), not {key!r}")
 
 
 def _onekey(keys: Any) -> bool:
     """A single key rather than a list of them: a str, an int, or a tuple of
     a field number and words of attribute and order."""
-    if isinstance(keys, (str, int)):
+    if isinstance(keys, (str, int, _quernlow.Key)):
         return True
     return (isinstance(keys, tuple) and 1 <= len(keys) <= 3 and isinstance(keys[0], int)
-            and all(isinstance(w, str) and w.lower() in (_ATTRIBUTES.keys() | _ORDERS.keys()) for w in keys[1:]))
+            and all(isinstance(w, str) and _quernlow.Key.letter(w) for w in keys[1:]))
 
 
-def _keytexts(keys: Union[Key, Iterable[Key]]) -> list:
+def _keys(keys: Union[Key, Iterable[Key]]) -> list:
     if isinstance(keys, (bytes, bytearray)) or not (_onekey(keys) or hasattr(keys, "__iter__")):
         raise TypeError(f"keys must be a key (a str, an int or a tuple) or a list of keys, not {_typename(keys)}")
-    texts = [_keytext(keys)] if _onekey(keys) else [_keytext(k) for k in keys]
-    if not texts:
+    found = [_key(keys)] if _onekey(keys) else [_key(k) for k in keys]
+    if not found:
         raise ValueError("keys is empty: give one key or more (leave keys out for field 1)")
-    return texts
+    return found
 
 
 def _typename(value: Any) -> str:
@@ -205,23 +196,23 @@ def _path(source: Any) -> str:
     return path
 
 
-def _open(source: Source, texts: list, reading: tuple):
+def _open(source: Source, keys: list, reading: tuple):
     """A _quernlow.Check of `source`, and the name its faults carry."""
     if isinstance(source, (bytes, bytearray, memoryview)):
         if isinstance(source, memoryview) and not source.c_contiguous:
             source = source.tobytes()  # its bytes as they stand in it, not the memory under it
-        return _quernlow.Check("bytes", source, texts, *reading), None
+        return _quernlow.Check("bytes", source, keys, *reading), None
     if isinstance(source, (str, os.PathLike)):
         path = _path(source)
-        return _quernlow.Check("path", path, texts, *reading), path
+        return _quernlow.Check("path", path, keys, *reading), path
     if hasattr(source, "fileno"):
         name = getattr(source, "name", None)
-        return _quernlow.Check("fd", source.fileno(), texts, *reading), (name if isinstance(name, str) else None)
+        return _quernlow.Check("fd", source.fileno(), keys, *reading), (name if isinstance(name, str) else None)
     raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
 
 
 def _fault(name: Optional[str], f: tuple, after_file: Optional[str] = None) -> Fault:
-    return Fault(name, *f[:-1], after_file=after_file, line=f[-1])
+    return Fault(name, *f[:-2], after_file=after_file, line=f[-2], column=f[-1])
 
 
 def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
@@ -279,7 +270,7 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     whole.
     """
     most = _most(all, max_faults)
-    c, name = _open(source, _keytexts(keys),
+    c, name = _open(source, _keys(keys),
                     _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape))
     try:
         found = [_fault(name, f) for f in c.take(most)]
@@ -301,7 +292,7 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimite
     here, so that their errors come at once.  A read error is raised as
     ReadError where the faults end; closing the iterator ends the check.
     """
-    c, name = _open(source, _keytexts(keys),
+    c, name = _open(source, _keys(keys),
                     _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape))
 
     def run(source=source) -> Iterator[Fault]:  # holds the file object, and so its descriptor, open
@@ -441,7 +432,7 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tupl
                 rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, *numbers)
             elif part["keys"] != rule.keys:
                 raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
-                                 f"{', '.join(part['keys'])} against {', '.join(rule.keys)}")
+                                 f"{', '.join(map(str, part['keys']))} against {', '.join(map(str, rule.keys))}")
         first = part["first"]
         if first is not None and first[0] == first_record and last is not None:
             seam = rule.seam(list(last[1]), list(first[1]), first[0], part.get("firstline") or 0)
@@ -485,13 +476,13 @@ def _answer(found: list, records: int, warnings: list, errors: list, stopped: bo
 
 
 def _options(keys: Any, all: Any, max_faults: Any, reading: tuple) -> tuple:
-    """The keys' texts and the faults to stop each part after, checked now
+    """The keys and the faults to stop each part after, checked now
     (the keys by the engine, on no text), so that a bad key or option is an
     error here, not one from each part."""
     most = _most(all, max_faults)
-    texts = _keytexts(keys)
-    _quernlow.Check("bytes", b"", texts, *reading).close()
-    return texts, most
+    found = _keys(keys)
+    _quernlow.Check("bytes", b"", found, *reading).close()
+    return found, most
 
 
 def _partnames(paths: Any) -> list:

@@ -753,7 +753,7 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            ""},
       Case{"csv_header_name_keeps_its_blanks", {"--csv", "--header", "-k", "Order Date:n", "data.csv"},
            "id,Order Date\na,3\nb,2\n", 1,
-           "data.csv:3 (line 3): out of order at key 1 (field 2, NUMERIC, ascending): 2 after 3\n", ""},
+           "data.csv:3 (line 3): out of order at key 1 (Order Date, field 2, NUMERIC, ascending): 2 after 3\n", ""},
       Case{"csv_gzip_on_a_pipe", {"--csv"}, gz("\"b\nx\"\na\n"), 1,
            "-:2 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): a after b\\x0ax\n", "", "data.csv",
            0644, Feed::Pipe},
@@ -783,7 +783,18 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
       // Keys named by the header's fields
       Case{"key_named_by_the_header", {"--header", "-k", "Order Date:n:d", "-k1", "data.csv"},
            "id, Order Date\na,3\nb,4\n", 1,
-           "data.csv:3: out of order at key 1 (field 2, NUMERIC, descending): 4 after 3\n", ""},
+           "data.csv:3: out of order at key 1 (OrderDate, field 2, NUMERIC, descending): 4 after 3\n", ""},
+      Case{"key_named_by_the_header_in_json_and_its_warnings", {"--json", "--header", "-k1", "-k", "Betrag:n", "data.csv"},
+           "id,Betrag\na,x\na,2\na,1\n", 1,
+           "{\"file\":\"data.csv\",\"record\":4,\"fault\":\"order\",\"key\":2,\"column\":\"Betrag\",\"field\":2,"
+           "\"attribute\":\"numeric\",\"order\":\"ascending\",\"text\":[\"a\",\"1\"],\"after\":[\"a\",\"2\"]}\n"
+           "{\"file\":\"data.csv\",\"warning\":\"no number\",\"key\":2,\"column\":\"Betrag\",\"field\":2,"
+           "\"attribute\":\"numeric\",\"order\":\"ascending\",\"records\":1,\"first\":2}\n"
+           "{\"file\":\"data.csv\",\"records\":4,\"faults\":1,\"result\":\"out of order\",\"stopped\":true}\n",
+           ""},
+      Case{"key_named_by_the_header_in_a_warning", {"--header", "-k", "Betrag:n", "data.csv"}, "id,Betrag\na,x\n", 0, "",
+           "quernlow-check: data.csv: warning: key 1 (Betrag, field 2, NUMERIC) held no number in 1 record, which reads "
+           "as 0; the first is record 2\n"},
       Case{"key_name_missing_lists_the_header", {"--header", "-k", "price", "data.csv"}, "id,\"na me\",cost\na,b,c\n", 2,
            "", "quernlow-check: data.csv: the header has no field \"price\" (key 1); its fields are: \"id\", \"name\", "
                "\"cost\"\n"},
@@ -797,7 +808,7 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
       alongside(Case{"sequence_headers_agree_across_an_empty_file", {"--sequence", "--header", "-kid", "p0.csv",
                                                                      "p1.csv", "p2.csv"},
                      "", 1,
-                     "p2.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): a after b (after the last "
+                     "p2.csv:2: out of order at key 1 (id, field 2, CHARACTER, ascending): a after b (after the last "
                      "record of p1.csv)\n",
                      ""},
                 {{"p0.csv", ""}, {"p1.csv", "x,id\n1,b\n"}, {"p2.csv", "x,id\n2,a\n"}}),
