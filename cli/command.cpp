@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "disk.h"
+#include "headernames.h"
 #include "progress.h"
 #include "report.h"
 #include "seam.h"
@@ -198,57 +199,28 @@ std::string joined(const engine::FieldSet& fields, char delimiter) {
   return line;
 }
 
-// The keys named by a header's fields resolved in `d`, from the header's
-// fields as cut; false with `why` when a name is missing or stands twice.
-bool resolvenames(const std::vector<std::string>& names, const engine::FieldSet& header, engine::Description& d,
-                  std::string& why) {
-  for (int k = 0; k < d.nkeys; ++k) {
-    const std::string& name = names[static_cast<std::size_t>(k)];
-    if (name.empty()) continue;
-    int at = -1, count = 0;
-    for (int i = 0; i < header.count; ++i)
-      if (header[i] == name) {
-        if (count++ == 0) at = i;
-      }
-    if (count == 1) {
-      d.keys[k].field = at;
-      continue;
-    }
-    std::string fields;
-    for (int i = 0; i < header.count; ++i) fields += (i > 0 ? ", " : "") + jsonstring(header[i]);
-    why = "the header " + std::string(count == 0 ? "has no field " : "has more than one field ") + jsonstring(name) +
-          " (key " + std::to_string(k + 1) + "); its fields are: " + fields;
-    return false;
-  }
-  return true;
-}
-
-// A key on the last field a record may have: the header line is too short
-// for it, and its fields are the fault's.
-engine::Description headerprobe(const engine::Description& d) {
-  engine::Description probe;
-  probe.delimiter = d.delimiter;
-  probe.rules = d.rules;
-  probe.key(SEQ_MAX_FIELDS - 1);
-  return probe;
+// The words of a header that refused the named keys: which name, and the
+// header's fields.
+std::string headerwords(const engine::HeaderNames& h, const std::vector<std::string>& names) {
+  if (h.outcome == engine::HeaderNames::TooWide)
+    return "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: give keys by position";
+  std::string fields;
+  for (std::size_t i = 0; i < h.fields.size(); ++i) fields += (i > 0 ? ", " : "") + jsonstring(h.fields[i]);
+  return "the header " + std::string(h.outcome == engine::HeaderNames::Missing ? "has no field " : "has more than one field ") +
+         jsonstring(names[static_cast<std::size_t>(h.key)]) + " (key " + std::to_string(h.key + 1) +
+         "); its fields are: " + fields;
 }
 
 }  // namespace
 
 HeaderNames readheader(engine::Checker& checker, int fd, const std::vector<std::string>& names,
                        engine::Description& d, SeqResult& r, std::string& why) {
-  // The header line first, as a record too short for a key on the last
-  // field there may be; then the check reads on by the keys it names.
-  r = checker.run(fd, SEQ_START, headerprobe(d));
-  if (r.code == SEQ_SHORT && r.records == 1)
-    return resolvenames(names, checker.fault().fields, d, why) ? HeaderNames::Found : HeaderNames::Refused;
-  if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT || r.records > 1) {
-    // The header had a field for the probe's key: the check read on by
-    // the probe, never by the keys asked for, whatever it answered.
-    why = "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: give keys by position";
-    return HeaderNames::Refused;
+  const engine::HeaderNames h = engine::readheader(checker, fd, names, d, r);
+  switch (h.outcome) {
+    case engine::HeaderNames::Found: return HeaderNames::Found;
+    case engine::HeaderNames::None: return HeaderNames::None;
+    default: why = headerwords(h, names); return HeaderNames::Refused;
   }
-  return HeaderNames::None;
 }
 
 namespace {
