@@ -414,8 +414,8 @@ class Printer {
                            {});
           }
         }
-        if (options_.sequence && it.keys && prev_) {
-          const SeqResult r = engine::compareseam(d_, *prev_, *it.keys);
+        if (options_.sequence && it.keys && seams_.last() != nullptr) {
+          const SeqResult r = seams_.first(d_, *it.keys);
           if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) {
             Found f;
             f.code = r.code;
@@ -424,9 +424,9 @@ class Printer {
             f.position = r.position;
             for (int k = 0; k < d_.nkeys; ++k) {
               f.keys.emplace_back(it.keys->key(k));
-              f.base.emplace_back(prev_->key(k));
+              f.base.emplace_back(seams_.last()->key(k));
             }
-            f.afterfile = prevfile_;
+            f.afterfile = seams_.lastfile();
             if (!fault(f)) return false;
             if (faults_ >= limit_) return stop(f.record, f.line, upto(it.surprises, f.record));
           }
@@ -443,21 +443,11 @@ class Printer {
         Ending e = it.ending;
         e.faults = faults_;
         if (e.result == Ending::InOrder && faults_ > 0) e.result = Ending::OutOfOrder;
-        const bool records = e.result != Ending::Unreadable && e.records >= firstrecord(d_);
         endfile(e, it.surprises);
-        // What the next file's first record is compared with: this
-        // file's last, when read to its end; nothing after trouble or a
-        // short last record; an earlier file's when this one has none.
         // After an open quote, the file's last record is the one never closed.
-        // A last record at fault is no base: the check goes on after a fault
-        // from the next record, as it does within a file.
-        if (e.result == Ending::ReadError || e.result == Ending::Unreadable || e.result == Ending::OpenQuote ||
-            (lastfault_ != 0 && lastfault_ == e.records))
-          prev_.reset();
-        else if (records) {
-          prev_ = std::move(it.keys);
-          prevfile_ = file_;
-        }
+        const bool whole = e.result == Ending::InOrder || e.result == Ending::OutOfOrder;
+        seams_.end(whole ? engine::Seams::Ended::Whole : engine::Seams::Ended::Cut, e.records, firstrecord(d_),
+                   lastfault_, it.keys ? &*it.keys : nullptr, file_);
         return false;
       }
     }
@@ -481,7 +471,7 @@ class Printer {
   // The file's check stops at its fault at `record`: the last it reports.
   bool stop(long long record, long long line, const engine::Surprises& s) {
     endfile({Ending::OutOfOrder, record, faults_, true, {}, line}, s);
-    prev_.reset();  // its last record is not known
+    seams_.end(engine::Seams::Ended::Cut, 0, 0, 0, nullptr, file_);  // its last record is not known
     return false;
   }
   bool endfile(const Ending& e, const engine::Surprises& s) {
@@ -493,7 +483,7 @@ class Printer {
     if (trouble) hintonce();
     if (e.result == Ending::ReadError || e.result == Ending::Unreadable) {
       status_ = EXIT_TROUBLE;
-      prev_.reset();
+      seams_.end(engine::Seams::Ended::Cut, 0, 0, 0, nullptr, file_);
     }
     return false;
   }
@@ -511,8 +501,7 @@ class Printer {
   const long long limit_;
   int status_ = EXIT_IN_ORDER;
   // The last record of the files so far, for --sequence, and its file.
-  std::optional<engine::RecordKeys> prev_;
-  std::string prevfile_;
+  engine::Seams seams_;
   // Under --sequence with named keys: the first file's keys, which every
   // file's header must give.
   std::optional<engine::Description> seqkeys_;

@@ -16,6 +16,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
@@ -281,13 +282,14 @@ class Check {
                           f.code == SEQ_SHORT ? py::object(keytexts(f.fields)) : py::none(), lineof(f.line), column);
   }
 
-  // A seam's fault: the keys `after` (of record `record`, starting on
-  // `line`, 0 when not known) against `before` by this check's Description,
-  // in the tuple form, or None when in order.
-  py::object seam(const std::vector<std::string>& before, const std::vector<std::string>& after, long long record,
+  // The seam of the record `after` (its keys, record `record` starting on
+  // `line`, 0 when not known) with the last record that `seams` keeps, by
+  // this check's Description (engine::Seams::first): a fault in the tuple
+  // form, or None when in order or there is nothing to compare with.
+  py::object seam(const engine::Seams& seams, const std::vector<std::string>& after, long long record,
                   long long line) const {
-    const std::vector<std::string_view> b(before.begin(), before.end()), a(after.begin(), after.end());
-    const SeqResult r = engine::compareseam(d_, engine::RecordKeys::of(b), engine::RecordKeys::of(a, record, line));
+    const std::vector<std::string_view> a(after.begin(), after.end());
+    const SeqResult r = seams.first(d_, engine::RecordKeys::of(a, record, line));
     if (r.code == SEQ_COMPLETED) return py::none();
     if (r.code != SEQ_ORDER && r.code != SEQ_DUPLICATE) throw py::value_error("keys that do not fit the check");
     FaultCopy f;
@@ -296,7 +298,7 @@ class Check {
     f.code = r.code;
     f.key = r.position;
     f.text = after;
-    f.after = before;
+    for (int k = 0; k < seams.last()->nkeys; ++k) f.after.emplace_back(seams.last()->key(k));
     return tofault(f);
   }
 
@@ -482,6 +484,27 @@ PYBIND11_MODULE(_quernlow, m) {
       .def("__hash__", [](const cli::Key& k) { return py::hash(py::str(cli::keytext(k, true))); })
       .def(py::pickle([](const cli::Key& k) { return py::make_tuple(cli::keytext(k, true)); },
                       [](const py::tuple& t) { return parsed(t[0].cast<std::string>()); }));
+  // The seams of part files checked as one sequence, as the command's
+  // --sequence keeps them (engine::Seams); a part's name as os.fsencode()
+  // gives it.
+  py::class_<engine::Seams>(m, "Seams")
+      .def(py::init<>())
+      .def(
+          "end",
+          [](engine::Seams& seams, bool whole, long long records, long long firstrecord, long long lastfault,
+             const std::optional<std::vector<std::string>>& last, const py::bytes& file) {
+            std::optional<engine::RecordKeys> keys;
+            if (last) {
+              const std::vector<std::string_view> texts(last->begin(), last->end());
+              keys = engine::RecordKeys::of(texts);
+            }
+            seams.end(whole ? engine::Seams::Ended::Whole : engine::Seams::Ended::Cut, records, firstrecord, lastfault,
+                      keys ? &*keys : nullptr, file.cast<std::string>());
+          },
+          py::arg("whole"), py::arg("records"), py::arg("firstrecord"), py::arg("lastfault"), py::arg("last"),
+          py::arg("file"))
+      .def_property_readonly("kept", [](const engine::Seams& seams) { return seams.last() != nullptr; })
+      .def_property_readonly("lastfile", [](const engine::Seams& seams) { return py::bytes(seams.lastfile()); });
   py::class_<Check>(m, "Check")
       .def(py::init<const std::string&, const py::object&, const std::vector<cli::Key>&, const std::string&, bool,
                     bool, bool, const std::string&, bool, bool, const std::string&,
@@ -491,7 +514,7 @@ PYBIND11_MODULE(_quernlow, m) {
            py::arg("quoted_numbers") = false, py::arg("csv") = false, py::arg("nulls") = "",
            py::arg("escape") = "")
       .def("take", &Check::take, py::arg("most"))
-      .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"), py::arg("line") = 0)
+      .def("seam", &Check::seam, py::arg("seams"), py::arg("after"), py::arg("record"), py::arg("line") = 0)
       .def("close", &Check::close)
       .def_property_readonly("ended", &Check::ended)
       .def_property_readonly("code", &Check::code)

@@ -417,6 +417,7 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tupl
     then a new starting point, as in one file), nor when the part's own
     first record is short."""
     rule = None  # a check by the keys as the parts' headers placed them, to compare seams by
+    seams = _quernlow.Seams()  # the last record so far that the next part's first is compared with
     found: list = []
     errors: list = []
     warnings: list = []
@@ -424,7 +425,6 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tupl
     stopped = False
     delimiter, header, *numbers = reading
     first_record = 2 if header else 1
-    last = None  # (path, keys) of the last record so far, when it can be compared with
     for path, part in zip(paths, parts):
         own = [_fault(path, f) for f in part["faults"]]
         if part["keys"] is not None:
@@ -434,33 +434,31 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tupl
                 raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
                                  f"{', '.join(map(str, part['keys']))} against {', '.join(map(str, rule.keys))}")
         first = part["first"]
-        if first is not None and first[0] == first_record and last is not None:
-            seam = rule.seam(list(last[1]), list(first[1]), first[0], part.get("firstline") or 0)
+        if first is not None and first[0] == first_record and seams.kept:
+            seam = rule.seam(seams, list(first[1]), first[0], part.get("firstline") or 0)
             if seam is not None:
-                own.append(_fault(path, seam, after_file=last[0]))
+                own.append(_fault(path, seam, after_file=os.fsdecode(seams.lastfile)))
                 own.sort(key=lambda f: f.record)
         warnings += [f"{path}: {w}" for w in part["warnings"]]
+        whole = False
         if part["error"] is not None:
             reason, errno = part["error"]
             error = ReadError(reason, path, part["records"], own, errno)
             error.__cause__ = part.get("cause")
             errors.append(error)
             found += own
-            last = None
         elif not part["ended"] or (most and len(own) >= most and own[-1].kind != "open quote"):
             found += own[:most]
             records += found[-1].record
             stopped = True
-            last = None
         else:
             found += own
             records += part["records"]
-            if own and own[-1].kind != "open quote" and own[-1].record == part["records"]:
-                last = None  # a last record at fault or short: the next record is a new starting point
-            elif own and own[-1].kind == "open quote":
-                last = None  # its last record was never closed, nor compared
-            elif part["last"] is not None:
-                last = (path, part["last"][1])
+            # After an open quote, the part's last record is the one never closed.
+            whole = not own or own[-1].kind != "open quote"
+        last = part["last"]
+        seams.end(whole, part["records"], first_record, own[-1].record if own else 0,
+                  None if last is None else list(last[1]), os.fsencode(path))
     return _answer(found, records, warnings, errors, stopped)
 
 

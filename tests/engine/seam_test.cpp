@@ -227,4 +227,28 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"no_header_line", Description(), {"", "id"}, "", engine::HeaderNames::None, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Which record of the files so far the next file's first is compared
+// with: the last of the nearest file read whole with records, unless that
+// record was at fault; none after a file that was cut.
+TEST(Seams, KeepTheLastRecordOfTheNearestFileReadWholeWithRecords) {
+  Description d;
+  d.key(0);
+  const RecordKeys b = keys({"b"}), a = keys({"a"}), c = keys({"c"});
+  using Ended = engine::Seams::Ended;
+  engine::Seams seams;
+  EXPECT_EQ(seams.first(d, a).code, SEQ_COMPLETED) << "nothing before the first file";
+  seams.end(Ended::Whole, 3, 1, 0, &b, "p1");
+  EXPECT_EQ(seams.first(d, a).code, SEQ_ORDER);
+  EXPECT_EQ(seams.first(d, c).code, SEQ_COMPLETED);
+  seams.end(Ended::Whole, 0, 1, 0, nullptr, "empty");
+  EXPECT_EQ(seams.lastfile(), "p1") << "a file without records keeps the one before";
+  seams.end(Ended::Whole, 1, 1, 1, &c, "p2");
+  EXPECT_EQ(seams.last(), nullptr) << "a last record at fault is no base";
+  seams.end(Ended::Whole, 2, 1, 1, &c, "p3");
+  ASSERT_NE(seams.last(), nullptr);
+  EXPECT_EQ(seams.lastfile(), "p3");
+  seams.end(Ended::Cut, 5, 1, 0, &b, "p4");
+  EXPECT_EQ(seams.last(), nullptr) << "a file that was cut leaves no base";
+}
+
 }  // namespace
