@@ -6,59 +6,80 @@
 #include <getopt.h>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "reading.h"
 #include "seqcheck.h"
 
 namespace cli {
 
 namespace {
 
-// Values getopt_long answers for the options without a short form.
+// Values getopt_long answers for the options without a short form; the
+// reading options (reading.h) answer kReading plus their row.
 enum : int {
   OPT_ALL = 256,
-  OPT_HEADER,
   OPT_VERSION,
   OPT_SEQUENCE,
   OPT_JSON,
   OPT_MAXFAULTS,
   OPT_JOBS,
-  OPT_DECIMALCOMMA,
-  OPT_THOUSANDS,
-  OPT_QUOTEDNUMBERS,
   OPT_PROGRESS,
-  OPT_CSV,
-  OPT_NULLS,
-  OPT_ESCAPE,
+  kReading = 512,
 };
 
-const option kLongOptions[] = {
-    {"key", required_argument, nullptr, 'k'},
-    {"delimiter", required_argument, nullptr, 't'},
-    {"header", no_argument, nullptr, OPT_HEADER},
-    {"unique", no_argument, nullptr, 'u'},
-    {"all", no_argument, nullptr, OPT_ALL},
-    {"max-faults", required_argument, nullptr, OPT_MAXFAULTS},
-    {"sequence", no_argument, nullptr, OPT_SEQUENCE},
-    {"json", no_argument, nullptr, OPT_JSON},
-    {"jobs", required_argument, nullptr, OPT_JOBS},
-    {"decimal-comma", no_argument, nullptr, OPT_DECIMALCOMMA},
-    {"thousands", required_argument, nullptr, OPT_THOUSANDS},
-    {"quoted-numbers", no_argument, nullptr, OPT_QUOTEDNUMBERS},
-    {"progress", required_argument, nullptr, OPT_PROGRESS},
-    {"csv", no_argument, nullptr, OPT_CSV},
-    {"nulls", required_argument, nullptr, OPT_NULLS},
-    {"escape", required_argument, nullptr, OPT_ESCAPE},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, OPT_VERSION},
-    {nullptr, 0, nullptr, 0},
-};
+constexpr int kReadingRows = static_cast<int>(std::size(kReadingOptions));
 
-// Leading ':' : a missing argument answers ':' rather than '?', and nothing is printed.
-const char kShortOptions[] = ":k:t:uqhnrg";
+// The value getopt_long answers for row `i` of the reading options.
+int readingval(int i) { return kReadingOptions[i].letter != 0 ? kReadingOptions[i].letter : kReading + i; }
+
+// The row of the reading options that answers `val`, or -1.
+int readingrow(int val) {
+  for (int i = 0; i < kReadingRows; ++i)
+    if (readingval(i) == val) return i;
+  return -1;
+}
+
+// The command's long options: its own, and the reading options' in the
+// table's order among them.
+const std::vector<option>& longoptions() {
+  static const std::vector<option> all = [] {
+    std::vector<option> o = {{"key", required_argument, nullptr, 'k'}};
+    for (int i = 0; i < kReadingRows; ++i)
+      o.push_back({kReadingOptions[i].name,
+                   kReadingOptions[i].kind == ReadingOption::Switch ? no_argument : required_argument, nullptr,
+                   readingval(i)});
+    for (const option& own : std::initializer_list<option>{
+             {"all", no_argument, nullptr, OPT_ALL},
+             {"max-faults", required_argument, nullptr, OPT_MAXFAULTS},
+             {"sequence", no_argument, nullptr, OPT_SEQUENCE},
+             {"json", no_argument, nullptr, OPT_JSON},
+             {"jobs", required_argument, nullptr, OPT_JOBS},
+             {"progress", required_argument, nullptr, OPT_PROGRESS},
+             {"quiet", no_argument, nullptr, 'q'},
+             {"help", no_argument, nullptr, 'h'},
+             {"version", no_argument, nullptr, OPT_VERSION},
+             {nullptr, 0, nullptr, 0}})
+      o.push_back(own);
+    return o;
+  }();
+  return all;
+}
+
+// The short options: leading ':' so that a missing argument answers ':'
+// rather than '?', and nothing is printed.
+const std::string& shortoptions() {
+  static const std::string all = [] {
+    std::string s = ":k:qhnrg";
+    for (const ReadingOption& o : kReadingOptions)
+      if (o.letter != 0) s += o.kind == ReadingOption::Switch ? std::string(1, o.letter) : std::string(1, o.letter) + ":";
+    return s;
+  }();
+  return all;
+}
 
 const char* longname(int val) {
-  for (const option* o = kLongOptions; o->name != nullptr; ++o)
+  for (const option* o = longoptions().data(); o->name != nullptr; ++o)
     if (o->val == val) return o->name;
   return nullptr;
 }
@@ -347,15 +368,33 @@ Parsed parseargs(int argc, char* argv[]) {
 
   optind = 0;  // glibc: start afresh, so that a second call reads its own argv
   opterr = 0;
-  bool delimited = false;  // a -t was given
-  bool decimalcomma = false, quotednumbers = false;
-  std::string thousands;   // --thousands, or empty
-  std::optional<std::string> escape;  // --escape, read once the rules and the delimiter are known
+  Reading reading;         // the reading options, read together once the line is read
   Key lastkey;             // the last -k, for what -n and -r would change of it
   std::vector<Key> keys;   // every -k, for their names once the rules are known
   for (;;) {
-    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, shortoptions().c_str(), longoptions().data(), nullptr);
     if (c == -1) break;
+    if (const int row = readingrow(c); row >= 0) {
+      const ReadingOption& o = kReadingOptions[row];
+      if (o.kind == ReadingOption::Switch) {
+        reading.*o.flag = true;
+        continue;
+      }
+      std::string why;
+      if (!readingalone(o, optarg, why)) return refuse(why, true);
+      if (o.text == &Reading::delimiter && reading.delimited) {
+        char was = SEQ_DELIMITER, now = SEQ_DELIMITER;
+        parsedelimiter(reading.delimiter, was, why);
+        parsedelimiter(optarg, now, why);
+        if (was != now)
+          return refuse("option -t given twice, as " + quoted(shown(was)) + " and " + quoted(shown(now)) +
+                            ": give one delimiter",
+                        true);
+      }
+      reading.*o.text = optarg;
+      if (o.text == &Reading::delimiter) reading.delimited = true;
+      continue;
+    }
     switch (c) {
       case 'k': {
         Key key;
@@ -366,18 +405,6 @@ Parsed parseargs(int argc, char* argv[]) {
         p.options.description.key(key.key.field, key.key.attr, key.key.order);
         keys.push_back(key);
         lastkey = key;
-        break;
-      }
-      case 't': {
-        std::string why;
-        char delimiter = SEQ_DELIMITER;
-        if (!parsedelimiter(optarg, delimiter, why)) return refuse(why, true);
-        if (delimited && delimiter != p.options.description.delimiter)
-          return refuse("option -t given twice, as " + quoted(shown(p.options.description.delimiter)) + " and " +
-                            quoted(shown(delimiter)) + ": give one delimiter",
-                        true);
-        p.options.description.delimiter = delimiter;
-        delimited = true;
         break;
       }
       case 'n':
@@ -401,12 +428,6 @@ Parsed parseargs(int argc, char* argv[]) {
         p.options.jobs = static_cast<int>(count(optarg, 4));
         if (p.options.jobs < 1) return refuse("invalid --jobs " + quoted(optarg) + ": give a number of files from 1 up", true);
         break;
-      case OPT_DECIMALCOMMA: decimalcomma = true; break;
-      case OPT_QUOTEDNUMBERS: quotednumbers = true; break;
-      case OPT_THOUSANDS:
-        thousands = optarg;
-        if (thousands.empty()) return refuse("invalid --thousands '': give the one byte that groups the digits, as --thousands=,", true);
-        break;
       case OPT_PROGRESS: {
         const std::string_view when = optarg;
         if (when == "never") p.options.progress = ShowProgress::Never;
@@ -417,25 +438,15 @@ Parsed parseargs(int argc, char* argv[]) {
       }
       case OPT_SEQUENCE: p.options.sequence = true; break;
       case OPT_JSON: p.options.json = true; break;
-      case OPT_HEADER: p.options.description.header = true; break;
-      case OPT_CSV: p.options.description.rules = engine::Rules::Standard; break;
-      case OPT_ESCAPE: escape = optarg; break;
-      case OPT_NULLS:
-        if (std::string why; !parsenulls(optarg, p.options.description.nulls, why)) return refuse(why, true);
-        break;
-      case 'u': p.options.description.unique = true; break;
       case OPT_ALL: p.options.all = true; break;
       case 'q': p.options.quiet = true; break;
       case 'h': p.action = Parsed::Help; return p;
       case OPT_VERSION: p.action = Parsed::Version; return p;
-      case ':':  // -k or -t without its argument
-        if (optopt == 't') return refuse("option -t (--delimiter) needs a delimiter: one byte, or \\t or tab", true);
+      case ':':  // an option without its argument
+        if (const int row = readingrow(optopt); row >= 0) return refuse(needswords(kReadingOptions[row]), true);
         if (optopt == OPT_MAXFAULTS) return refuse("option --max-faults needs a number of faults", true);
         if (optopt == OPT_JOBS) return refuse("option --jobs needs a number of files", true);
-        if (optopt == OPT_THOUSANDS) return refuse("option --thousands needs the byte that groups the digits", true);
         if (optopt == OPT_PROGRESS) return refuse("option --progress needs never, auto or always", true);
-        if (optopt == OPT_NULLS) return refuse("option --nulls needs first or last", true);
-        if (optopt == OPT_ESCAPE) return refuse("option --escape needs the escape byte", true);
         return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
       default:  // '?'
         if (optopt == 0)  // an unknown long option; getopt has stepped past it
@@ -453,13 +464,7 @@ Parsed parseargs(int argc, char* argv[]) {
     p.options.files.emplace_back(argv[i]);
   }
   if (p.options.files.empty()) p.options.files.emplace_back("-");
-  {
-    std::string why;
-    const engine::Description& d = p.options.description;
-    if (!parsenumbers(decimalcomma, thousands, quotednumbers, d.delimiter, delimited, p.options.description.numbers, why))
-      return refuse(why, true);
-    if (escape && !parseescape(*escape, d.rules, d.delimiter, p.options.description.escape, why)) return refuse(why, true);
-  }
+  if (std::string why; !describe(reading, p.options.description, why)) return refuse(why, true);
   if (p.options.description.nkeys == 0) {
     p.options.description.key(0);
     keys.emplace_back();

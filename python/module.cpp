@@ -30,6 +30,7 @@
 #include "command.h"
 #include "description.h"
 #include "options.h"
+#include "reading.h"
 #include "record.h"
 #include "seam.h"
 #include "seqcheck.h"
@@ -56,31 +57,27 @@ struct FaultCopy {
   std::vector<std::string> text, after, fields;
 };
 
-// The Description of the keys and options given, by the command's rules and
-// with its messages: ValueError for what the command refuses.  The number
-// format as decimal_comma, thousands and quoted_numbers give it, the
-// command's --decimal-comma, --thousands and --quoted-numbers.  With a
+// The Description of the keys and the reading options given (keyword
+// arguments named as in cli::kReadingOptions, their types checked by the
+// package), by the command's rules and with its messages: ValueError for
+// what the command refuses.  A delimiter other than the comma counts as
+// chosen, for the words of a clash with the number format.  With a
 // header, a key whose position is not made of digits names a column of
 // the header line: `names` gets the name of each key (cli::keynames),
 // empty for a key by position.
-struct Numbers {
-  bool decimalcomma = false;
-  std::string thousands;  // empty: none
-  bool quoted = false;
-};
-
-engine::Description describe(const std::vector<cli::Key>& keys, const std::string& delimiter, bool header,
-                             bool unique, const Numbers& numbers, bool csv, const std::string& nulls,
-                             const std::string& escape, std::vector<std::string>& names) {
+engine::Description describe(const std::vector<cli::Key>& keys, const py::kwargs& options,
+                             std::vector<std::string>& names) {
+  cli::Reading reading;
+  for (const auto& [name, value] : options) {
+    const cli::ReadingOption* o = cli::readingoption(py::str(name).cast<std::string>());
+    if (o == nullptr) throw py::type_error("unknown reading option " + py::repr(name).cast<std::string>());
+    if (o->kind == cli::ReadingOption::Switch) reading.*o->flag = value.cast<bool>();
+    else reading.*o->text = value.cast<std::string>();
+  }
+  reading.delimited = !reading.delimiter.empty() && reading.delimiter != ",";
   engine::Description d;
-  if (csv) d.rules = engine::Rules::Standard;
   std::string why;
-  if (!nulls.empty() && !cli::parsenulls(nulls, d.nulls, why)) throw py::value_error(why);
-  if (!cli::parsedelimiter(delimiter, d.delimiter, why)) throw py::value_error(why);
-  if (!escape.empty() && !cli::parseescape(escape, d.rules, d.delimiter, d.escape, why)) throw py::value_error(why);
-  if (!cli::parsenumbers(numbers.decimalcomma, numbers.thousands, numbers.quoted, d.delimiter,
-                         d.delimiter != SEQ_DELIMITER, d.numbers, why))
-    throw py::value_error(why);
+  if (!cli::describe(reading, d, why)) throw py::value_error(why);
   std::vector<cli::Key> parsed;
   for (const cli::Key& key : keys) {
     if (d.nkeys == SEQ_MAX_KEYS) throw py::value_error("too many keys: at most " + std::to_string(SEQ_MAX_KEYS));
@@ -91,8 +88,6 @@ engine::Description describe(const std::vector<cli::Key>& keys, const std::strin
     d.key(0);
     parsed.emplace_back();
   }
-  d.header = header;
-  d.unique = unique;
   if (!cli::keynames(parsed, d, names, why)) throw py::value_error(why);
   return d;
 }
@@ -133,8 +128,7 @@ class Check {
   // a file in memory, read as a regular file).  With keys named by the
   // header, its line is read here (readheader).
   Check(const std::string& kind, const py::object& value, const std::vector<cli::Key>& keys,
-        const std::string& delimiter, bool header, bool unique, bool decimalcomma, const std::string& thousands,
-        bool quotednumbers, bool csv, const std::string& nulls, const std::string& escape) {
+        const py::kwargs& reading) {
     if (kind == "path") {
       const std::string path = systempath(value);
       int fd;
@@ -175,7 +169,7 @@ class Check {
       throw py::value_error("unknown kind of source: " + kind);
     }
     try {
-      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, nulls, escape, names_);
+      d_ = describe(keys, reading, names_);
     } catch (...) {
       close();
       throw;
@@ -506,13 +500,8 @@ PYBIND11_MODULE(_quernlow, m) {
       .def_property_readonly("kept", [](const engine::Seams& seams) { return seams.last() != nullptr; })
       .def_property_readonly("lastfile", [](const engine::Seams& seams) { return py::bytes(seams.lastfile()); });
   py::class_<Check>(m, "Check")
-      .def(py::init<const std::string&, const py::object&, const std::vector<cli::Key>&, const std::string&, bool,
-                    bool, bool, const std::string&, bool, bool, const std::string&,
-                    const std::string&>(),
-           py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),
-           py::arg("unique"), py::arg("decimal_comma") = false, py::arg("thousands") = "",
-           py::arg("quoted_numbers") = false, py::arg("csv") = false, py::arg("nulls") = "",
-           py::arg("escape") = "")
+      .def(py::init<const std::string&, const py::object&, const std::vector<cli::Key>&, const py::kwargs&>(),
+           py::arg("kind"), py::arg("value"), py::arg("keys"))
       .def("take", &Check::take, py::arg("most"))
       .def("seam", &Check::seam, py::arg("seams"), py::arg("after"), py::arg("record"), py::arg("line") = 0)
       .def("close", &Check::close)
@@ -527,6 +516,17 @@ PYBIND11_MODULE(_quernlow, m) {
       .def_property_readonly("line", &Check::line)
       .def_property_readonly("firstline", &Check::firstline)
       .def_property_readonly("keys", &Check::keys);
+  // The reading options as Python's keyword arguments: (keyword, kind),
+  // kind "switch", "byte" or "word", in the table's order.
+  py::list reading;
+  for (const cli::ReadingOption& o : cli::kReadingOptions) {
+    std::string keyword = o.name;
+    std::replace(keyword.begin(), keyword.end(), '-', '_');
+    reading.append(py::make_tuple(keyword, o.kind == cli::ReadingOption::Switch ? "switch"
+                                           : o.kind == cli::ReadingOption::Byte ? "byte"
+                                                                                : "word"));
+  }
+  m.attr("READING_OPTIONS") = reading;
   m.attr("COMPLETED") = py::int_(static_cast<int>(SEQ_COMPLETED));
   m.attr("READ_ERROR") = py::int_(static_cast<int>(SEQ_READ_ERROR));
   m.attr("CANCELLED") = py::int_(static_cast<int>(SEQ_CANCELLED));

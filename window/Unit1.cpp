@@ -1,8 +1,11 @@
 #include "Unit1.h"
 
+#include <cassert>
 #include <iterator>
+#include <string>
 
 #include "compared.h"
+#include "reading.h"
 
 TForm1* Form1 = nullptr;
 
@@ -94,14 +97,20 @@ void TForm1::SetInputPath(const std::string& path) {
 }
 
 engine::Description TForm1::CheckDescription() const {
-  engine::Description d = Keys.description();
+  // The settings as the reading options that every face reads (cli::Reading).
+  cli::Reading reading;
   const int item = RadioGroup3->ItemIndex();
-  d.delimiter = item >= 0 && item < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[item] : SEQ_DELIMITER;
-  d.header = CheckBox1->Checked();
+  reading.delimiter.assign(1, item >= 0 && item < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[item]
+                                                                                            : SEQ_DELIMITER);
+  reading.header = CheckBox1->Checked();
   // A comma file's numbers with a decimal comma stand in double quotes:
   // unquoted, the comma would be the delimiter.
-  if (CheckBox2->Checked()) d.numbers = engine::kCommaDecimal;
-  if (CheckBox3->Checked()) d.rules = engine::Rules::Standard;
+  reading.decimalcomma = reading.quotednumbers = CheckBox2->Checked();
+  reading.csv = CheckBox3->Checked();
+  engine::Description d = Keys.description();
+  std::string why;
+  [[maybe_unused]] const bool usable = cli::describe(reading, d, why);
+  assert(usable);  // every delimiter offered, and any setting of the boxes
   return d;
 }
 

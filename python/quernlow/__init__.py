@@ -163,17 +163,27 @@ def _most(all: Any, max_faults: Any) -> int:
     return min(max_faults, _MOST)
 
 
-# How the text is read, as _quernlow.Check takes it after the keys: the
-# delimiter, header, unique, then how NUMERIC keys write their numbers
-# (decimal_comma, thousands, "" for none, and quoted_numbers), by which
-# rules (csv), where empty keys stand (nulls, "" for among the values), and
-# the escape byte inside quotes (escape, "" for none).
-def _reading(delimiter: Any, header: Any, unique: Any, decimal_comma: Any, thousands: Any, quoted_numbers: Any,
-             csv: Any, nulls: Any = None, escape: Any = None) -> tuple:
-    return (_byte("delimiter", delimiter, False), _flag("header", header), _flag("unique", unique),
-            _flag("decimal_comma", decimal_comma), _byte("thousands", thousands, True),
-            _flag("quoted_numbers", quoted_numbers), _flag("csv", csv), _nulls(nulls),
-            _byte("escape", escape, True))
+def _reading(function: str, options: dict) -> dict:
+    """The reading options given to `function` as keyword arguments
+    (delimiter=, header=, ...: _quernlow.READING_OPTIONS, the table that
+    the command's options are bound from too), each of the type it takes,
+    as _quernlow.Check takes them; TypeError for another keyword or type."""
+    kinds = dict(_quernlow.READING_OPTIONS)
+    for name in options:
+        if name not in kinds:
+            raise TypeError(f"{function}() got an unexpected keyword argument '{name}'")
+    reading = {}
+    for name, kind in _quernlow.READING_OPTIONS:
+        if name not in options:
+            continue
+        value = options[name]
+        if kind == "switch":
+            reading[name] = _flag(name, value)
+        elif kind == "word":
+            reading[name] = _nulls(value)
+        else:
+            reading[name] = _byte(name, value, name != "delimiter")
+    return reading
 
 
 def _nulls(value: Any) -> str:
@@ -196,18 +206,18 @@ def _path(source: Any) -> str:
     return path
 
 
-def _open(source: Source, keys: list, reading: tuple):
+def _open(source: Source, keys: list, reading: dict):
     """A _quernlow.Check of `source`, and the name its faults carry."""
     if isinstance(source, (bytes, bytearray, memoryview)):
         if isinstance(source, memoryview) and not source.c_contiguous:
             source = source.tobytes()  # its bytes as they stand in it, not the memory under it
-        return _quernlow.Check("bytes", source, keys, *reading), None
+        return _quernlow.Check("bytes", source, keys, **reading), None
     if isinstance(source, (str, os.PathLike)):
         path = _path(source)
-        return _quernlow.Check("path", path, keys, *reading), path
+        return _quernlow.Check("path", path, keys, **reading), path
     if hasattr(source, "fileno"):
         name = getattr(source, "name", None)
-        return _quernlow.Check("fd", source.fileno(), keys, *reading), (name if isinstance(name, str) else None)
+        return _quernlow.Check("fd", source.fileno(), keys, **reading), (name if isinstance(name, str) else None)
     raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
 
 
@@ -219,11 +229,8 @@ def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
     return ReadError(c.readerror, name, c.records, found)
 
 
-def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
-          header: bool = False, unique: bool = False, all: bool = False,
-          max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-          quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None,
-          escape: Optional[str] = None) -> Result:
+def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, all: bool = False,
+          max_faults: Optional[int] = None, **reading: Any) -> Result:
     """Checks that the records (lines) of `source` stand in order by `keys`.
 
     `source` is a path (str, bytes or os.PathLike, as open() takes it),
@@ -270,8 +277,7 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     whole.
     """
     most = _most(all, max_faults)
-    c, name = _open(source, _keys(keys),
-                    _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape))
+    c, name = _open(source, _keys(keys), _reading("check", reading))
     try:
         found = [_fault(name, f) for f in c.take(most)]
         if c.ended and c.code == _quernlow.READ_ERROR:
@@ -282,18 +288,14 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
         c.close()
 
 
-def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
-           header: bool = False, unique: bool = False, decimal_comma: bool = False,
-           thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False,
-           nulls: Optional[str] = None, escape: Optional[str] = None) -> Iterator[Fault]:
+def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), **reading: Any) -> Iterator[Fault]:
     """Yields the faults of `source` one at a time, reading only as far as
     the caller takes them: each next() goes on from the last fault to the
     next one.  Arguments as check(); the source is opened and the keys read
     here, so that their errors come at once.  A read error is raised as
     ReadError where the faults end; closing the iterator ends the check.
     """
-    c, name = _open(source, _keys(keys),
-                    _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape))
+    c, name = _open(source, _keys(keys), _reading("faults", reading))
 
     def run(source=source) -> Iterator[Fault]:  # holds the file object, and so its descriptor, open
         try:
@@ -310,7 +312,7 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimite
     return run()
 
 
-def _checkpart(path: str, keys: list, most: int, reading: tuple) -> dict:
+def _checkpart(path: str, keys: list, most: int, reading: dict) -> dict:
     """Checks one part up to `most` faults (0: every fault): what sequence()
     needs of it, in plain values that cross processes.  A path with "://"
     is an fsspec URL, read as a stream.  A part that cannot be opened or
@@ -321,7 +323,7 @@ def _checkpart(path: str, keys: list, most: int, reading: tuple) -> dict:
     try:
         if "://" in path:
             return _checkstream(path, keys, most, part, reading)
-        c = _quernlow.Check("path", path, keys, *reading)
+        c = _quernlow.Check("path", path, keys, **reading)
     except OSError as e:
         part["error"] = (e.strerror or str(e), e.errno or _errno.EIO)
         return part
@@ -361,7 +363,7 @@ def _put(fd: int, data: bytes) -> bool:
     return True
 
 
-def _checkstream(url: str, keys: list, most: int, part: dict, reading: tuple) -> dict:
+def _checkstream(url: str, keys: list, most: int, part: dict, reading: dict) -> dict:
     """An fsspec URL's bytes through a pipe, fed by a thread that this
     function starts and joins; the check reads the pipe as a stream.
     Whatever opening or reading the URL raises, of any type, makes the
@@ -394,7 +396,7 @@ def _checkstream(url: str, keys: list, most: int, part: dict, reading: tuple) ->
     refused = None
     try:
         with os.fdopen(r, "rb") as pipe:
-            _take(_quernlow.Check("fd", pipe.fileno(), keys, *reading), most, part)
+            _take(_quernlow.Check("fd", pipe.fileno(), keys, **reading), most, part)
     except ValueError as e:  # a header without a key's name: unless the header was cut short
         refused = e
     finally:
@@ -406,7 +408,7 @@ def _checkstream(url: str, keys: list, most: int, part: dict, reading: tuple) ->
     return part
 
 
-def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tuple) -> Result:
+def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: dict) -> Result:
     """The answer of the parts as one sequence, as quernlow-check --sequence
     gives it: each part's own faults, at most `most` of them (0: no limit),
     and the seam of each part's first record with the last record of the
@@ -423,13 +425,12 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tupl
     warnings: list = []
     records = 0
     stopped = False
-    delimiter, header, *numbers = reading
-    first_record = 2 if header else 1
+    first_record = 2 if reading.get("header") else 1
     for path, part in zip(paths, parts):
         own = [_fault(path, f) for f in part["faults"]]
         if part["keys"] is not None:
             if rule is None:
-                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, *numbers)
+                rule = _quernlow.Check("bytes", b"", part["keys"], **{**reading, "header": False})
             elif part["keys"] != rule.keys:
                 raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
                                  f"{', '.join(map(str, part['keys']))} against {', '.join(map(str, rule.keys))}")
@@ -473,13 +474,13 @@ def _answer(found: list, records: int, warnings: list, errors: list, stopped: bo
     return result
 
 
-def _options(keys: Any, all: Any, max_faults: Any, reading: tuple) -> tuple:
+def _options(keys: Any, all: Any, max_faults: Any, reading: dict) -> tuple:
     """The keys and the faults to stop each part after, checked now
     (the keys by the engine, on no text), so that a bad key or option is an
     error here, not one from each part."""
     most = _most(all, max_faults)
     found = _keys(keys)
-    _quernlow.Check("bytes", b"", found, *reading).close()
+    _quernlow.Check("bytes", b"", found, **reading).close()
     return found, most
 
 
@@ -524,11 +525,8 @@ def _matches(pattern: str) -> list:
 
 
 def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
-             keys: Union[Key, Iterable[Key]] = ("1",), *,
-             delimiter: str = ",", header: bool = False, unique: bool = False, all: bool = False,
-             max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-             quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None,
-          escape: Optional[str] = None) -> Result:
+             keys: Union[Key, Iterable[Key]] = ("1",), *, all: bool = False,
+             max_faults: Optional[int] = None, **reading: Any) -> Result:
     """Checks the part files `paths`, in the order given, as one sequence.
 
     `paths` is a list (or any iterable) of paths, or one path, which may be
@@ -557,6 +555,6 @@ def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathL
     ``line`` of the result is None.
     """
     names = _partnames(paths)
-    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape)
+    reading = _reading("sequence", reading)
     texts, most = _options(keys, all, max_faults, reading)
     return _merge(names, (_checkpart(name, texts, most, reading) for name in names), most, reading)

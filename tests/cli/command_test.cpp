@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "command.h"
+#include "reading.h"
 #include "compressed.h"
 #include "reader.h"
 #include "source.h"
@@ -910,6 +911,19 @@ INSTANTIATE_TEST_SUITE_P(Command, Runs, testing::ValuesIn(rows()),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // What is neither a file nor a stream is refused before it is opened.
+// Each row of the reading options' table is an option of the command, as
+// its help lists it, and with a missing argument it is refused in its own words.
+TEST(Command, EveryReadingOptionOfTheTableIsAnOptionTheHelpLists) {
+  const Outcome help = runcheck(testing_support::tempdir(), {"--help"});
+  for (const cli::ReadingOption& o : cli::kReadingOptions) {
+    EXPECT_NE(help.out.find(std::string("--") + o.name), std::string::npos) << o.name;
+    if (o.kind == cli::ReadingOption::Switch) continue;
+    const Outcome missing = runcheck(testing_support::tempdir(), {std::string("--") + o.name});
+    EXPECT_EQ(missing.status, cli::EXIT_TROUBLE) << o.name;
+    EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')), "quernlow-check: " + cli::needswords(o)) << o.name;
+  }
+}
+
 TEST(Command, ASocketIsNotAFileOrAStream) {
   const std::string path = testing_support::tempdir() + "/socket";
   sockaddr_un addr{};
