@@ -8,6 +8,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -74,6 +75,15 @@ void usage(std::FILE* out) {
                "      --sequence             the FILEs, in order, are one sequence: each\n"
                "                             file's first record must also follow the last\n"
                "                             record of the file before\n"
+               "      --checksum             also count each FILE's records and sum a hash\n"
+               "                             of each into a checksum that no order changes:\n"
+               "                             FILE: R records, F faults, checksum C, then\n"
+               "                             a total line for several FILEs\n"
+               "      --checksum-only        only count and sum the records, with no key and\n"
+               "                             no order check: for a sort's unsorted input\n"
+               "      --same-records-as=INPUT  the FILEs must hold the records of INPUT (one\n"
+               "                             option per input file, read with no check):\n"
+               "                             a last line says same or different records\n"
                "      --json                 JSON Lines on standard output: an object per\n"
                "                             fault, per warning and per file\n"
                "      --jobs=N               check N files at once (default: one per\n"
@@ -121,14 +131,16 @@ void usage(std::FILE* out) {
                "  %s --csv -k2 export.csv   a spreadsheet's export, by standard CSV\n"
                "  %s --all a.csv b.csv            every fault of both files\n"
                "  %s --sequence part-*.csv.gz     part files that must be one sorted run\n"
+               "  %s --sequence part-*.gz --same-records-as=in.csv   a sort that lost nothing\n"
                "  zcat a.csv.gz | %s -k1 -        standard input (or just a.csv.gz)\n"
                "\n"
                "Exit status: 0 if every record of every FILE is in order, 1 if a record is\n"
                "out of order, too short, (with -u) a duplicate or (with --csv) a FILE ends\n"
                "inside quotes, 2 on trouble (a bad option or key, a FILE that cannot be\n"
-               "read; the other FILEs are still checked).\n",
+               "read; the other FILEs are still checked), 3 if --same-records-as found other\n"
+               "records (and no trouble).\n",
                kProgram, SEQ_MAX_FIELDS, SEQ_MAX_KEYS, input::formats(), kProgram, kProgram, kProgram, kProgram, kProgram,
-               kProgram, kProgram, kProgram, kProgram, kProgram);
+               kProgram, kProgram, kProgram, kProgram, kProgram, kProgram);
 }
 
 // An input opened for the check: standard input as it stands, or a path
@@ -163,7 +175,7 @@ class Opened {
 // (its keys, and its first record's), each fault, and the end.  Each
 // carries the surprises of the records read so far.
 struct Item {
-  enum Kind { First, Fault, End };
+  enum Kind { First, Fault, End, Sum };
   Kind kind = First;
   engine::Description d;                   // First: the keys the file is checked by
   bool named = true;                       // First: every named key found in a header (none is named)
@@ -172,7 +184,9 @@ struct Item {
   DelimiterHint hint;                      // First, End: the -t that the file's first lines hint at
   input::Kind format = input::Kind::Regular;  // First: what the file's first bytes told it holds
   Found fault;                             // Fault
-  Ending ending;                           // End: the result, records and error (faults are the caller's count)
+  Ending ending;                           // End: the result, records and error (faults are the caller's count);
+                                           // Sum: Unreadable when the file could not be opened
+  engine::SumResult sum;                   // Sum (--checksum): the file's records, last of its items
   engine::Surprises surprises;
 };
 
@@ -260,10 +274,8 @@ class Watched {
 // Checks the file `name` on `checker` by options, telling `sink` what it
 // finds in turn; stops when the sink says so, at the limit of faults, or
 // when `cancel` is set.
-void runfile(const Options& options, const std::string& name, engine::Checker& checker, const Sink& sink,
-             ProgressLine* progress, const std::atomic<bool>* cancel = nullptr) {
-  std::string why;
-  const Opened in(name, why);
+void checkfile(const Options& options, const std::string& name, const Opened& in, std::string why,
+               engine::Checker& checker, const Sink& sink, ProgressLine* progress, const std::atomic<bool>* cancel) {
   const Ended ended(checker);  // before `in` closes its descriptor
   const Watched watched(progress, checker, name);
   Item end;
@@ -349,6 +361,132 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   sink(std::move(end));
 }
 
+// The checksum of a stream that the check reads: the raw bytes that the
+// check takes go on through a pipe to a thread that decodes and sums them,
+// and what the check leaves unread is read here once it has ended.  A
+// regular file needs none of this: it is read again at offsets.
+class Tee {
+ public:
+  Tee(int fd, engine::Checker& checker, const engine::SumRules& rules) : fd_(fd), checker_(checker) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    rd_ = ends[0];
+    wr_ = ends[1];
+    checker_.setread([this](int from, void* into, std::size_t n, unsigned long long offset) {
+      const long got = input::readon(from, into, n, offset);
+      if (got > 0) pass(into, static_cast<std::size_t>(got));
+      return got;
+    });
+    thread_ = std::thread([this, rules] {
+      result_ = engine::sumfd(rd_, rules, 1);
+      // After a failure of its own (corrupt data), the rest is taken and
+      // dropped, so that writing to the pipe never waits for good.
+      char sink[64 * 1024];
+      while (input::readon(rd_, sink, sizeof sink, 0) > 0) {
+      }
+    });
+  }
+  ~Tee() {
+    if (wr_ >= 0) ::close(wr_);
+    if (thread_.joinable()) thread_.join();
+    if (rd_ >= 0) ::close(rd_);
+    checker_.setread({});
+  }
+  Tee(const Tee&) = delete;
+  Tee& operator=(const Tee&) = delete;
+
+  // Once the check has ended: reads the stream to its end for the sum, and
+  // answers it.  A stop asked through `cancel` leaves it incomplete.
+  engine::SumResult finish(const std::atomic<bool>* cancel) {
+    checker_.setread({});
+    if (wr_ >= 0) {
+      std::vector<char> buf(256 * 1024);
+      for (;;) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+          error_ = "stopped";
+          break;
+        }
+        const long got = input::readon(fd_, buf.data(), buf.size(), 0);
+        if (got < 0 && error_.empty()) error_ = std::strerror(static_cast<int>(-got));
+        if (got <= 0) break;
+        pass(buf.data(), static_cast<std::size_t>(got));
+      }
+      ::close(wr_);
+      wr_ = -1;
+      thread_.join();
+    }
+    engine::SumResult r = result_;
+    if (!error_.empty()) {
+      r.complete = false;
+      r.error = error_;
+    }
+    return r;
+  }
+
+ private:
+  void pass(const void* bytes, std::size_t n) {
+    const char* p = static_cast<const char*>(bytes);
+    while (n > 0 && error_.empty()) {
+      const ssize_t put = ::write(wr_, p, n);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        error_ = std::strerror(errno);
+        return;
+      }
+      p += put;
+      n -= static_cast<std::size_t>(put);
+    }
+  }
+
+  const int fd_;
+  engine::Checker& checker_;
+  int rd_ = -1, wr_ = -1;
+  std::string error_;  // written by the check's reads and by finish(), on one thread
+  engine::SumResult result_;
+  std::thread thread_;
+};
+
+// Checks the file `name` on `checker` by options, telling `sink` what it
+// finds in turn; stops when the sink says so, at the limit of faults, or
+// when `cancel` is set.  Under --checksum its records are also summed, on
+// a thread of their own while the check runs, and read to the end whether
+// or not the check stopped at a fault: an Item::Sum follows, last, even
+// when the sink wanted no more.  Under --checksum-only that item alone.
+void runfile(const Options& options, const std::string& name, engine::Checker& checker, const Sink& sink,
+             ProgressLine* progress, const std::atomic<bool>* cancel = nullptr) {
+  std::string why;
+  const Opened in(name, why);
+  if (!options.checksum) {
+    checkfile(options, name, in, why, checker, sink, progress, cancel);
+    return;
+  }
+  Item sum;
+  sum.kind = Item::Sum;
+  if (in.fd() < 0) {
+    sum.ending = {Ending::Unreadable, 0, 0, false, why};
+    if (!options.checksumonly) checkfile(options, name, in, why, checker, sink, progress, cancel);
+    sink(std::move(sum));
+    return;
+  }
+  if (options.checksumonly) {
+    sum.sum = engine::sumfd(in.fd(), options.sumrules(), 0, cancel);
+  } else {
+    struct stat st {};
+    if (::fstat(in.fd(), &st) == 0 && S_ISREG(st.st_mode)) {
+      std::jthread summing([&] { sum.sum = engine::sumfd(in.fd(), options.sumrules(), 0, cancel); });
+      checkfile(options, name, in, why, checker, sink, progress, cancel);
+    } else {
+      Tee tee(in.fd(), checker, options.sumrules());
+      checkfile(options, name, in, why, checker, sink, progress, cancel);
+      sum.sum = tee.finish(cancel);
+    }
+  }
+  sink(std::move(sum));
+}
+
 // The surprises of a file's records up to `record`, the first whose keys
 // were cut, from those of more records: only that record's own count.
 engine::Surprises upto(const engine::Surprises& s, long long record) {
@@ -373,6 +511,10 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
     t.zeroendedline = s.zeroendedline;
   }
   if (s.firstopenquote != 0 && s.firstopenquote <= record) t.firstopenquote = s.firstopenquote;
+  if (s.firstemptyline != 0 && s.firstemptyline <= record) {
+    t.emptylines = 1;
+    t.firstemptyline = s.firstemptyline;
+  }
   t.crlines = s.crlines;  // known from the start
   return t;  // a 0x1A is met only at the end
 }
@@ -383,7 +525,16 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
 class Printer {
  public:
   Printer(const Options& options, Writer& writer, std::FILE* out, ProgressLine* progress)
-      : options_(options), writer_(writer), out_(out), progress_(progress), limit_(faultlimit(options)) {}
+      : options_(options), writer_(writer), out_(out), progress_(progress), limit_(faultlimit(options)) {
+    // The inputs of --same-records-as are summed meanwhile, one after
+    // another, each on the cores it finds free.
+    if (!options.sameas.empty())
+      inputs_ = std::async(std::launch::async, [&options] {
+        std::vector<engine::SumResult> sums;
+        for (const std::string& input : options.sameas) sums.push_back(engine::sumpath(input, options.sumrules()));
+        return sums;
+      });
+  }
 
   // The next file's items follow.
   void begin(const std::string& file) {
@@ -392,14 +543,22 @@ class Printer {
     faults_ = 0;
     lastfault_ = 0;
     ended_ = false;
+    awaiting_ = options_.checksum;
+    checktrouble_ = false;
   }
+
+  // True while the file's Item::Sum is still to come (--checksum): the
+  // file's items are then taken on after take() has answered false.
+  bool awaiting() const { return awaiting_; }
 
   // One item of the file begun; false once the file needs no more.
   bool take(Item&& it) {
-    if (ended_) return false;
+    if (ended_ && it.kind != Item::Sum) return false;
     // Whatever it prints comes on a line of its own, the progress line cleared.
     const std::unique_lock<std::mutex> held = progress_ != nullptr ? progress_->hold() : std::unique_lock<std::mutex>{};
     switch (it.kind) {
+      case Item::Sum:
+        return summed(it);
       case Item::First:
         d_ = it.d;
         hint_ = it.hint;
@@ -454,6 +613,31 @@ class Printer {
     return false;
   }
 
+  // After the last file: under --checksum the total of more than one
+  // file, and the comparison of --same-records-as, whose difference is
+  // EXIT_DIFFERENT unless there was trouble.  Returns the command's status.
+  int finish() {
+    if (!options_.checksum) return status_;
+    if (options_.files.size() > 1) writer_.total(total_, notread_);
+    if (inputs_.valid()) {
+      const std::vector<engine::SumResult> sums = inputs_.get();
+      engine::Tally input;
+      std::optional<std::string> unread;
+      for (std::size_t i = 0; i < sums.size(); ++i) {
+        input += sums[i].tally;
+        if (!sums[i].complete) {
+          writer_.trouble(options_.sameas[i], sums[i].error);
+          if (!unread) unread = options_.sameas[i];
+          status_ = EXIT_TROUBLE;
+        }
+      }
+      if (!unread && notread_ > 0) unread = firstnotread_;
+      writer_.samerecords(input, total_, unread ? &*unread : nullptr);
+      if (!unread && !(input == total_) && status_ != EXIT_TROUBLE) status_ = EXIT_DIFFERENT;
+    }
+    return status_;
+  }
+
   // The file's status so far: EXIT_* of command.h.
   int status() const { return status_; }
   // True when writing to `out` failed: nothing more can be told.
@@ -479,6 +663,13 @@ class Printer {
     // The hint before the file's summary; after the trouble it may mend.
     const bool trouble = e.result == Ending::Unreadable;
     if (!trouble) hintonce();
+    checktrouble_ = e.result == Ending::ReadError || trouble;
+    if (awaiting_ && !checktrouble_) {
+      // The summary waits for the checksum of the file's records.
+      pending_ = e;
+      pendingsurprises_ = s;
+      return false;
+    }
     writer_.end(file_, d_, e, s);
     if (trouble) hintonce();
     if (e.result == Ending::ReadError || e.result == Ending::Unreadable) {
@@ -486,6 +677,47 @@ class Printer {
       seams_.end(engine::Seams::Ended::Cut, 0, 0, 0, nullptr, file_);
     }
     return false;
+  }
+
+  // The file's Item::Sum: under --checksum-only all there is of it;
+  // under --checksum its summary, told now with the checksum.  A file
+  // that was not read to its end (its check's trouble told already) has
+  // no checksum, and neither has the total.
+  bool summed(const Item& it) {
+    const engine::SumResult& r = it.sum;
+    if (options_.checksumonly) {
+      if (it.ending.result == Ending::Unreadable || !r.complete) {
+        const Ending e = it.ending.result == Ending::Unreadable
+                             ? it.ending
+                             : Ending{Ending::ReadError, r.tally.records, 0, false, r.error};
+        writer_.end(file_, d_, e, {});
+        unread();
+      } else {
+        writer_.summed(file_, r.tally);
+        total_ += r.tally;
+      }
+      return false;
+    }
+    if (!awaiting_) return false;
+    awaiting_ = false;
+    if (!ended_ || checktrouble_) {  // no summary: the check's trouble was told, or the printing failed
+      unread();
+      return false;
+    }
+    if (!r.complete) {
+      writer_.end(file_, d_, pending_, pendingsurprises_);
+      writer_.trouble(file_, "checksum: read error after " + std::to_string(r.tally.records) + " " +
+                                 plural(r.tally.records, "record", "records") + ": " + r.error);
+      unread();
+      return false;
+    }
+    writer_.end(file_, d_, pending_, pendingsurprises_, &r.tally);
+    total_ += r.tally;
+    return false;
+  }
+  void unread() {
+    if (notread_++ == 0) firstnotread_ = file_;
+    status_ = EXIT_TROUBLE;
   }
 
   void hintonce() {
@@ -514,6 +746,17 @@ class Printer {
   long long faults_ = 0;
   bool ended_ = false;
   DelimiterHint hint_;
+  // --checksum: the file's Item::Sum is still to come; its check's trouble
+  // was told; the summary that waits for it.  The files' records so far,
+  // and those not read to their end; the inputs of --same-records-as.
+  bool awaiting_ = false;
+  bool checktrouble_ = false;
+  Ending pending_;
+  engine::Surprises pendingsurprises_;
+  engine::Tally total_;
+  int notread_ = 0;
+  std::string firstnotread_;
+  std::future<std::vector<engine::SumResult>> inputs_;
 };
 
 std::unique_ptr<Writer> writerfor(const Options& options, std::FILE* out, std::FILE* err) {
@@ -575,7 +818,7 @@ int check(const Options& options, engine::Checker& checker, std::FILE* out, std:
     runfile(options, file, checker, [&](Item&& it) { return printer.take(std::move(it)); }, progress);
     if (printer.failed()) return EXIT_TROUBLE;  // no later file's faults could be written either
   }
-  return printer.status();
+  return printer.finish();
 }
 
 int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err, ProgressLine* progress) {
@@ -611,7 +854,7 @@ int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err
     for (std::size_t i = 0; i < n; ++i) {
       printer.begin(options.files[i]);
       while (std::optional<Item> it = lanes[i].get())
-        if (!printer.take(std::move(*it))) break;
+        if (!printer.take(std::move(*it)) && !printer.awaiting()) break;
       lanes[i].cancel();  // whatever it would still tell
       if (printer.failed()) {
         failed = true;
@@ -620,7 +863,7 @@ int checkatonce(const Options& options, int jobs, std::FILE* out, std::FILE* err
       }
     }
   }
-  return failed ? EXIT_TROUBLE : printer.status();
+  return failed ? EXIT_TROUBLE : printer.finish();
 }
 
 int command(int argc, char* argv[]) {

@@ -16,8 +16,10 @@ enum : int {
   EXIT_IN_ORDER = 0,  // every record in order (also --help and --version)
   EXIT_FAULT = 1,     // a record out of order or too short
   EXIT_TROUBLE = 2,   // a bad command line, a file that cannot be opened or read, a write error
+  EXIT_DIFFERENT = 3,  // --same-records-as: the FILEs hold other records than the inputs (and no trouble)
 };
-// Of several files, the command answers the gravest status: the highest.
+// Of several files, the command answers the gravest status: the highest of
+// the first three; EXIT_DIFFERENT comes over 0 and 1, never over trouble.
 static_assert(EXIT_IN_ORDER < EXIT_FAULT && EXIT_FAULT < EXIT_TROUBLE);
 
 

@@ -25,6 +25,9 @@ enum : int {
   OPT_MAXFAULTS,
   OPT_JOBS,
   OPT_PROGRESS,
+  OPT_CHECKSUM,
+  OPT_CHECKSUMONLY,
+  OPT_SAMEAS,
   kReading = 512,
 };
 
@@ -56,6 +59,9 @@ const std::vector<option>& longoptions() {
              {"json", no_argument, nullptr, OPT_JSON},
              {"jobs", required_argument, nullptr, OPT_JOBS},
              {"progress", required_argument, nullptr, OPT_PROGRESS},
+             {"checksum", no_argument, nullptr, OPT_CHECKSUM},
+             {"checksum-only", no_argument, nullptr, OPT_CHECKSUMONLY},
+             {"same-records-as", required_argument, nullptr, OPT_SAMEAS},
              {"quiet", no_argument, nullptr, 'q'},
              {"help", no_argument, nullptr, 'h'},
              {"version", no_argument, nullptr, OPT_VERSION},
@@ -438,6 +444,13 @@ Parsed parseargs(int argc, char* argv[]) {
       }
       case OPT_SEQUENCE: p.options.sequence = true; break;
       case OPT_JSON: p.options.json = true; break;
+      case OPT_CHECKSUM: p.options.checksum = true; break;
+      case OPT_CHECKSUMONLY: p.options.checksum = p.options.checksumonly = true; break;
+      case OPT_SAMEAS:
+        if (*optarg == '\0') return refuse("invalid --same-records-as '': give the file the records came from", true);
+        p.options.sameas.emplace_back(optarg);
+        p.options.checksum = true;
+        break;
       case OPT_ALL: p.options.all = true; break;
       case 'q': p.options.quiet = true; break;
       case 'h': p.action = Parsed::Help; return p;
@@ -447,6 +460,7 @@ Parsed parseargs(int argc, char* argv[]) {
         if (optopt == OPT_MAXFAULTS) return refuse("option --max-faults needs a number of faults", true);
         if (optopt == OPT_JOBS) return refuse("option --jobs needs a number of files", true);
         if (optopt == OPT_PROGRESS) return refuse("option --progress needs never, auto or always", true);
+        if (optopt == OPT_SAMEAS) return refuse("option --same-records-as needs the file the records came from", true);
         return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
       default:  // '?'
         if (optopt == 0)  // an unknown long option; getopt has stepped past it
@@ -464,6 +478,15 @@ Parsed parseargs(int argc, char* argv[]) {
     p.options.files.emplace_back(argv[i]);
   }
   if (p.options.files.empty()) p.options.files.emplace_back("-");
+  if (p.options.checksumonly) {
+    // It compares nothing, so nothing that compares may be asked of it.
+    const Options& o = p.options;
+    if (o.description.nkeys > 0 || reading.unique || o.goeson() || o.sequence)
+      return refuse("--checksum-only compares no keys: give no -k, -u, --all, --max-faults or --sequence", true);
+  }
+  for (const std::string& input : p.options.sameas)
+    if (input == "-" && std::count(p.options.files.begin(), p.options.files.end(), "-") > 0)
+      return refuse("'-' given as a FILE and to --same-records-as: standard input can be read only once", false);
   if (std::string why; !describe(reading, p.options.description, why)) return refuse(why, true);
   if (p.options.description.nkeys == 0) {
     p.options.description.key(0);

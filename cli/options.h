@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checksum.h"
 #include "description.h"
 
 namespace cli {
@@ -58,9 +59,18 @@ struct Options {
   bool json = false;      // --json: JSON Lines on standard output in place of text
   int jobs = 0;           // files checked at once: 0 for the processors this process may use
   ShowProgress progress = ShowProgress::Auto;  // --progress; none with -q whatever it says
+  bool checksum = false;      // --checksum: each file's records also counted and summed (engine/checksum.h)
+  bool checksumonly = false;  // --checksum-only: only counted and summed, no key compared
+  // --same-records-as=INPUT, in order: the files whose records the FILEs
+  // must hold, summed without any check; any of them sets `checksum`.
+  std::vector<std::string> sameas;
 
   // True when a file's check goes on after a fault: --all or --max-faults.
   bool goeson() const { return all || maxfaults > 0; }
+  // How the checksum tells records apart: by the reading options.
+  engine::SumRules sumrules() const {
+    return {description.rules, description.delimiter, description.escape, description.header};
+  }
   // True when a key is named, to be found in each file's header.
   bool named() const {
     for (const std::string& n : names)

@@ -70,7 +70,8 @@ class TextWriter final : public Writer {
                    d.nkeys, joined(f.fields).c_str());
   }
 
-  void end(std::string_view file, const engine::Description& d, const Ending& e, const engine::Surprises& s) override {
+  void end(std::string_view file, const engine::Description& d, const Ending& e, const engine::Surprises& s,
+           const engine::Tally* sum) override {
     const std::string name = named(file);
     switch (e.result) {
       case Ending::InOrder:
@@ -80,6 +81,10 @@ class TextWriter final : public Writer {
         if (e.stopped && options_.maxfaults > 0 && e.faults >= options_.maxfaults)
           std::fprintf(out_, "%s: stopped after %lld %s, %lld %s read\n", name.c_str(), e.faults,
                        plural(e.faults, "fault", "faults"), e.records, plural(e.records, "record", "records"));
+        if (sum != nullptr)
+          std::fprintf(out_, "%s: %lld %s, %lld %s, checksum %s\n", name.c_str(), sum->records,
+                       plural(sum->records, "record", "records"), e.faults, plural(e.faults, "fault", "faults"),
+                       engine::hexsum(sum->sum).c_str());
         else if (!e.stopped && options_.goeson())
           std::fprintf(out_, "%s: %lld %s, %lld %s\n", name.c_str(), e.records, plural(e.records, "record", "records"),
                        e.faults, plural(e.faults, "fault", "faults"));
@@ -95,6 +100,35 @@ class TextWriter final : public Writer {
         trouble(file, e.error);
         return;
     }
+  }
+
+  void summed(std::string_view file, const engine::Tally& sum) override {
+    if (options_.quiet) return;
+    std::fprintf(out_, "%s: %lld %s, checksum %s\n", named(file).c_str(), sum.records,
+                 plural(sum.records, "record", "records"), engine::hexsum(sum.sum).c_str());
+  }
+
+  void total(const engine::Tally& sum, int notread) override {
+    if (options_.quiet) return;
+    if (notread > 0)
+      std::fprintf(out_, "total: no checksum: %d %s not read to %s end\n", notread, plural(notread, "file", "files"),
+                   notread == 1 ? "its" : "their");
+    else
+      std::fprintf(out_, "total: %lld %s, checksum %s\n", sum.records, plural(sum.records, "record", "records"),
+                   engine::hexsum(sum.sum).c_str());
+  }
+
+  void samerecords(const engine::Tally& input, const engine::Tally& output, const std::string* notread) override {
+    if (options_.quiet) return;
+    if (notread != nullptr)
+      std::fprintf(out_, "records not compared: %s was not read to its end\n", named(*notread).c_str());
+    else if (input == output)
+      std::fprintf(out_, "same records: %lld %s, checksum %s\n", input.records, plural(input.records, "record", "records"),
+                   engine::hexsum(input.sum).c_str());
+    else
+      std::fprintf(out_, "different records: input %lld %s, checksum %s; output %lld %s, checksum %s\n", input.records,
+                   plural(input.records, "record", "records"), engine::hexsum(input.sum).c_str(), output.records,
+                   plural(output.records, "record", "records"), engine::hexsum(output.sum).c_str());
   }
 
   void delimiterhint(std::string_view file, const DelimiterHint& hint) override {
@@ -217,6 +251,9 @@ const char* faultname(int code) {
                                   : "short";
 }
 
+// A checksum as a JSON string of hexadecimal digits.
+std::string hexstring(const engine::Tally& t) { return "\"" + engine::hexsum(t.sum) + "\""; }
+
 class JsonWriter final : public Writer {
  public:
   JsonWriter(const Options& o, std::FILE* out, std::FILE* err) : options_(o), out_(out), err_(err) {}
@@ -258,7 +295,8 @@ class JsonWriter final : public Writer {
     put(line);
   }
 
-  void end(std::string_view file, const engine::Description& d, const Ending& e, const engine::Surprises& s) override {
+  void end(std::string_view file, const engine::Description& d, const Ending& e, const engine::Surprises& s,
+           const engine::Tally* sum) override {
     const std::string name = jsonstring(file);
     const bool checked = e.result == Ending::InOrder || e.result == Ending::OutOfOrder || e.result == Ending::OpenQuote;
     // After an open quote the records read are not all known: no warnings, as after a read error.
@@ -271,7 +309,33 @@ class JsonWriter final : public Writer {
     line += ",\"faults\":" + std::to_string(e.faults) + ",\"result\":\"" + kResults[e.result] + "\"";
     if (e.stopped) line += ",\"stopped\":true";
     if (!e.error.empty()) line += ",\"error\":" + jsonstring(e.error);
+    if (sum != nullptr) line += ",\"checksum_records\":" + std::to_string(sum->records) + ",\"checksum\":" + hexstring(*sum);
     put(line + "}");
+  }
+
+  void summed(std::string_view file, const engine::Tally& sum) override {
+    if (options_.quiet) return;
+    put("{\"file\":" + jsonstring(file) + ",\"records\":" + std::to_string(sum.records) + ",\"checksum\":" +
+        hexstring(sum) + "}");
+  }
+
+  void total(const engine::Tally& sum, int notread) override {
+    if (options_.quiet) return;
+    if (notread > 0) put("{\"total\":true,\"checksum\":null,\"not_read\":" + std::to_string(notread) + "}");
+    else put("{\"total\":true,\"records\":" + std::to_string(sum.records) + ",\"checksum\":" + hexstring(sum) + "}");
+  }
+
+  void samerecords(const engine::Tally& input, const engine::Tally& output, const std::string* notread) override {
+    if (options_.quiet) return;
+    if (notread != nullptr) {
+      put("{\"same_records\":null,\"not_read\":" + jsonstring(*notread) + "}");
+      return;
+    }
+    const auto tally = [](const engine::Tally& t) {
+      return "{\"records\":" + std::to_string(t.records) + ",\"checksum\":" + hexstring(t) + "}";
+    };
+    put(std::string("{\"same_records\":") + (input == output ? "true" : "false") + ",\"input\":" + tally(input) +
+        ",\"output\":" + tally(output) + "}");
   }
 
   void delimiterhint(std::string_view file, const DelimiterHint& hint) override {
@@ -289,7 +353,7 @@ class JsonWriter final : public Writer {
     Ending e;
     e.result = Ending::Unreadable;
     e.error = why;
-    end(file, options_.description, e, {});
+    end(file, options_.description, e, {}, nullptr);
   }
 
  private:
@@ -343,6 +407,9 @@ class JsonWriter final : public Writer {
     if (s.zeroended != 0)
       put("{\"file\":" + name + ",\"warning\":\"zero byte\",\"records\":" + std::to_string(s.zeroended) +
           ",\"first\":" + std::to_string(s.firstzeroended) + line(s.zeroendedline) + "}");
+    if (s.emptylines != 0)
+      put("{\"file\":" + name + ",\"warning\":\"empty lines\",\"records\":" + std::to_string(s.emptylines) +
+          ",\"first\":" + std::to_string(s.firstemptyline) + "}");
     if (s.crlines) put("{\"file\":" + name + ",\"warning\":\"carriage return line ends\"}");
     if (s.endmark != 0)
       put("{\"file\":" + name + ",\"warning\":\"end mark\",\"records_before\":" + std::to_string(s.endmark - 1) + "}");

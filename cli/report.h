@@ -55,9 +55,29 @@ class Writer {
   // A fault of `file`, checked by `d`.
   virtual void fault(std::string_view file, const engine::Description& d, const Found& f) = 0;
   // The end of `file`'s check: its summary and the surprises of the
-  // records it read (none after trouble).
+  // records it read (none after trouble).  With `sum` (--checksum, a file
+  // checked, its records all summed) the summary always comes, with the
+  // records summed and their checksum:
+  //   FILE: N records, F faults, checksum C
+  // after the line of a file stopped at --max-faults.
   virtual void end(std::string_view file, const engine::Description& d, const Ending& e,
-                   const engine::Surprises& s) = 0;
+                   const engine::Surprises& s, const engine::Tally* sum = nullptr) = 0;
+  // --checksum-only: the records of `file`, all read, and their checksum:
+  //   FILE: N records, checksum C
+  virtual void summed(std::string_view file, const engine::Tally& sum) = 0;
+  // After the files under --checksum, for more than one: every file's
+  // records added, and their checksum; `notread` files (>0) were not read
+  // to their end, so that no checksum is known:
+  //   total: N records, checksum C
+  //   total: no checksum: K files not read to their end
+  virtual void total(const engine::Tally& sum, int notread) = 0;
+  // --same-records-as: whether the FILEs hold the records of the inputs;
+  // `notread` names a file (an input or a FILE) not read to its end, when
+  // one was not, and then nothing is compared:
+  //   same records: R records, checksum C
+  //   different records: input R1 records, checksum C1; output R2 records, checksum C2
+  //   records not compared: FILE was not read to its end
+  virtual void samerecords(const engine::Tally& input, const engine::Tally& output, const std::string* notread) = 0;
   // Advice, once for the whole command: which -t would have cut `file`'s
   // first lines (cli::likelydelimiter, in cli::delimiterwords' words).
   virtual void delimiterhint(std::string_view file, const DelimiterHint& hint) = 0;

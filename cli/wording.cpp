@@ -162,6 +162,12 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
                   record(s.firstzeroended, s.zeroendedline).c_str());
     words.emplace_back(line);
   }
+  if (s.emptylines == 1)
+    words.push_back("1 empty line was read as a record, " + record(s.firstemptyline, 0) +
+                    "; with --csv it is skipped");
+  else if (s.emptylines > 1)
+    words.push_back(std::to_string(s.emptylines) + " empty lines were read as records; the first is " +
+                    record(s.firstemptyline, 0) + "; with --csv they are skipped");
   if (s.crlines)
     words.emplace_back(
         "lines end in a carriage return alone: they are not line ends here, so the text up to each line feed was "

@@ -232,8 +232,13 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
   }
   // A line feed while the record has held no more than a carriage return
   // stands outside quotes, and ends it.
-  for (std::size_t i = 0; i < n && blank_ != kNotBlank; ++i)
-    if (p[i] != kLineFeed) blank_ = p[i] == kReturn && blank_ == kNothing ? kOneCr : kNotBlank;
+  // A piece is at most a line, so that one of more than two bytes holds
+  // more than a carriage return before its line feed.
+  if (blank_ != kNotBlank) {
+    if (n > 2) blank_ = kNotBlank;
+    for (std::size_t i = 0; i < n && blank_ != kNotBlank; ++i)
+      if (p[i] != kLineFeed) blank_ = p[i] == kReturn && blank_ == kNothing ? kOneCr : kNotBlank;
+  }
   const bool endsline = n > 0 && p[n - 1] == kLineFeed;
   // Only a quote changes whether a line feed ends the record: a whole line
   // is read by its quote bits, a piece that is no whole line a quote at a

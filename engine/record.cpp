@@ -93,7 +93,7 @@ void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, l
     to.len[k] = from.len[k];
     std::memcpy(to.text[k], from.text[k], from.len[k]);
     to.text[k][from.len[k]] = '\0';
-    if (whole) to.spill[k] = from.spill[k];
+    if (whole) to.spill[k] = std::string_view(from.spill[k]);
     else to.spill[k].clear();
   }
 }
@@ -288,6 +288,7 @@ void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surp
       s.zeroendedline = cur.line;
     }
   }
+  if (plan.nkeys > 0 && (cur.flags & kEmptyLine) != 0) s.emptyline(record);
   for (int k = 0; k < plan.nkeys; ++k)
     if ((cur.flags & unshapedbit(k)) != 0 && (plan.nulls == 0 || cur.len[k] != 0)) {
       // A shaped text is all number: neither tally can hold it.

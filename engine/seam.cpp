@@ -13,7 +13,7 @@ void slotted(const RecordKeys& r, KeySet& out) {
     std::memset(out.text[k], 0, sizeof out.text[k]);
     std::memcpy(out.text[k], r.text[k], r.len[k]);
     out.len[k] = r.len[k];
-    out.spill[k] = r.spill[k];
+    out.spill[k].assign(r.spill[k]);
     out.shape[k] = 0;
   }
   out.numbered = 0;

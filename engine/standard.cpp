@@ -31,7 +31,7 @@ void StandardCutter::putkept(char b) {
     if (j_ < SEQ_FIELD_SIZE - 1) {
       out_->text[key_][j_] = b;
     } else {
-      std::string& spill = out_->spill[key_];
+      Spill& spill = out_->spill[key_];
       if (j_ == SEQ_FIELD_SIZE - 1) spill.assign(out_->text[key_], j_);
       spill.push_back(b);
     }
@@ -43,7 +43,7 @@ void StandardCutter::putrun(const char* p, std::size_t n) {
   if (fields_ != nullptr && j_ < kKept) std::memcpy(fields_->text[field_] + j_, p, std::min(n, kKept - j_));
   if (key_ >= 0) {
     char* const text = out_->text[key_];
-    std::string& spill = out_->spill[key_];
+    Spill& spill = out_->spill[key_];
     if (j_ + n <= kKept) {
       std::memcpy(text + j_, p, n);
     } else {

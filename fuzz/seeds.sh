@@ -3,8 +3,8 @@
 # this only to change them.  Layouts: see the head of each target's source.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
-rm -rf split numconv check differential decode compressed
-mkdir -p split numconv check differential decode compressed
+rm -rf split numconv check differential decode compressed checksum
+mkdir -p split numconv check differential decode compressed checksum
 
 seed() { printf -- "$2" >"$1"; }                     # seed FILE FORMAT
 repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }  # repeat COUNT CHAR
@@ -184,3 +184,13 @@ seed compressed/gzip_cut          "\x04\x80\xc0${KEY1}a,1\nb,2\nc,3\n"
 seed compressed/zstd_cut          "\x05\x80\xc0${KEY1}a,1\nb,2\nc,3\n"
 seed compressed/gzip_changed_byte "\x08\x55\x90${KEY1}a,1\nb,2\nc,3\n"
 seed compressed/zstd_sub_crlf     "\x01\x80\x80${KEY1}a\r\nb\x1a\na\n"
+
+# checksum: an options byte (bit 0 --csv, bit 1 header, bit 2 ';', bit 3
+# escape '\'), a parts byte (1 + it % 8), a piece-size byte (1 + it), the text.
+seed checksum/lines_in_parts      '\x00\x03\x00a,1\nb,2\nc,3\nd,4\n'
+seed checksum/crlf_header         '\x02\x02\x02h\r\nb\r\na\r\n\r\nc'
+seed checksum/bom_last_cr         '\x00\x01\x01\xef\xbb\xbfa\nb\r'
+seed checksum/zero_and_sub        '\x00\x02\x00a\0b\n\x1a\nc\x1a'
+seed checksum/csv_multiline       '\x01\x00\x03"x\r\ny",1\r\n\r\nb,"2\n"\n"open'
+seed checksum/csv_header_escape   '\x0b\x00\x04"h\\"\n1";2\n\na;"b\\\\"\n'
+seed checksum/lone_crs            '\x00\x04\x00a\rb\r\r\n\r'

@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "checker.h"
+#include "checksum.h"
 #include "command.h"
 #include "description.h"
 #include "options.h"
@@ -65,8 +67,12 @@ struct FaultCopy {
 // header, a key whose position is not made of digits names a column of
 // the header line: `names` gets the name of each key (cli::keynames),
 // empty for a key by position.
-engine::Description describe(const std::vector<cli::Key>& keys, const py::kwargs& options,
-                             std::vector<std::string>& names) {
+// The reading options given as keyword arguments, named as in
+// cli::kReadingOptions, their types checked by the package, read by
+// cli::describe() into `d`: ValueError with the command's message for what
+// it refuses.  A delimiter other than the comma counts as chosen, for the
+// words of a clash with the number format.
+void readinto(const py::kwargs& options, engine::Description& d) {
   cli::Reading reading;
   for (const auto& [name, value] : options) {
     const cli::ReadingOption* o = cli::readingoption(py::str(name).cast<std::string>());
@@ -75,9 +81,15 @@ engine::Description describe(const std::vector<cli::Key>& keys, const py::kwargs
     else reading.*o->text = value.cast<std::string>();
   }
   reading.delimited = !reading.delimiter.empty() && reading.delimiter != ",";
-  engine::Description d;
   std::string why;
   if (!cli::describe(reading, d, why)) throw py::value_error(why);
+}
+
+engine::Description describe(const std::vector<cli::Key>& keys, const py::kwargs& options,
+                             std::vector<std::string>& names) {
+  engine::Description d;
+  readinto(options, d);
+  std::string why;
   std::vector<cli::Key> parsed;
   for (const cli::Key& key : keys) {
     if (d.nkeys == SEQ_MAX_KEYS) throw py::value_error("too many keys: at most " + std::to_string(SEQ_MAX_KEYS));
@@ -449,9 +461,79 @@ cli::Key fromtuple(const py::tuple& t) {
   return key;
 }
 
+// The records' count and checksum of one input, with no key compared
+// (engine/checksum.h): `kind` "path" (a str), "fd" (an int the caller
+// keeps open; a regular file is read at offsets, whatever its position)
+// or "bytes" (a C-contiguous buffer); read by the reading options given
+// (delimiter, header, csv and escape matter) as Check reads them.  Runs on a thread of its own with the
+// GIL released; a signal's exception (KeyboardInterrupt) stops it and goes
+// on up.  Answers (records, checksum as an int, complete, reason): a
+// source not read to its end has complete False and the reason.
+py::tuple checksum(const std::string& kind, const py::object& value, const py::kwargs& reading) {
+  engine::Description d;
+  readinto(reading, d);
+  engine::SumRules rules;
+  rules.rules = d.rules;
+  rules.header = d.header;
+  rules.delimiter = d.delimiter;
+  rules.escape = d.escape;
+  engine::SumResult r;
+  if (kind == "bytes") {
+    const py::buffer_info b = py::buffer(value).request();
+    if (b.ndim > 1 || (b.ndim == 1 && b.strides[0] != b.itemsize))
+      throw py::type_error("a buffer's bytes must stand one after another (C-contiguous), as bytes(view) gives them");
+    const py::gil_scoped_release nogil;
+    engine::RecordSum sum(rules);
+    sum.feed(static_cast<const char*>(b.ptr), static_cast<std::size_t>(b.size * b.itemsize));
+    r.tally = sum.finish();
+    r.complete = true;
+  } else {
+    std::string path;
+    int fd = -1;
+    if (kind == "path") path = value.cast<std::string>();
+    else if (kind == "fd") fd = value.cast<int>();
+    else throw py::value_error("unknown kind of source: " + kind);
+    std::atomic<bool> stop{false}, done{false};
+    int openerror = 0;  // an errno of opening the path
+    std::thread thread([&] {
+      if (fd >= 0) {
+        r = engine::sumfd(fd, rules, 0, &stop);
+      } else if (const int opened = input::openpath(path.c_str()); opened < 0) {
+        openerror = -opened;
+      } else {
+        r = engine::sumfd(opened, rules, 0, &stop);
+        ::close(opened);
+      }
+      done = true;
+    });
+    while (!done) {
+      {
+        const py::gil_scoped_release nogil;
+        std::this_thread::sleep_for(kSignalPoll);
+      }
+      if (!done && PyErr_CheckSignals() != 0) {
+        stop = true;
+        {
+          const py::gil_scoped_release nogil;
+          thread.join();
+        }
+        throw py::error_already_set();
+      }
+    }
+    thread.join();
+    if (openerror != 0) {  // OSError, as open() raises it
+      errno = openerror;
+      PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+      throw py::error_already_set();
+    }
+  }
+  return py::make_tuple(r.tally.records, r.tally.sum, r.complete, r.error);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_quernlow, m) {
+  m.def("checksum", &checksum, py::arg("kind"), py::arg("value"));
   m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
   py::enum_<engine::Attr>(m, "Attr", "How a key's texts compare: as bytes, or as the decimal numbers they hold.")
       .value("CHARACTER", engine::Attr::Character)

@@ -21,7 +21,7 @@ from collections import namedtuple
 
 from . import _quernlow
 
-__all__ = ["check", "faults", "sequence", "Result", "Fault", "ReadError"]
+__all__ = ["check", "faults", "sequence", "checksum", "Result", "Fault", "Checksum", "ReadError"]
 
 __version__ = _quernlow.__version__
 
@@ -78,7 +78,37 @@ Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
     (``"price:n"``); else None.
     """
 
-Result = namedtuple("Result", "ok records faults warnings stopped line", defaults=(None,))
+class Checksum(namedtuple("Checksum", "records value")):
+    """The records of an input counted, and the 64-bit hashes of their bytes
+    summed modulo 2**64 into ``value``, as ``quernlow-check --checksum``
+    prints them (``hex``): the same records in any order give the same
+    pair, and one lost, duplicated or changed record another (the value but
+    for a chance of about 2**-64).  What a record's bytes are is the
+    command's: its text without its line end (LF and CRLF alike), the header
+    not counted, with ``csv=True`` its text over all its lines.  Checksums
+    of parts add up with ``+`` (and ``sum(parts, Checksum())``) to the
+    checksum of the whole.
+    """
+    __slots__ = ()
+
+    def __new__(cls, records: int = 0, value: int = 0):
+        return super().__new__(cls, records, value)
+
+    def __add__(self, other):
+        if not isinstance(other, Checksum):
+            return NotImplemented
+        return Checksum(self.records + other.records, (self.value + other.value) % 2**64)
+
+    @property
+    def hex(self) -> str:
+        """The value as 16 hexadecimal digits, as the command prints it."""
+        return f"{self.value:016x}"
+
+    def __str__(self) -> str:
+        return f"{self.records} records, checksum {self.hex}"
+
+
+Result = namedtuple("Result", "ok records faults warnings stopped line checksum", defaults=(None, None))
 Result.__doc__ = """What a check answers.
 
     ``ok`` is true only when the whole input was read and every record is in
@@ -89,6 +119,9 @@ Result.__doc__ = """What a check answers.
     check stopped at a fault before the end of its input: the first fault
     without ``all``, or the ``max_faults``-th.  ``line``: of check() with
     ``csv=True``, the line on which the last record read starts; else None.
+    ``checksum``: with ``checksum=True``, the Checksum of every record of
+    the input (of every part, added up), read to the end even when the
+    check stopped at a fault; else None.
     """
 
 
@@ -230,7 +263,7 @@ def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
 
 
 def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, all: bool = False,
-          max_faults: Optional[int] = None, **reading: Any) -> Result:
+          max_faults: Optional[int] = None, checksum: bool = False, **reading: Any) -> Result:
     """Checks that the records (lines) of `source` stand in order by `keys`.
 
     `source` is a path (str, bytes or os.PathLike, as open() takes it),
@@ -269,6 +302,12 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, all: bool
     Stops at the first fault, unless `all` (every fault to the end of the
     input) or `max_faults` (at most that many, then stop).
 
+    `checksum`: also count every record and sum their Checksum, as the
+    command's --checksum (``Result.checksum``), reading the input to its
+    end whether or not the check stopped at a fault.  It reads a path,
+    bytes or a regular file again; a stream (a pipe, a socket) is read only
+    once, so that with it `checksum` is a ValueError.
+
     The check runs with the GIL released; Ctrl-C stops it at once
     (KeyboardInterrupt).  Raises TypeError for an argument of the wrong
     type, ValueError for a bad key or option (the command's message),
@@ -277,15 +316,87 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, all: bool
     whole.
     """
     most = _most(all, max_faults)
-    c, name = _open(source, _keys(keys), _reading("check", reading))
+    reading = _reading("check", reading)
+    summed = _summable(source) if _flag("checksum", checksum) else None
+    c, name = _open(source, _keys(keys), reading)
     try:
         found = [_fault(name, f) for f in c.take(most)]
         if c.ended and c.code == _quernlow.READ_ERROR:
             raise _readerror(c, name, found)
-        return Result(ok=c.ended and not found, records=c.records, faults=found, warnings=c.warnings,
-                      stopped=not c.ended, line=c.line)
+        result = Result(ok=c.ended and not found, records=c.records, faults=found, warnings=c.warnings,
+                        stopped=not c.ended, line=c.line)
     finally:
         c.close()
+    if summed is None:
+        return result
+    return result._replace(checksum=_sum(summed, reading, name))
+
+
+def _summable(source: Source) -> tuple:
+    """`source` as _quernlow.checksum takes it: (kind, value); ValueError
+    for a stream, which the check reads once."""
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return "bytes", (source.tobytes() if isinstance(source, memoryview) and not source.c_contiguous else source)
+    if isinstance(source, (str, bytes, os.PathLike)):
+        return "path", _path(source)
+    if hasattr(source, "fileno"):
+        import stat
+
+        if not stat.S_ISREG(os.fstat(source.fileno()).st_mode):
+            raise ValueError("checksum=True needs a path, bytes or a regular file: a stream is read only once")
+        return "fd", source.fileno()
+    raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
+
+
+def _sum(summed: tuple, reading: dict, name: Optional[str]) -> Checksum:
+    """The Checksum of a source as _summable() gives it, read by `reading`;
+    ReadError when it was not read to its end."""
+    records, value, complete, reason = _quernlow.checksum(*summed, **reading)
+    if not complete:
+        raise ReadError(reason, name, records)
+    return Checksum(records, value)
+
+
+def checksum(sources: Union[Source, Iterable[Union[str, "os.PathLike[str]"]]], *, delimiter: str = ",",
+             header: bool = False, csv: bool = False, escape: Optional[str] = None) -> Checksum:
+    """The Checksum of the records of `sources`, with no key compared: of a
+    sort's input, which is not in order, to compare with the Checksum of its
+    output (check() or sequence() with ``checksum=True``), as the command's
+    --checksum-only.  `sources` is one source as check() takes it (a
+    regular file object, not a stream), or a list of paths, or a glob
+    pattern, whose Checksums are added up.  `delimiter`, `header`, `csv` and
+    `escape` as check(): with `header` each file's first line is no record.
+    OSError for a path that cannot be opened, ReadError for one not read to
+    its end: never a checksum of records that were not all read.
+    """
+    reading = _reading("checksum", {"delimiter": delimiter, "header": header, "csv": csv, "escape": escape})
+    if isinstance(sources, (bytes, bytearray, memoryview)) or hasattr(sources, "fileno"):
+        return _sum(_summable(sources), reading, None)
+    total = Checksum()
+    for name in _partnames(sources):
+        total += _sumpart(name, reading)
+    return total
+
+
+def _sumpart(path: str, reading: dict) -> Checksum:
+    """The Checksum of one part: a path, or an fsspec URL read as a stream."""
+    if "://" not in path:
+        return _sum(("path", path), reading, path)
+    try:
+        import fsspec
+
+        f = fsspec.open(path, "rb").open()
+    except Exception as e:
+        reason, errno = _why(e)
+        raise ReadError(reason, path, errno=errno) from e
+    (records, value, complete, reason), failure = _piped(
+        f, lambda fd: _quernlow.checksum("fd", fd, **reading))
+    if failure is not None:
+        reason, errno = _why(failure)
+        raise ReadError(reason, path, records, errno=errno) from failure
+    if not complete:
+        raise ReadError(reason, path, records)
+    return Checksum(records, value)
 
 
 def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), **reading: Any) -> Iterator[Fault]:
@@ -312,22 +423,31 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), **reading: 
     return run()
 
 
-def _checkpart(path: str, keys: list, most: int, reading: dict) -> dict:
+def _checkpart(path: str, keys: list, most: int, reading: dict, checksum: bool = False) -> dict:
     """Checks one part up to `most` faults (0: every fault): what sequence()
     needs of it, in plain values that cross processes.  A path with "://"
     is an fsspec URL, read as a stream.  A part that cannot be opened or
     read has its "error", (reason, errno), and as its "cause" what was
-    raised, if anything."""
+    raised, if anything.  With `checksum`, its "checksum" (records, value),
+    read again after the check (a URL too)."""
     part: dict = {"faults": [], "records": 0, "first": None, "last": None, "ended": False,
-                  "warnings": [], "error": None, "cause": None, "keys": None, "firstline": None}
+                  "warnings": [], "error": None, "cause": None, "keys": None, "firstline": None, "checksum": None}
     try:
         if "://" in path:
-            return _checkstream(path, keys, most, part, reading)
-        c = _quernlow.Check("path", path, keys, **reading)
+            _checkstream(path, keys, most, part, reading)
+        else:
+            _take(_quernlow.Check("path", path, keys, **reading), most, part)
     except OSError as e:
         part["error"] = (e.strerror or str(e), e.errno or _errno.EIO)
         return part
-    return _take(c, most, part)
+    if checksum and part["error"] is None:
+        try:
+            part["checksum"] = tuple(_sumpart(path, reading))
+        except ReadError as e:
+            part.update(error=(e.strerror or str(e), e.errno or _errno.EIO), cause=e.__cause__)
+        except OSError as e:
+            part["error"] = (e.strerror or str(e), e.errno or _errno.EIO)
+    return part
 
 
 def _take(c, most: int, part: dict) -> dict:
@@ -363,20 +483,14 @@ def _put(fd: int, data: bytes) -> bool:
     return True
 
 
-def _checkstream(url: str, keys: list, most: int, part: dict, reading: dict) -> dict:
-    """An fsspec URL's bytes through a pipe, fed by a thread that this
-    function starts and joins; the check reads the pipe as a stream.
-    Whatever opening or reading the URL raises, of any type, makes the
-    part's error: the text the check saw may have ended early."""
+def _piped(f, use):
+    """Feeds the bytes of the open file `f` through a pipe, on a thread that
+    this function starts and joins, to use(the pipe's reading descriptor),
+    which reads it as a stream; what use() leaves unread is dropped.
+    Returns what use() returned, and what reading `f` raised, of whatever
+    type, or None: the text use() saw then ended early."""
     import threading
 
-    try:
-        import fsspec
-
-        f = fsspec.open(url, "rb").open()
-    except Exception as e:
-        part.update(error=_why(e), cause=e)
-        return part
     failure: list = []
     r, w = os.pipe()
 
@@ -385,7 +499,7 @@ def _checkstream(url: str, keys: list, most: int, part: dict, reading: dict) -> 
             with f:
                 while block := f.read(1 << 20):
                     if not _put(w, block):
-                        return  # the check stopped before the end
+                        return  # the reader stopped before the end
         except BaseException as e:  # whatever it is, the pipe ends here as if the text did
             failure.append(e)
         finally:
@@ -393,16 +507,36 @@ def _checkstream(url: str, keys: list, most: int, part: dict, reading: dict) -> 
 
     feeder = threading.Thread(target=feed, daemon=True)
     feeder.start()
-    refused = None
     try:
         with os.fdopen(r, "rb") as pipe:
-            _take(_quernlow.Check("fd", pipe.fileno(), keys, **reading), most, part)
-    except ValueError as e:  # a header without a key's name: unless the header was cut short
-        refused = e
+            value = use(pipe.fileno())
     finally:
         feeder.join()
-    if failure:
-        part.update(error=_why(failure[0]), cause=failure[0])
+    return value, (failure[0] if failure else None)
+
+
+def _checkstream(url: str, keys: list, most: int, part: dict, reading: dict) -> dict:
+    """An fsspec URL's bytes checked as a stream (_piped).  Whatever opening
+    or reading the URL raises, of any type, makes the part's error: the
+    text the check saw may have ended early."""
+    try:
+        import fsspec
+
+        f = fsspec.open(url, "rb").open()
+    except Exception as e:
+        part.update(error=_why(e), cause=e)
+        return part
+
+    def use(fd: int) -> Optional[ValueError]:
+        try:
+            _take(_quernlow.Check("fd", fd, keys, **reading), most, part)
+        except ValueError as e:  # a header without a key's name: unless the header was cut short
+            return e
+        return None
+
+    refused, failure = _piped(f, use)
+    if failure is not None:
+        part.update(error=_why(failure), cause=failure)
     elif refused is not None:
         raise refused
     return part
@@ -426,7 +560,9 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: dict
     records = 0
     stopped = False
     first_record = 2 if reading.get("header") else 1
+    summed = []  # the parts, for their checksums
     for path, part in zip(paths, parts):
+        summed.append(part)
         own = [_fault(path, f) for f in part["faults"]]
         if part["keys"] is not None:
             if rule is None:
@@ -460,12 +596,15 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: dict
         last = part["last"]
         seams.end(whole, part["records"], first_record, own[-1].record if own else 0,
                   None if last is None else list(last[1]), os.fsencode(path))
-    return _answer(found, records, warnings, errors, stopped)
+    sums = [part["checksum"] for part in summed]
+    total = sum((Checksum(*s) for s in sums), Checksum()) if sums and None not in sums else None
+    return _answer(found, records, warnings, errors, stopped, total)
 
 
-def _answer(found: list, records: int, warnings: list, errors: list, stopped: bool) -> Result:
+def _answer(found: list, records: int, warnings: list, errors: list, stopped: bool,
+            checksum: Optional[Checksum] = None) -> Result:
     result = Result(ok=not found and not errors and not stopped, records=records, faults=found,
-                    warnings=warnings, stopped=stopped)
+                    warnings=warnings, stopped=stopped, checksum=checksum)
     if errors:
         first = errors[0]
         first.errors = errors
@@ -526,7 +665,7 @@ def _matches(pattern: str) -> list:
 
 def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
              keys: Union[Key, Iterable[Key]] = ("1",), *, all: bool = False,
-             max_faults: Optional[int] = None, **reading: Any) -> Result:
+             max_faults: Optional[int] = None, checksum: bool = False, **reading: Any) -> Result:
     """Checks the part files `paths`, in the order given, as one sequence.
 
     `paths` is a list (or any iterable) of paths, or one path, which may be
@@ -552,9 +691,12 @@ def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathL
     answer of the others): never an "ok" for parts that were not read.
     `csv` as check(); a fault at a seam then has the ``line`` of the later
     part's first record (None after a header read from a URL), and
-    ``line`` of the result is None.
+    ``line`` of the result is None.  `checksum`: every part's records also
+    counted and summed, to the end of each part whatever the check found,
+    and added up in ``Result.checksum``, as the command's --checksum.
     """
     names = _partnames(paths)
     reading = _reading("sequence", reading)
     texts, most = _options(keys, all, max_faults, reading)
-    return _merge(names, (_checkpart(name, texts, most, reading) for name in names), most, reading)
+    summing = _flag("checksum", checksum)
+    return _merge(names, (_checkpart(name, texts, most, reading, summing) for name in names), most, reading)

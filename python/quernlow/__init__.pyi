@@ -25,6 +25,13 @@ class Fault(NamedTuple):
     line: Optional[int] = None
     column: Optional[str] = None  # the header's column the key was named by
 
+class Checksum(NamedTuple):
+    records: int = 0
+    value: int = 0
+    def __add__(self, other: Checksum) -> Checksum: ...  # type: ignore[override]
+    @property
+    def hex(self) -> str: ...
+
 class Result(NamedTuple):
     ok: bool
     records: int
@@ -32,6 +39,7 @@ class Result(NamedTuple):
     warnings: List[str]
     stopped: bool
     line: Optional[int] = None
+    checksum: Optional[Checksum] = None
 
 class ReadError(OSError):
     records: int
@@ -45,7 +53,7 @@ def check(source: Source, keys: Keys = ..., *, delimiter: str = ..., header: boo
           all: bool = ..., max_faults: Optional[int] = ..., decimal_comma: bool = ...,
           thousands: Optional[str] = ..., quoted_numbers: bool = ..., csv: bool = ...,
           nulls: Optional[str] = ...,
-          escape: Optional[str] = ...) -> Result: ...
+          escape: Optional[str] = ..., checksum: bool = ...) -> Result: ...
 def faults(source: Source, keys: Keys = ..., *, delimiter: str = ..., header: bool = ...,
            unique: bool = ..., decimal_comma: bool = ..., thousands: Optional[str] = ...,
            quoted_numbers: bool = ..., csv: bool = ..., nulls: Optional[str] = ...,
@@ -54,4 +62,6 @@ def sequence(paths: Paths, keys: Keys = ..., *, delimiter: str = ...,
              header: bool = ..., unique: bool = ..., all: bool = ..., max_faults: Optional[int] = ...,
              decimal_comma: bool = ..., thousands: Optional[str] = ..., quoted_numbers: bool = ..., csv: bool = ...,
              nulls: Optional[str] = ...,
-          escape: Optional[str] = ...) -> Result: ...
+          escape: Optional[str] = ..., checksum: bool = ...) -> Result: ...
+def checksum(sources: Union[Source, Paths], *, delimiter: str = ..., header: bool = ..., csv: bool = ...,
+             escape: Optional[str] = ...) -> Checksum: ...

@@ -14,18 +14,18 @@ import errno
 import os
 import socket
 
-from . import _checkpart, _merge, _options, _partnames, _reading
+from . import Checksum, ReadError, _checkpart, _merge, _options, _partnames, _reading, _sumpart
 
-__all__ = ["check_sequence"]
+__all__ = ["check_sequence", "checksum"]
 
 
-def _onworker(path: str, caller: tuple, keys: list, most: int, reading: dict) -> dict:
+def _onworker(path: str, caller: tuple, keys: list, most: int, reading: dict, checksum: bool = False) -> dict:
     """_checkpart() on a worker, its answer made to cross back: a cause
     that cannot be pickled and unpickled goes as a RuntimeError with its words, and a
     memory:// URL that a worker process could not read says why."""
     import pickle
 
-    part = _checkpart(path, keys, most, reading)
+    part = _checkpart(path, keys, most, reading, checksum)
     if part["error"] is not None:
         try:
             pickle.loads(pickle.dumps(part["cause"]))
@@ -41,7 +41,7 @@ def _onworker(path: str, caller: tuple, keys: list, most: int, reading: dict) ->
 
 def check_sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
                    keys: Union[Key, Iterable[Key]] = ("1",), *, client: Optional[Any] = None, all: bool = False,
-                   max_faults: Optional[int] = None, **reading: Any) -> Result:
+                   max_faults: Optional[int] = None, checksum: bool = False, **reading: Any) -> Result:
     """Checks the part files `paths` as quernlow.sequence() does, each part
     on a worker of `client` (a distributed.Client; the default client when
     None).  The paths are read by the workers: paths on a file system that
@@ -54,7 +54,9 @@ def check_sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os
     one lost for good, or that could not be opened or read, makes a
     ReadError for that part, raised as sequence() raises it: never an "ok"
     for a part that was not read whole.  A bad key or option is ValueError,
-    before anything is sent to the cluster.
+    before anything is sent to the cluster.  `checksum`: each worker also
+    counts and sums its part's records, and ``Result.checksum`` adds them up
+    here, as quernlow.sequence() does.
     """
     from distributed import default_client
 
@@ -63,7 +65,7 @@ def check_sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os
     texts, most = _options(keys, all, max_faults, reading)
     client = client if client is not None else default_client()
     futures = client.map(_onworker, names, caller=(socket.gethostname(), os.getpid()), keys=texts, most=most,
-                         reading=reading, pure=False)
+                         reading=reading, checksum=bool(checksum), pure=False)
 
     def parts() -> Iterator[dict]:
         for future in futures:
@@ -73,11 +75,42 @@ def check_sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os
                 raise  # a column name that a part's header lacks, as sequence() says it
             except Exception as e:  # the worker died, or the task was lost with it
                 yield {"faults": [], "records": 0, "first": None, "last": None, "ended": False,
-                       "warnings": [], "keys": None, "firstline": None, "cause": e,
+                       "warnings": [], "keys": None, "firstline": None, "cause": e, "checksum": None,
                        "error": (f"the worker checking it was lost: {type(e).__name__}: {e}", errno.EIO)}
 
     # In order; what is left under way when the merge fails is cancelled.
     try:
         return _merge(names, parts(), most, reading)
+    finally:
+        client.cancel(futures)
+
+
+def checksum(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]], *,
+             client: Optional[Any] = None, delimiter: str = ",", header: bool = False, csv: bool = False,
+             escape: Optional[str] = None) -> Checksum:
+    """The Checksum of the records of the part files `paths` (a sort's
+    input, in no order), each part counted and summed on a worker of
+    `client`, the sums added up here: quernlow.checksum() spread over the
+    cluster.  Paths as check_sequence() takes them.  A part that could not
+    be opened or read, or whose worker was lost for good, raises its
+    ReadError (OSError for one that could not be opened): never a checksum
+    of records that were not all read.
+    """
+    from distributed import default_client
+
+    names = _partnames(paths)
+    reading = _reading("checksum", {"delimiter": delimiter, "header": header, "csv": csv, "escape": escape})
+    client = client if client is not None else default_client()
+    futures = client.map(_sumpart, names, reading=reading, pure=False)
+    try:
+        total = Checksum()
+        for name, future in zip(names, futures):
+            try:
+                total += Checksum(*future.result())
+            except OSError:
+                raise
+            except Exception as e:  # the worker died, or the task was lost with it
+                raise ReadError(f"the worker summing it was lost: {type(e).__name__}: {e}", name) from e
+        return total
     finally:
         client.cancel(futures)

@@ -438,7 +438,7 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): \"\" after b\n"
            "data.csv:3: too short: 1 field, key 1 needs field 2: \"\"\n"
            "data.csv: 3 records, 2 faults\n",
-           ""},
+           "quernlow-check: data.csv: warning: 1 empty line was read as a record, record 3; with --csv it is skipped\n"},
       Case{"short_record_fields_as_cut", {"-k1", "-k3:n:d", "data.csv"}, "AC1004, 2023-08-02\r\n", 1,
            "data.csv:1: too short: 2 fields, key 2 needs field 3: AC1004, 2023-08-02\n", ""},
       // A file's name shown as a text is, in every line: no name breaks a line or forges one
@@ -564,6 +564,19 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "-:3 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): a after c\n"
            "-: 3 records, 1 fault\n",
            "", "data.csv", 0644, Feed::Pipe},
+      // Empty lines: records by the own rules, told of; no records under --csv
+      Case{"empty_lines_warned_of", {"--all", "data.csv"}, "a\n\nb\n\r\nc\n", 1,
+           "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): \"\" after a\n"
+           "data.csv:4: out of order at key 1 (field 1, CHARACTER, ascending): \"\" after b\n"
+           "data.csv: 5 records, 2 faults\n",
+           "quernlow-check: data.csv: warning: 2 empty lines were read as records; the first is record 2; with --csv "
+           "they are skipped\n"},
+      Case{"empty_lines_in_json", {"--json", "-k2", "data.csv"}, "a,1\n\n", 1,
+           "{\"file\":\"data.csv\",\"record\":2,\"fault\":\"short\",\"key\":1,\"field\":2,\"attribute\":\"character\","
+           "\"order\":\"ascending\",\"fields\":[\"\"]}\n"
+           "{\"file\":\"data.csv\",\"warning\":\"empty lines\",\"records\":1,\"first\":2}\n"
+           "{\"file\":\"data.csv\",\"records\":2,\"faults\":1,\"result\":\"out of order\",\"stopped\":true}\n",
+           ""},
       Case{"blank_lines_under_csv_are_no_records", {"--csv", "--header", "--all", "data.csv"}, "id\nb\n\r\nc\n\n", 0,
            "data.csv: 3 records, 0 faults\n", ""},
   };
@@ -896,11 +909,67 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
   };
 }
 
+// The records' count and checksum: the records a, b and c, in any order
+// and with any line ends, sum to kAbc.
+const std::string kAbc = "ca605f6caa28ca79";
+const std::string kOrderBA = "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n";
+
+[[gnu::noinline]] std::vector<Case> checksums() {
+  return {
+      Case{"checksum_beside_the_check", {"--checksum", "data.csv"}, "a\nb\nc\n", 0,
+           "data.csv: 3 records, 0 faults, checksum " + kAbc + "\n", ""},
+      // Without --all the check stops at its first fault, the sum reads on to the end.
+      Case{"checksum_reads_on_past_the_first_fault", {"--checksum", "data.csv"}, "b\na\nc\n", 1,
+           kOrderBA + "data.csv: 3 records, 1 fault, checksum " + kAbc + "\n", ""},
+      Case{"checksum_of_a_gzip_stream_past_its_first_fault", {"--checksum", "-"}, gz("b\r\na\r\nc\r\n"), 1,
+           "-:2: out of order at key 1 (field 1, CHARACTER, ascending): a after b\n"
+           "-: 3 records, 1 fault, checksum " + kAbc + "\n",
+           "", "data.csv", 0644, Feed::Pipe},
+      Case{"checksum_only_of_unsorted_input_passes_the_header", {"--checksum-only", "--header", "data.csv"},
+           "name\nc\nb\na\n", 0, "data.csv: 3 records, checksum " + kAbc + "\n", ""},
+      Case{"checksum_only_takes_no_keys", {"--checksum-only", "-k2", "data.csv"}, "a\n", 2, "",
+           "quernlow-check: --checksum-only compares no keys: give no -k, -u, --all, --max-faults or --sequence\n" + kTry},
+      alongside(Case{"checksum_totals_several_files", {"--checksum", "--sequence", "p1.csv", "p2.csv"}, "", 0,
+                     "p1.csv: 2 records, 0 faults, checksum 3e203dd2636ed25e\n"
+                     "p2.csv: 1 record, 0 faults, checksum 8c40219a46b9f81b\n"
+                     "total: 3 records, checksum " + kAbc + "\n",
+                     ""},
+                {{"p1.csv", "a\nb\n"}, {"p2.csv", "c\n"}}),
+      alongside(Case{"same_records_as_an_unsorted_input", {"data.csv", "--same-records-as=in.csv"}, "a\nb\nc\n", 0,
+                     "data.csv: 3 records, 0 faults, checksum " + kAbc + "\n"
+                     "same records: 3 records, checksum " + kAbc + "\n",
+                     ""},
+                {{"in.csv", "c\r\na\r\nb"}}),
+      // A difference of records is told whatever the order, and its status comes over a fault's.
+      alongside(Case{"different_records_over_an_order_fault", {"data.csv", "--same-records-as=in.csv"}, "b\na\n", 3,
+                     kOrderBA + "data.csv: 2 records, 1 fault, checksum " + std::string("3e203dd2636ed25e") + "\n"
+                     "different records: input 3 records, checksum " + kAbc +
+                         "; output 2 records, checksum 3e203dd2636ed25e\n",
+                     ""},
+                {{"in.csv", "c\na\nb\n"}}),
+      // Trouble wins, and an input not read whole is compared with nothing.
+      Case{"an_input_that_cannot_be_read_is_no_difference", {"data.csv", "--same-records-as=none.csv"}, "a\n", 2,
+           "data.csv: 1 record, 0 faults, checksum e6c632b61e964e1f\n"
+           "records not compared: none.csv was not read to its end\n",
+           "quernlow-check: none.csv: No such file or directory\n"},
+      alongside(Case{"a_read_error_prints_no_checksum", {"--checksum", "data.csv", "cut.gz"}, "a\nb\nc\n", 2,
+                     "data.csv: 3 records, 0 faults, checksum " + kAbc + "\n"
+                     "total: no checksum: 1 file not read to its end\n",
+                     "quernlow-check: cut.gz: read error after 3 records: truncated gzip data\n"},
+                {{"cut.gz", cut(gz("a\nb\nc\n"))}}),
+      Case{"checksum_in_json", {"--checksum", "--json", "--header", "data.csv"}, "h\na\nb\nc\n", 0,
+           "{\"file\":\"data.csv\",\"records\":4,\"faults\":0,\"result\":\"in order\",\"checksum_records\":3,"
+           "\"checksum\":\"" + kAbc + "\"}\n",
+           ""},
+  };
+}
+
 // Every row, group by group.
 std::vector<Case> rows() {
   std::vector<Case> all;
   for (const auto group :
-       {answersandkeys, waysin, delimitersandheaders, texts, numbers, severalfiles, standardcsv, nulls, commandlines}) {
+       {answersandkeys, waysin, delimitersandheaders, texts, numbers, severalfiles, standardcsv, nulls, commandlines,
+        checksums}) {
     const std::vector<Case> some = group();
     all.insert(all.end(), some.begin(), some.end());
   }

@@ -14,7 +14,7 @@ PAGES = ["README.md", "docs/manual.md", "docs/key-rules.md", "docs/json.md", "do
 
 # Each page with Python examples, and the fewest blocks it holds, so that a
 # changed fence cannot make the test pass on nothing.
-EXAMPLES = [("README.md", 2), ("docs/python.md", 5)]
+EXAMPLES = [("README.md", 3), ("docs/python.md", 5)]
 
 
 def listings(text):

@@ -158,7 +158,7 @@ int cutkeyswhole(const std::vector<std::string>& fields, int n, const engine::Ke
     std::memcpy(out.text[k], f.data(), kept);
     out.text[k][kept] = '\0';
     out.len[k] = static_cast<unsigned char>(kept);
-    if (f.size() > kept) out.spill[k] = f;
+    if (f.size() > kept) out.spill[k].assign(f);
     else out.spill[k].clear();
     out.shape[k] = 0;
     if (plan.numeric[k]) {
@@ -232,6 +232,9 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
     // them leaves quotes open at its end.  Counted before the cutting,
     // which may write over the line.
     const bool odd = !standard && std::count(line_.begin(), line_.end(), engine::kQuote) % 2 == 1;
+    // By the own rules a line of nothing but carriage returns reads as
+    // empty: a record the standard rules pass over.
+    const bool empty = !standard && line_ == "\n";
     if (standard) {
       n = splitstandard(line_, plan.delimiter, whole_, SEQ_MAX_FIELDS, plan.escape);
       cutkeyswhole(whole_, n, plan, cmp.cur());
@@ -249,7 +252,7 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
       for (int i = 0; i < n && n < plan.need; ++i) fields_.len[i] = static_cast<unsigned char>(std::strlen(fields_.text[i]));
     }
     int position = 0;
-    if (const engine::Step s = cmp.compare(plan, n, zero, fields_, position); s != engine::Step::Next) {
+    if (const engine::Step s = cmp.compare(plan, n, zero, empty, fields_, position); s != engine::Step::Next) {
       got = {static_cast<int>(s), position};
       cmp.stopped(got.code, odd);
       break;
