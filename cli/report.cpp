@@ -47,8 +47,9 @@ class TextWriter final : public Writer {
     }
     const std::string after = f.afterfile.empty() ? "" : " (after the last record of " + named(f.afterfile) + ")";
     if (f.code == SEQ_ORDER) {
-      std::fprintf(out_, "%s: out of order at %s: %s after %s%s\n", name.c_str(),
-                   keywords(d, f.position - 1, options_.names, KeyWords::All).c_str(),
+      words_.clear();
+      appendkeywords(words_, d, f.position - 1, options_.names, KeyWords::All);
+      std::fprintf(out_, "%s: out of order at %s: %s after %s%s\n", name.c_str(), words_.c_str(),
                    shown(f.keys[f.position - 1]).c_str(), shown(f.base[f.position - 1]).c_str(), after.c_str());
       return;
     }
@@ -166,6 +167,7 @@ class TextWriter final : public Writer {
   const Options& options_;
   std::FILE* out_;
   std::FILE* err_;
+  std::string words_;  // a fault line's words of its key, kept from line to line
 };
 
 // The length of the valid UTF-8 sequence at t[i], or 0 when none starts there.

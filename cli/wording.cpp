@@ -1,6 +1,7 @@
 #include "wording.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,15 +107,26 @@ std::string openquotewords(const engine::Surprises& s, const char* standard) {
          " ends inside quotes: quoted text over several lines is read by " + standard;
 }
 
-std::string keywords(const engine::Description& d, int k, const std::vector<std::string>& names, KeyWords what) {
+void appendkeywords(std::string& out, const engine::Description& d, int k, const std::vector<std::string>& names,
+                    KeyWords what) {
   const engine::Description::Key& key = d.keys[k];
   const std::string& name = keyname(names, k);
-  std::string s = "key " + std::to_string(k + 1) + " (";
-  if (!name.empty()) s += shown(name) + ", ";
-  s += "field " + std::to_string(key.field + 1);
-  if (what != KeyWords::Field) s += std::string(", ") + attrname(key.attr);
-  if (what == KeyWords::All) s += std::string(", ") + orderword(key.order);
-  return s + ")";
+  char digits[16];
+  out += "key ";
+  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, k + 1).ptr - digits));
+  out += " (";
+  if (!name.empty()) out.append(shown(name)).append(", ");
+  out += "field ";
+  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, key.field + 1).ptr - digits));
+  if (what != KeyWords::Field) out.append(", ").append(attrname(key.attr));
+  if (what == KeyWords::All) out.append(", ").append(orderword(key.order));
+  out += ')';
+}
+
+std::string keywords(const engine::Description& d, int k, const std::vector<std::string>& names, KeyWords what) {
+  std::string s;
+  appendkeywords(s, d, k, names, what);
+  return s;
 }
 
 std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s,

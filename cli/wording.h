@@ -55,6 +55,9 @@ enum class KeyWords {
 // the keys, or empty) that name first, shown(): "key 2 (Betrag, field 4,
 // NUMERIC, ascending)".
 std::string keywords(const engine::Description& d, int k, const std::vector<std::string>& names, KeyWords what);
+// The same appended to `out`, for a line built in a buffer kept from line to line.
+void appendkeywords(std::string& out, const engine::Description& d, int k, const std::vector<std::string>& names,
+                    KeyWords what);
 
 // The name key `k` (0-based) was given by in `names`, or empty.
 inline const std::string& keyname(const std::vector<std::string>& names, int k) {
