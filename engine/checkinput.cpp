@@ -57,7 +57,7 @@ bool CheckInput::open(Where where) {
   const unsigned long long atstart = filesize(fd_);  // before any byte is read
   // A compressed regular file is decoded ahead on the source's own thread,
   // a stream in the readers' own reads (input::open).
-  std::unique_ptr<input::Source> src = input::open(fd_, given_, wake_);
+  std::unique_ptr<input::Source> src = input::open(fd_, given_, wake_, threads_);
   kind_ = src->kind();
   // A byte-order mark at the start is passed over: the readers of a file
   // start past it, a source's hand on what follows it.
