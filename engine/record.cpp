@@ -121,8 +121,8 @@ void PartCutter::feed(const char* p, std::size_t len) {
     const std::size_t avail = static_cast<std::size_t>(end - p);
     if (avail == 0) break;
     const Bytes16 v = load16(p);  // past the end of the part too: masked below
-    unsigned stop = eqmask(v, delimiter) | eqmask(v, '"') | eqmask(v, '\0');
-    if (dst != nullptr) stop |= eqmask(v, ' ') | eqmask(v, '\r') | eqmask(v, '\n');
+    unsigned stop = eqmask(v, delimiter) | eqmaskof(v, kOwnStops);
+    if (dst != nullptr) stop |= eqmaskof(v, kOwnDrops);
     if (avail < 16) stop |= 1u << avail;
     const int run = stop == 0 ? 16 : std::countr_zero(stop);
     if (dst != nullptr) {
@@ -213,7 +213,7 @@ void FieldCutter::feed(const char* p, std::size_t len) {
       const Bytes16 delimiter = broadcast16(delimiter_);
       const auto nothing = [&](const char* at) {
         const Bytes16 v = load16(at);
-        return (eqmask16(v, delimiter) | eqmask(v, '"') | eqmask(v, '\0')) == 0;
+        return (eqmask16(v, delimiter) | eqmaskof(v, kOwnStops)) == 0;
       };
       while (end - p >= 64 && nothing(p) && nothing(p + 16) && nothing(p + 32) && nothing(p + 48)) p += 64;
       while (end - p >= 16 && nothing(p)) p += 16;

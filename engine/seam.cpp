@@ -37,4 +37,21 @@ SeqResult compareseam(const Description& d, const RecordKeys& before, const Reco
   return {static_cast<int>(s), 0, s == Step::Next ? 0 : position};
 }
 
+SeqResult Seams::first(const Description& d, const RecordKeys& first) const {
+  if (!last_) return {SEQ_COMPLETED, first.record, 0};
+  const SeqResult r = compareseam(d, *last_, first);
+  return {r.code, first.record, r.position};
+}
+
+void Seams::end(Ended ended, long long records, long long firstrecord, long long lastfault, const RecordKeys* last,
+                std::string_view file) {
+  if (ended != Ended::Whole || (lastfault != 0 && lastfault == records)) {
+    last_.reset();
+  } else if (records >= firstrecord) {
+    if (last != nullptr) last_ = *last;
+    else last_.reset();
+    file_ = file;
+  }
+}
+
 }  // namespace engine

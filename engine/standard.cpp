@@ -85,8 +85,8 @@ void StandardCutter::feed(const char* p, std::size_t len) {
         const std::size_t avail = static_cast<std::size_t>(end - p) - run;
         if (avail == 0) break;
         const Bytes16 v = load16(p + run);  // past the end of the piece too: masked below
-        unsigned stop = quoted ? eqmask(v, '"') | (eqmask16(v, escape) & escapes)
-                               : eqmask16(v, delimiter) | eqmask(v, '\n') | eqmask(v, '\r');
+        unsigned stop = quoted ? eqmaskof(v, kStandardQuotedStops) | (eqmask16(v, escape) & escapes)
+                               : eqmask16(v, delimiter) | eqmaskof(v, kStandardStops);
         if (avail < 16) stop |= 1u << avail;
         if (stop != 0) {
           run += static_cast<std::size_t>(std::countr_zero(stop));
@@ -101,7 +101,7 @@ void StandardCutter::feed(const char* p, std::size_t len) {
       }
     }
     const Stepper::Byte what = step_(*p);
-    if (held_ && what != Stepper::Byte::End) put('\r');
+    if (held_ && what != Stepper::Byte::End) put(kReturn);
     held_ = false;
     switch (what) {
       case Stepper::Byte::Text: put(*p); break;

@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
+#include <string>
 
 #include "compared.h"
+#include "reading.h"
 
 TForm1* Form1 = nullptr;
 
@@ -73,7 +76,8 @@ constexpr char kDelimiters[] = {',', ';', '\t', '|'};
 constexpr int kTabItem = 2;
 static_assert(kDelimiters[kTabItem] == '\t');
 // The places of empty keys of RadioGroup4's items, in their order.
-constexpr engine::Nulls kNulls[] = {engine::Nulls::AsValues, engine::Nulls::First, engine::Nulls::Last};
+// (as the reading options word them: none, "first", "last").
+constexpr const char* kNulls[] = {"", "first", "last"};
 // The escape byte of ESCAPE \, which quoted text as many writers escape its quotes holds.
 constexpr char kEscape = '\\';
 static_assert(std::ranges::none_of(kDelimiters, [](char c) {
@@ -107,18 +111,24 @@ void TForm1::SetInputPath(const std::string& path) {
 }
 
 engine::Description TForm1::CheckDescription() const {
-  engine::Description d = Keys.description();
+  // The settings as the reading options that every face reads (cli::Reading).
+  cli::Reading reading;
   const int item = RadioGroup3->ItemIndex();
-  d.delimiter = item >= 0 && item < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[item] : SEQ_DELIMITER;
-  d.header = CheckBox1->Checked();
+  reading.delimiter.assign(1, item >= 0 && item < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[item]
+                                                                                            : SEQ_DELIMITER);
+  reading.header = CheckBox1->Checked();
   // A comma file's numbers with a decimal comma stand in double quotes:
   // unquoted, the comma would be the delimiter.
-  if (CheckBox2->Checked()) d.numbers = engine::kCommaDecimal;
-  if (CheckBox3->Checked()) d.rules = engine::Rules::Standard;
+  reading.decimalcomma = reading.quotednumbers = CheckBox2->Checked();
+  reading.csv = CheckBox3->Checked();
   // The escape byte is read only by the standard rules.
-  if (CheckBox3->Checked() && CheckBox4->Checked()) d.escape = kEscape;
+  if (CheckBox3->Checked() && CheckBox4->Checked()) reading.escape.assign(1, kEscape);
   const int nulls = RadioGroup4->ItemIndex();
-  d.nulls = nulls >= 0 && nulls < static_cast<int>(std::size(kNulls)) ? kNulls[nulls] : engine::Nulls::AsValues;
+  reading.nulls = nulls >= 0 && nulls < static_cast<int>(std::size(kNulls)) ? kNulls[nulls] : "";
+  engine::Description d = Keys.description();
+  std::string why;
+  [[maybe_unused]] const bool usable = cli::describe(reading, d, why);
+  assert(usable);  // every delimiter offered, and any setting of the boxes
   return d;
 }
 

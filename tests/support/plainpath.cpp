@@ -41,9 +41,9 @@ int ByteReader::getbyte() {
 int ByteReader::textbyte() {
   if (final_) return -1;
   const int c = getbyte();
-  if (c == -1 || c == 0x1A) {
+  if (c == -1 || c == engine::kEndMark) {
     final_ = true;
-    mark_ = c == 0x1A;
+    mark_ = c == engine::kEndMark;
     return -1;
   }
   return c;
@@ -55,9 +55,9 @@ engine::Read ByteReader::next(std::string& line) {
     const int c = textbyte();
     if (c == -2) return engine::Read::Error;
     if (c == -1) break;
-    if (c == '\r') continue;
+    if (c == engine::kReturn) continue;
     line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+    if (c == engine::kLineFeed) break;
   }
   return line.empty() ? engine::Read::End : engine::Read::Record;
 }
@@ -75,7 +75,7 @@ engine::Read ByteReader::nextstandard(std::string& line, char delimiter, char es
       break;
     }
     line.push_back(static_cast<char>(c));
-    if (c == '\n') ++lines_;
+    if (c == engine::kLineFeed) ++lines_;
     if (step(static_cast<char>(c)) == engine::Stepper::Byte::End) break;
   }
   return line.empty() ? engine::Read::End : engine::Read::Record;
@@ -87,7 +87,7 @@ int splitstandard(std::string_view record, char delimiter, std::vector<std::stri
   bool held = false;  // a carriage return that may end the record
   for (const char b : record) {
     const engine::Stepper::Byte what = step(b);
-    if (held && what != engine::Stepper::Byte::End) fields.back().push_back('\r');
+    if (held && what != engine::Stepper::Byte::End) fields.back().push_back(engine::kReturn);
     held = false;
     switch (what) {
       case engine::Stepper::Byte::Text: fields.back().push_back(b); break;
@@ -231,7 +231,7 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
     // By the own rules every line starts outside quotes: an odd count of
     // them leaves quotes open at its end.  Counted before the cutting,
     // which may write over the line.
-    const bool odd = !standard && std::count(line_.begin(), line_.end(), '"') % 2 == 1;
+    const bool odd = !standard && std::count(line_.begin(), line_.end(), engine::kQuote) % 2 == 1;
     // By the own rules a line of nothing but carriage returns reads as
     // empty: a record the standard rules pass over.
     const bool empty = !standard && line_ == "\n";
