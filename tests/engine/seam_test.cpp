@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"twice", Description(), {"id", ""}, "id,id\n", engine::HeaderNames::Twice, 0},
                     HeaderCase{"too_wide", Description(), {"", "h1"}, kWide.c_str(), engine::HeaderNames::TooWide, 0},
                     HeaderCase{"no_header_line", Description(), {"", "id"}, "", engine::HeaderNames::None, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HeaderCase>& c) { return std::string(c.param.name); });
 
 // Which record of the files so far the next file's first is compared
 // with: the last of the nearest file read whole with records, unless that
