@@ -10,11 +10,11 @@
 
 #include "description.h"
 #include "fault.h"
-#include "progress.h"
+#include "checkprogress.h"
 #include "seam.h"
 #include "vocabulary.h"
 #include "simd.h"
-#include "splitting.h"
+#include "cutpoints.h"
 #include "source.h"
 #include "surprises.h"
 

@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <string>
 
-#include "splitting.h"
+#include "cutpoints.h"
 #include "stepper.h"
 #define XXH_INLINE_ALL  // the hash compiled in: see engine/CMakeLists.txt
 #include "xxhash.h"

@@ -11,7 +11,7 @@
 #include "fastpath.h"
 #include "fault.h"
 #include "parts.h"
-#include "progress.h"
+#include "checkprogress.h"
 #include "reader.h"
 #include "record.h"
 #include "seam.h"

@@ -18,10 +18,10 @@
 #include "checkinput.h"
 #include "description.h"
 #include "fastpath.h"
-#include "progress.h"
+#include "checkprogress.h"
 #include "reader.h"
 #include "record.h"
-#include "splitting.h"
+#include "cutpoints.h"
 
 namespace engine {
 

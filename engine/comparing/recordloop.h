@@ -8,7 +8,7 @@
 #include <span>
 #include <stop_token>
 
-#include "progress.h"
+#include "checkprogress.h"
 #include "reader.h"
 #include "record.h"
 

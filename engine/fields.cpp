@@ -1,3 +1,6 @@
+// The fields of a line as the C interface (seqcheck.h) cuts them: delspace
+// and splitcsv.
+
 #include <cstddef>
 
 #include "record.h"
