@@ -5,11 +5,17 @@
 //
 //   inflate [--no-lines] FILE|-              decode in the reader's own reads, as the check does
 //   inflate --zlib FILE                      gzip through zlib's inflate, for comparison
+//   inflate --threads N [--chunk BYTES] FILE  one gzip member decoded on N threads in chunks
+//                                            of BYTES compressed bytes (2 MiB), whatever
+//                                            the cores; 0 threads: the one-thread decoder
 //
 // Exits 2 with the reason when reading or decoding fails.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -18,6 +24,7 @@
 #include <zlib.h>
 #endif
 
+#include "decoder.h"
 #include "source.h"
 
 namespace {
@@ -68,15 +75,19 @@ bool zlibread(int, Tally&, bool) { return false; }  // built without zlib
 
 int main(int argc, char** argv) {
   bool countlines = true, zlib = false;
+  int threads = -1;
+  unsigned long long chunk = 2u << 20;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     const std::string opt = argv[i];
     if (opt == "--no-lines") countlines = false;
     else if (opt == "--zlib") zlib = true;
+    else if (opt == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
+    else if (opt == "--chunk" && i + 1 < argc) chunk = std::strtoull(argv[++i], nullptr, 10);
     else break;
   }
   if (i + 1 != argc) {
-    std::fprintf(stderr, "usage: inflate [--no-lines] [--zlib] FILE|-\n");
+    std::fprintf(stderr, "usage: inflate [--no-lines] [--zlib | --threads N [--chunk BYTES]] FILE|-\n");
     return 2;
   }
   const std::string path = argv[i];
@@ -91,6 +102,22 @@ int main(int argc, char** argv) {
   if (zlib) {
     if (!zlibread(fd, t, countlines)) {
       std::fprintf(stderr, "inflate: %s: zlib failed\n", path.c_str());
+      return 2;
+    }
+  } else if (threads >= 0) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    const input::RawRead read = input::readat;
+    auto raw = std::make_unique<input::RawInput>(fd, read, read, std::string_view());
+    const auto dec = threads == 0 ? input::gzipdecoder(std::move(raw))
+                                  : input::gzipparallel(std::move(raw), static_cast<unsigned long long>(st.st_size),
+                                                        threads, static_cast<std::size_t>(chunk));
+    kind = "gzip on " + std::to_string(threads) + " threads";
+    std::vector<char> buf(256 * 1024);
+    long got;
+    while ((got = dec->decode(buf.data(), buf.size())) > 0) t.add(buf.data(), static_cast<std::size_t>(got), countlines);
+    if (got < 0) {
+      std::fprintf(stderr, "inflate: %s: %s\n", path.c_str(), dec->reason().c_str());
       return 2;
     }
   } else {

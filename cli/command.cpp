@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "disk.h"
+#include "headernames.h"
 #include "progress.h"
 #include "report.h"
 #include "seam.h"
@@ -212,57 +213,28 @@ std::string joined(const engine::FieldSet& fields, char delimiter) {
   return line;
 }
 
-// The keys named by a header's fields resolved in `d`, from the header's
-// fields as cut; false with `why` when a name is missing or stands twice.
-bool resolvenames(const std::vector<std::string>& names, const engine::FieldSet& header, engine::Description& d,
-                  std::string& why) {
-  for (int k = 0; k < d.nkeys; ++k) {
-    const std::string& name = names[static_cast<std::size_t>(k)];
-    if (name.empty()) continue;
-    int at = -1, count = 0;
-    for (int i = 0; i < header.count; ++i)
-      if (header[i] == name) {
-        if (count++ == 0) at = i;
-      }
-    if (count == 1) {
-      d.keys[k].field = at;
-      continue;
-    }
-    std::string fields;
-    for (int i = 0; i < header.count; ++i) fields += (i > 0 ? ", " : "") + jsonstring(header[i]);
-    why = "the header " + std::string(count == 0 ? "has no field " : "has more than one field ") + jsonstring(name) +
-          " (key " + std::to_string(k + 1) + "); its fields are: " + fields;
-    return false;
-  }
-  return true;
-}
-
-// A key on the last field a record may have: the header line is too short
-// for it, and its fields are the fault's.
-engine::Description headerprobe(const engine::Description& d) {
-  engine::Description probe;
-  probe.delimiter = d.delimiter;
-  probe.rules = d.rules;
-  probe.key(SEQ_MAX_FIELDS - 1);
-  return probe;
+// The words of a header that refused the named keys: which name, and the
+// header's fields.
+std::string headerwords(const engine::HeaderNames& h, const std::vector<std::string>& names) {
+  if (h.outcome == engine::HeaderNames::TooWide)
+    return "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: give keys by position";
+  std::string fields;
+  for (std::size_t i = 0; i < h.fields.size(); ++i) fields += (i > 0 ? ", " : "") + jsonstring(h.fields[i]);
+  return "the header " + std::string(h.outcome == engine::HeaderNames::Missing ? "has no field " : "has more than one field ") +
+         jsonstring(names[static_cast<std::size_t>(h.key)]) + " (key " + std::to_string(h.key + 1) +
+         "); its fields are: " + fields;
 }
 
 }  // namespace
 
 HeaderNames readheader(engine::Checker& checker, int fd, const std::vector<std::string>& names,
                        engine::Description& d, SeqResult& r, std::string& why) {
-  // The header line first, as a record too short for a key on the last
-  // field there may be; then the check reads on by the keys it names.
-  r = checker.run(fd, SEQ_START, headerprobe(d));
-  if (r.code == SEQ_SHORT && r.records == 1)
-    return resolvenames(names, checker.fault().fields, d, why) ? HeaderNames::Found : HeaderNames::Refused;
-  if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE || r.code == SEQ_SHORT || r.records > 1) {
-    // The header had a field for the probe's key: the check read on by
-    // the probe, never by the keys asked for, whatever it answered.
-    why = "the header has " + std::to_string(SEQ_MAX_FIELDS) + " fields or more: give keys by position";
-    return HeaderNames::Refused;
+  const engine::HeaderNames h = engine::readheader(checker, fd, names, d, r);
+  switch (h.outcome) {
+    case engine::HeaderNames::Found: return HeaderNames::Found;
+    case engine::HeaderNames::None: return HeaderNames::None;
+    default: why = headerwords(h, names); return HeaderNames::Refused;
   }
-  return HeaderNames::None;
 }
 
 namespace {
@@ -455,6 +427,10 @@ engine::Surprises upto(const engine::Surprises& s, long long record) {
     t.zeroendedline = s.zeroendedline;
   }
   if (s.firstopenquote != 0 && s.firstopenquote <= record) t.firstopenquote = s.firstopenquote;
+  if (s.firstemptyline != 0 && s.firstemptyline <= record) {
+    t.emptylines = 1;
+    t.firstemptyline = s.firstemptyline;
+  }
   t.crlines = s.crlines;  // known from the start
   return t;  // a 0x1A is met only at the end
 }
@@ -513,8 +489,8 @@ class Printer {
                            {});
           }
         }
-        if (options_.sequence && it.keys && prev_) {
-          const SeqResult r = engine::compareseam(d_, *prev_, *it.keys);
+        if (options_.sequence && it.keys && seams_.last() != nullptr) {
+          const SeqResult r = seams_.first(d_, *it.keys);
           if (r.code == SEQ_ORDER || r.code == SEQ_DUPLICATE) {
             Found f;
             f.code = r.code;
@@ -523,9 +499,9 @@ class Printer {
             f.position = r.position;
             for (int k = 0; k < d_.nkeys; ++k) {
               f.keys.emplace_back(it.keys->key(k));
-              f.base.emplace_back(prev_->key(k));
+              f.base.emplace_back(seams_.last()->key(k));
             }
-            f.afterfile = prevfile_;
+            f.afterfile = seams_.lastfile();
             if (!fault(f)) return false;
             if (faults_ >= limit_) return stop(f.record, f.line, upto(it.surprises, f.record));
           }
@@ -542,21 +518,11 @@ class Printer {
         Ending e = it.ending;
         e.faults = faults_;
         if (e.result == Ending::InOrder && faults_ > 0) e.result = Ending::OutOfOrder;
-        const bool records = e.result != Ending::Unreadable && e.records >= firstrecord(d_);
         endfile(e, it.surprises);
-        // What the next file's first record is compared with: this
-        // file's last, when read to its end; nothing after trouble or a
-        // short last record; an earlier file's when this one has none.
         // After an open quote, the file's last record is the one never closed.
-        // A last record at fault is no base: the check goes on after a fault
-        // from the next record, as it does within a file.
-        if (e.result == Ending::ReadError || e.result == Ending::Unreadable || e.result == Ending::OpenQuote ||
-            (lastfault_ != 0 && lastfault_ == e.records))
-          prev_.reset();
-        else if (records) {
-          prev_ = std::move(it.keys);
-          prevfile_ = file_;
-        }
+        const bool whole = e.result == Ending::InOrder || e.result == Ending::OutOfOrder;
+        seams_.end(whole ? engine::Seams::Ended::Whole : engine::Seams::Ended::Cut, e.records, firstrecord(d_),
+                   lastfault_, it.keys ? &*it.keys : nullptr, file_);
         return false;
       }
     }
@@ -605,7 +571,7 @@ class Printer {
   // The file's check stops at its fault at `record`: the last it reports.
   bool stop(long long record, long long line, const engine::Surprises& s) {
     endfile({Ending::OutOfOrder, record, faults_, true, {}, line}, s);
-    prev_.reset();  // its last record is not known
+    seams_.end(engine::Seams::Ended::Cut, 0, 0, 0, nullptr, file_);  // its last record is not known
     return false;
   }
   bool endfile(const Ending& e, const engine::Surprises& s) {
@@ -624,7 +590,7 @@ class Printer {
     if (trouble) hintonce();
     if (e.result == Ending::ReadError || e.result == Ending::Unreadable) {
       status_ = EXIT_TROUBLE;
-      prev_.reset();
+      seams_.end(engine::Seams::Ended::Cut, 0, 0, 0, nullptr, file_);
     }
     return false;
   }
@@ -683,8 +649,7 @@ class Printer {
   const long long limit_;
   int status_ = EXIT_IN_ORDER;
   // The last record of the files so far, for --sequence, and its file.
-  std::optional<engine::RecordKeys> prev_;
-  std::string prevfile_;
+  engine::Seams seams_;
   // Under --sequence with named keys: the first file's keys, which every
   // file's header must give.
   std::optional<engine::Description> seqkeys_;

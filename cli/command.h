@@ -32,10 +32,9 @@ enum class HeaderNames {
 
 // Starts the check of the input behind `fd` on `checker` by `d`, whose keys
 // named by a header field (`names`, one per key as keynames() gives them,
-// empty for a key by position) stand on field 0: reads the header line
-// alone, cut by the rules of `d`, as a record too short for a key on the
-// last field a record may have, and finds each named key's field in it.
-// Outcomes:
+// empty for a key by position) stand on field 0: engine::readheader()
+// places them, and a header that refuses them is told in the command's
+// words.  Outcomes:
 //   Found    the keys of `d` stand on the header's fields; the check goes
 //            on with checker.run(fd, SEQ_CONTINUE, d).
 //   None     the input ended, reading failed or (standard rules) a quote

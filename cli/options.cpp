@@ -6,65 +6,86 @@
 #include <getopt.h>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "reading.h"
 #include "seqcheck.h"
 
 namespace cli {
 
 namespace {
 
-// Values getopt_long answers for the options without a short form.
+// Values getopt_long answers for the options without a short form; the
+// reading options (reading.h) answer kReading plus their row.
 enum : int {
   OPT_ALL = 256,
-  OPT_HEADER,
   OPT_VERSION,
   OPT_SEQUENCE,
   OPT_JSON,
   OPT_MAXFAULTS,
   OPT_JOBS,
-  OPT_DECIMALCOMMA,
-  OPT_THOUSANDS,
-  OPT_QUOTEDNUMBERS,
   OPT_PROGRESS,
-  OPT_CSV,
-  OPT_NULLS,
-  OPT_ESCAPE,
   OPT_CHECKSUM,
   OPT_CHECKSUMONLY,
   OPT_SAMEAS,
+  kReading = 512,
 };
 
-const option kLongOptions[] = {
-    {"key", required_argument, nullptr, 'k'},
-    {"delimiter", required_argument, nullptr, 't'},
-    {"header", no_argument, nullptr, OPT_HEADER},
-    {"unique", no_argument, nullptr, 'u'},
-    {"all", no_argument, nullptr, OPT_ALL},
-    {"max-faults", required_argument, nullptr, OPT_MAXFAULTS},
-    {"sequence", no_argument, nullptr, OPT_SEQUENCE},
-    {"json", no_argument, nullptr, OPT_JSON},
-    {"jobs", required_argument, nullptr, OPT_JOBS},
-    {"decimal-comma", no_argument, nullptr, OPT_DECIMALCOMMA},
-    {"thousands", required_argument, nullptr, OPT_THOUSANDS},
-    {"quoted-numbers", no_argument, nullptr, OPT_QUOTEDNUMBERS},
-    {"progress", required_argument, nullptr, OPT_PROGRESS},
-    {"csv", no_argument, nullptr, OPT_CSV},
-    {"nulls", required_argument, nullptr, OPT_NULLS},
-    {"escape", required_argument, nullptr, OPT_ESCAPE},
-    {"checksum", no_argument, nullptr, OPT_CHECKSUM},
-    {"checksum-only", no_argument, nullptr, OPT_CHECKSUMONLY},
-    {"same-records-as", required_argument, nullptr, OPT_SAMEAS},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, OPT_VERSION},
-    {nullptr, 0, nullptr, 0},
-};
+constexpr int kReadingRows = static_cast<int>(std::size(kReadingOptions));
 
-// Leading ':' : a missing argument answers ':' rather than '?', and nothing is printed.
-const char kShortOptions[] = ":k:t:uqhnrg";
+// The value getopt_long answers for row `i` of the reading options.
+int readingval(int i) { return kReadingOptions[i].letter != 0 ? kReadingOptions[i].letter : kReading + i; }
+
+// The row of the reading options that answers `val`, or -1.
+int readingrow(int val) {
+  for (int i = 0; i < kReadingRows; ++i)
+    if (readingval(i) == val) return i;
+  return -1;
+}
+
+// The command's long options: its own, and the reading options' in the
+// table's order among them.
+const std::vector<option>& longoptions() {
+  static const std::vector<option> all = [] {
+    std::vector<option> o = {{"key", required_argument, nullptr, 'k'}};
+    for (int i = 0; i < kReadingRows; ++i)
+      o.push_back({kReadingOptions[i].name,
+                   kReadingOptions[i].kind == ReadingOption::Switch ? no_argument : required_argument, nullptr,
+                   readingval(i)});
+    for (const option& own : std::initializer_list<option>{
+             {"all", no_argument, nullptr, OPT_ALL},
+             {"max-faults", required_argument, nullptr, OPT_MAXFAULTS},
+             {"sequence", no_argument, nullptr, OPT_SEQUENCE},
+             {"json", no_argument, nullptr, OPT_JSON},
+             {"jobs", required_argument, nullptr, OPT_JOBS},
+             {"progress", required_argument, nullptr, OPT_PROGRESS},
+             {"checksum", no_argument, nullptr, OPT_CHECKSUM},
+             {"checksum-only", no_argument, nullptr, OPT_CHECKSUMONLY},
+             {"same-records-as", required_argument, nullptr, OPT_SAMEAS},
+             {"quiet", no_argument, nullptr, 'q'},
+             {"help", no_argument, nullptr, 'h'},
+             {"version", no_argument, nullptr, OPT_VERSION},
+             {nullptr, 0, nullptr, 0}})
+      o.push_back(own);
+    return o;
+  }();
+  return all;
+}
+
+// The short options: leading ':' so that a missing argument answers ':'
+// rather than '?', and nothing is printed.
+const std::string& shortoptions() {
+  static const std::string all = [] {
+    std::string s = ":k:qhnrg";
+    for (const ReadingOption& o : kReadingOptions)
+      if (o.letter != 0) s += o.kind == ReadingOption::Switch ? std::string(1, o.letter) : std::string(1, o.letter) + ":";
+    return s;
+  }();
+  return all;
+}
 
 const char* longname(int val) {
-  for (const option* o = kLongOptions; o->name != nullptr; ++o)
+  for (const option* o = longoptions().data(); o->name != nullptr; ++o)
     if (o->val == val) return o->name;
   return nullptr;
 }
@@ -298,6 +319,37 @@ bool parsekey(std::string_view text, Key& key, std::string& error) {
   return true;
 }
 
+std::string keytext(const Key& key, bool full) {
+  std::string text = key.name.empty() ? std::to_string(key.key.field + 1) : key.written;
+  if (full || key.key.attr == engine::Attr::Numeric) text += key.key.attr == engine::Attr::Numeric ? ":n" : ":c";
+  if (full || key.key.order == engine::Order::Descending)
+    text += key.key.order == engine::Order::Descending ? ":d" : ":a";
+  return text;
+}
+
+char keyletter(std::string_view word) {
+  std::string lower;
+  for (const char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string_view w : {"character", "numeric", "ascending", "descending"})
+    if (lower == w || lower == w.substr(0, 1)) return w[0];
+  return '\0';
+}
+
+bool parsekey(std::string_view first, const std::vector<std::string>& words, std::string_view shown, Key& key,
+              std::string& error) {
+  std::string text(first);
+  for (const std::string& word : words) {
+    const char c = keyletter(word);
+    if (c == '\0') {
+      error = "invalid key " + std::string(shown) + ": " + quoted(word) +
+              " is none of character, numeric, ascending, descending";
+      return false;
+    }
+    text.append(1, ':').append(1, c);
+  }
+  return parsekey(text, key, error);
+}
+
 bool keynames(const std::vector<Key>& keys, const engine::Description& d, std::vector<std::string>& names,
               std::string& error) {
   for (const Key& k : keys)
@@ -322,15 +374,33 @@ Parsed parseargs(int argc, char* argv[]) {
 
   optind = 0;  // glibc: start afresh, so that a second call reads its own argv
   opterr = 0;
-  bool delimited = false;  // a -t was given
-  bool decimalcomma = false, quotednumbers = false;
-  std::string thousands;   // --thousands, or empty
-  std::optional<std::string> escape;  // --escape, read once the rules and the delimiter are known
+  Reading reading;         // the reading options, read together once the line is read
   Key lastkey;             // the last -k, for what -n and -r would change of it
   std::vector<Key> keys;   // every -k, for their names once the rules are known
   for (;;) {
-    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, shortoptions().c_str(), longoptions().data(), nullptr);
     if (c == -1) break;
+    if (const int row = readingrow(c); row >= 0) {
+      const ReadingOption& o = kReadingOptions[row];
+      if (o.kind == ReadingOption::Switch) {
+        reading.*o.flag = true;
+        continue;
+      }
+      std::string why;
+      if (!readingalone(o, optarg, why)) return refuse(why, true);
+      if (o.text == &Reading::delimiter && reading.delimited) {
+        char was = SEQ_DELIMITER, now = SEQ_DELIMITER;
+        parsedelimiter(reading.delimiter, was, why);
+        parsedelimiter(optarg, now, why);
+        if (was != now)
+          return refuse("option -t given twice, as " + quoted(shown(was)) + " and " + quoted(shown(now)) +
+                            ": give one delimiter",
+                        true);
+      }
+      reading.*o.text = optarg;
+      if (o.text == &Reading::delimiter) reading.delimited = true;
+      continue;
+    }
     switch (c) {
       case 'k': {
         Key key;
@@ -343,18 +413,6 @@ Parsed parseargs(int argc, char* argv[]) {
         lastkey = key;
         break;
       }
-      case 't': {
-        std::string why;
-        char delimiter = SEQ_DELIMITER;
-        if (!parsedelimiter(optarg, delimiter, why)) return refuse(why, true);
-        if (delimited && delimiter != p.options.description.delimiter)
-          return refuse("option -t given twice, as " + quoted(shown(p.options.description.delimiter)) + " and " +
-                            quoted(shown(delimiter)) + ": give one delimiter",
-                        true);
-        p.options.description.delimiter = delimiter;
-        delimited = true;
-        break;
-      }
       case 'n':
       case 'g':
       case 'r': {
@@ -362,10 +420,9 @@ Parsed parseargs(int argc, char* argv[]) {
         Key k = lastkey;
         if (c == 'r') k.key.order = engine::Order::Descending;
         else k.key.attr = engine::Attr::Numeric;
-        const std::string pos = k.name.empty() ? std::to_string(k.key.field + 1) : k.name;
+        k.written = k.name;  // the name as the header holds it, blanks removed
         return refuse("invalid option -- " + quoted(std::string(1, static_cast<char>(c))) + ": a key says it, as -k" +
-                          pos + (k.key.attr == engine::Attr::Numeric ? ":n" : "") +
-                          (k.key.order == engine::Order::Descending ? ":d" : ""),
+                          keytext(k),
                       true);
       }
       case OPT_MAXFAULTS:
@@ -377,12 +434,6 @@ Parsed parseargs(int argc, char* argv[]) {
         p.options.jobs = static_cast<int>(count(optarg, 4));
         if (p.options.jobs < 1) return refuse("invalid --jobs " + quoted(optarg) + ": give a number of files from 1 up", true);
         break;
-      case OPT_DECIMALCOMMA: decimalcomma = true; break;
-      case OPT_QUOTEDNUMBERS: quotednumbers = true; break;
-      case OPT_THOUSANDS:
-        thousands = optarg;
-        if (thousands.empty()) return refuse("invalid --thousands '': give the one byte that groups the digits, as --thousands=,", true);
-        break;
       case OPT_PROGRESS: {
         const std::string_view when = optarg;
         if (when == "never") p.options.progress = ShowProgress::Never;
@@ -393,9 +444,6 @@ Parsed parseargs(int argc, char* argv[]) {
       }
       case OPT_SEQUENCE: p.options.sequence = true; break;
       case OPT_JSON: p.options.json = true; break;
-      case OPT_HEADER: p.options.description.header = true; break;
-      case OPT_CSV: p.options.description.rules = engine::Rules::Standard; break;
-      case OPT_ESCAPE: escape = optarg; break;
       case OPT_CHECKSUM: p.options.checksum = true; break;
       case OPT_CHECKSUMONLY: p.options.checksum = p.options.checksumonly = true; break;
       case OPT_SAMEAS:
@@ -403,22 +451,15 @@ Parsed parseargs(int argc, char* argv[]) {
         p.options.sameas.emplace_back(optarg);
         p.options.checksum = true;
         break;
-      case OPT_NULLS:
-        if (std::string why; !parsenulls(optarg, p.options.description.nulls, why)) return refuse(why, true);
-        break;
-      case 'u': p.options.description.unique = true; break;
       case OPT_ALL: p.options.all = true; break;
       case 'q': p.options.quiet = true; break;
       case 'h': p.action = Parsed::Help; return p;
       case OPT_VERSION: p.action = Parsed::Version; return p;
-      case ':':  // -k or -t without its argument
-        if (optopt == 't') return refuse("option -t (--delimiter) needs a delimiter: one byte, or \\t or tab", true);
+      case ':':  // an option without its argument
+        if (const int row = readingrow(optopt); row >= 0) return refuse(needswords(kReadingOptions[row]), true);
         if (optopt == OPT_MAXFAULTS) return refuse("option --max-faults needs a number of faults", true);
         if (optopt == OPT_JOBS) return refuse("option --jobs needs a number of files", true);
-        if (optopt == OPT_THOUSANDS) return refuse("option --thousands needs the byte that groups the digits", true);
         if (optopt == OPT_PROGRESS) return refuse("option --progress needs never, auto or always", true);
-        if (optopt == OPT_NULLS) return refuse("option --nulls needs first or last", true);
-        if (optopt == OPT_ESCAPE) return refuse("option --escape needs the escape byte", true);
         if (optopt == OPT_SAMEAS) return refuse("option --same-records-as needs the file the records came from", true);
         return refuse("option -k (--key) needs a key: POS[:c|n][:a|d]", true);
       default:  // '?'
@@ -440,19 +481,13 @@ Parsed parseargs(int argc, char* argv[]) {
   if (p.options.checksumonly) {
     // It compares nothing, so nothing that compares may be asked of it.
     const Options& o = p.options;
-    if (o.description.nkeys > 0 || o.description.unique || o.goeson() || o.sequence)
+    if (o.description.nkeys > 0 || reading.unique || o.goeson() || o.sequence)
       return refuse("--checksum-only compares no keys: give no -k, -u, --all, --max-faults or --sequence", true);
   }
   for (const std::string& input : p.options.sameas)
     if (input == "-" && std::count(p.options.files.begin(), p.options.files.end(), "-") > 0)
       return refuse("'-' given as a FILE and to --same-records-as: standard input can be read only once", false);
-  {
-    std::string why;
-    const engine::Description& d = p.options.description;
-    if (!parsenumbers(decimalcomma, thousands, quotednumbers, d.delimiter, delimited, p.options.description.numbers, why))
-      return refuse(why, true);
-    if (escape && !parseescape(*escape, d.rules, d.delimiter, p.options.description.escape, why)) return refuse(why, true);
-  }
+  if (std::string why; !describe(reading, p.options.description, why)) return refuse(why, true);
   if (p.options.description.nkeys == 0) {
     p.options.description.key(0);
     keys.emplace_back();

@@ -20,7 +20,19 @@ struct Key {
   engine::Description::Key key;
   std::string name;     // the header field's text, blanks removed, when named
   std::string written;  // the same as written, blanks kept (as the standard CSV rules cut a header)
+  friend bool operator==(const Key&, const Key&) = default;
 };
+
+// A key in the words parsekey() reads: its position (1-based) or its name
+// as written, then ":n" for NUMERIC and ":d" for descending; with `full`
+// every part, ":c" and ":a" too ("3:c:a").  A key by name whose text
+// parsekey() would read otherwise (digits alone, a colon) has no such form.
+std::string keytext(const Key& key, bool full = false);
+
+// The letter of a key's attribute or order, written as its word or its
+// letter in either case ("numeric" or "N" 'n', "descending" 'd'), or 0 for
+// any other text.
+char keyletter(std::string_view word);
 
 // What a valid command line asks to check.
 // When the command keeps a progress line on standard error.
@@ -97,6 +109,15 @@ struct Parsed {
 //          as `sort` writes one (`1,1`, `2n`, `2,2n`, `3.1`, `2nr`) with
 //          this command's form of it (`-k2:n`).
 bool parsekey(std::string_view text, Key& key, std::string& error);
+
+// Reads a key given as its position or name (`first`) and the words of its
+// attribute and order (`words`, as keyletter() takes them): as parsekey()
+// reads their letters written FIRST:L:L, with the same outcomes; a word
+// keyletter() does not know refuses it with the message "invalid key
+// SHOWN: 'WORD' is none of character, numeric, ascending, descending",
+// SHOWN being how the caller shows the key (`shown`).
+bool parsekey(std::string_view first, const std::vector<std::string>& words, std::string_view shown, Key& key,
+              std::string& error);
 
 // The header field's name each of `keys` is given by, as the rules of `d`
 // cut a header (blanks removed by its own rules, kept by the standard

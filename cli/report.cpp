@@ -47,11 +47,10 @@ class TextWriter final : public Writer {
     }
     const std::string after = f.afterfile.empty() ? "" : " (after the last record of " + named(f.afterfile) + ")";
     if (f.code == SEQ_ORDER) {
-      const engine::Description::Key& k = d.keys[f.position - 1];
-      std::fprintf(out_, "%s: out of order at key %d (field %d, %s, %s): %s after %s%s\n", name.c_str(),
-                   f.position, k.field + 1, k.attr == engine::Attr::Numeric ? "NUMERIC" : "CHARACTER",
-                   k.order == engine::Order::Descending ? "descending" : "ascending", shown(f.keys[f.position - 1]).c_str(),
-                   shown(f.base[f.position - 1]).c_str(), after.c_str());
+      words_.clear();
+      appendkeywords(words_, d, f.position - 1, options_.names, KeyWords::All);
+      std::fprintf(out_, "%s: out of order at %s: %s after %s%s\n", name.c_str(), words_.c_str(),
+                   shown(f.keys[f.position - 1]).c_str(), shown(f.base[f.position - 1]).c_str(), after.c_str());
       return;
     }
     if (f.code == SEQ_DUPLICATE) {
@@ -159,7 +158,7 @@ class TextWriter final : public Writer {
   void warn(const std::string& name, const engine::Description& d, const engine::Surprises& s) {
     if (!s.any()) return;
     std::fflush(out_);  // after the file's fault lines on a shared terminal
-    for (const std::string& words : surprisewords(d, s))
+    for (const std::string& words : surprisewords(d, s, options_.names))
       std::fprintf(err_, "%s: %s: warning: %s\n", kProgram, name.c_str(), words.c_str());
     if (const std::string hint = openquotewords(s, "--csv"); !hint.empty())
       std::fprintf(err_, "%s: %s: hint: %s\n", kProgram, name.c_str(), hint.c_str());
@@ -168,6 +167,7 @@ class TextWriter final : public Writer {
   const Options& options_;
   std::FILE* out_;
   std::FILE* err_;
+  std::string words_;  // a fault line's words of its key, kept from line to line
 };
 
 // The length of the valid UTF-8 sequence at t[i], or 0 when none starts there.
@@ -279,11 +279,11 @@ class JsonWriter final : public Writer {
       // No texts: the record was never cut.
     } else if (f.code == SEQ_SHORT) {
       const int k = lackingkey(d, f.position);
-      if (k >= 0) appendkey(line, d, k);
+      if (k >= 0) appendkey(line, d, k, options_.names);
       line += ",\"fields\":";
       appendarray(line, f.fields);
     } else {
-      appendkey(line, d, f.position - 1);
+      appendkey(line, d, f.position - 1, options_.names);
       line += ",\"text\":";
       appendarray(line, f.keys);
       line += ",\"after\":";
@@ -359,19 +359,28 @@ class JsonWriter final : public Writer {
   }
 
  private:
-  static std::string keyfields(const engine::Description& d, int k) {
+  std::string keyfields(const engine::Description& d, int k) const {
     std::string s;
-    appendkey(s, d, k);
+    appendkey(s, d, k, options_.names);
     return s;
   }
-  static void appendkey(std::string& out, const engine::Description& d, int k) {
+  // Key k (0-based) of `d`: its number, the column it was named by (when
+  // it was), its field, attribute and order.
+  static void appendkey(std::string& out, const engine::Description& d, int k, const std::vector<std::string>& names) {
     const engine::Description::Key& key = d.keys[k];
     out += ",\"key\":";
     appendnumber(out, k + 1);
+    if (const std::string& name = keyname(names, k); !name.empty()) {
+      out += ",\"column\":";
+      appendjson(out, name);
+    }
     out += ",\"field\":";
     appendnumber(out, key.field + 1);
-    out += key.attr == engine::Attr::Numeric ? ",\"attribute\":\"numeric\"" : ",\"attribute\":\"character\"";
-    out += key.order == engine::Order::Descending ? ",\"order\":\"descending\"" : ",\"order\":\"ascending\"";
+    out += ",\"attribute\":\"";
+    out += attrword(key.attr);
+    out += "\",\"order\":\"";
+    out += orderword(key.order);
+    out += '"';
   }
   void warn(const std::string& name, const engine::Description& d, const engine::Surprises& s) {
     if (options_.quiet || !s.any()) return;
@@ -400,6 +409,9 @@ class JsonWriter final : public Writer {
     if (s.zeroended != 0)
       put("{\"file\":" + name + ",\"warning\":\"zero byte\",\"records\":" + std::to_string(s.zeroended) +
           ",\"first\":" + std::to_string(s.firstzeroended) + line(s.zeroendedline) + "}");
+    if (s.emptylines != 0)
+      put("{\"file\":" + name + ",\"warning\":\"empty lines\",\"records\":" + std::to_string(s.emptylines) +
+          ",\"first\":" + std::to_string(s.firstemptyline) + "}");
     if (s.crlines) put("{\"file\":" + name + ",\"warning\":\"carriage return line ends\"}");
     if (s.endmark != 0)
       put("{\"file\":" + name + ",\"warning\":\"end mark\",\"records_before\":" + std::to_string(s.endmark - 1) + "}");

@@ -1,6 +1,7 @@
 #include "wording.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,7 +107,30 @@ std::string openquotewords(const engine::Surprises& s, const char* standard) {
          " ends inside quotes: quoted text over several lines is read by " + standard;
 }
 
-std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s) {
+void appendkeywords(std::string& out, const engine::Description& d, int k, const std::vector<std::string>& names,
+                    KeyWords what) {
+  const engine::Description::Key& key = d.keys[k];
+  const std::string& name = keyname(names, k);
+  char digits[16];
+  out += "key ";
+  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, k + 1).ptr - digits));
+  out += " (";
+  if (!name.empty()) out.append(shown(name)).append(", ");
+  out += "field ";
+  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, key.field + 1).ptr - digits));
+  if (what != KeyWords::Field) out.append(", ").append(attrname(key.attr));
+  if (what == KeyWords::All) out.append(", ").append(orderword(key.order));
+  out += ')';
+}
+
+std::string keywords(const engine::Description& d, int k, const std::vector<std::string>& names, KeyWords what) {
+  std::string s;
+  appendkeywords(s, d, k, names, what);
+  return s;
+}
+
+std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s,
+                                       const std::vector<std::string>& names) {
   std::vector<std::string> words;
   char line[512];
   // "record N", and by the standard rules "record N (line L)" as the fault lines give it.
@@ -115,13 +139,12 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
            (d.rules == engine::Rules::Standard && l > 0 ? " (line " + std::to_string(l) + ")" : "");
   };
   for (int k = 0; k < d.nkeys; ++k) {
-    const int field = d.keys[k].field + 1;
+    const std::string numeric = keywords(d, k, names, KeyWords::Attr);
     if (s.nonumber[k] != 0) {
-      std::snprintf(line, sizeof line,
-                    "key %d (field %d, NUMERIC) held no number in %lld %s, which %s as 0; the first is %s",
-                    k + 1, field, s.nonumber[k], plural(s.nonumber[k], "record", "records"),
-                    s.nonumber[k] == 1 ? "reads" : "read", record(s.firstnonumber[k], s.nonumberline[k]).c_str());
-      words.emplace_back(line);
+      std::snprintf(line, sizeof line, " held no number in %lld %s, which %s as 0; the first is %s", s.nonumber[k],
+                    plural(s.nonumber[k], "record", "records"), s.nonumber[k] == 1 ? "reads" : "read",
+                    record(s.firstnonumber[k], s.nonumberline[k]).c_str());
+      words.push_back(numeric + line);
     }
     if (s.morethan[k] != 0) {
       const char* text = s.firstmoretext[k];
@@ -129,20 +152,19 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
       const std::string hint = numberhint(d, text);
       // Built as a string: the texts, escaped, may take four bytes each.
       std::snprintf(line, sizeof line,
-                    "key %d (field %d, NUMERIC) went on after its number in %lld %s, of which only the number was "
-                    "compared; the first is %s, ",
-                    k + 1, field, s.morethan[k], plural(s.morethan[k], "record", "records"),
+                    " went on after its number in %lld %s, of which only the number was compared; the first is %s, ",
+                    s.morethan[k], plural(s.morethan[k], "record", "records"),
                     record(s.firstmorethan[k], s.morethanline[k]).c_str());
       const std::string number = engine::numbertext(text, d.numbers);
-      words.push_back(std::string(line) + "\"" + shown(text) + "\" read as " + shown(number) + ", then \"" + shown(end) + "\"" +
+      words.push_back(numeric + line + "\"" + shown(text) + "\" read as " + shown(number) + ", then \"" + shown(end) + "\"" +
                       (hint.empty() ? "" : "; try " + hint));
     }
     if (s.firstcutequal[k] != 0) {
       std::snprintf(line, sizeof line,
-                    "key %d (field %d) of records %lld and %lld compared equal in its first %d bytes, past which "
-                    "it was cut and not compared",
-                    k + 1, field, s.firstcutequal[k] - 1, s.firstcutequal[k], SEQ_FIELD_SIZE - 1);
-      words.emplace_back(line);
+                    " of records %lld and %lld compared equal in its first %d bytes, past which it was cut and not "
+                    "compared",
+                    s.firstcutequal[k] - 1, s.firstcutequal[k], SEQ_FIELD_SIZE - 1);
+      words.push_back(keywords(d, k, names, KeyWords::Field) + line);
     }
   }
   if (s.zeroended != 0) {
@@ -152,6 +174,12 @@ std::vector<std::string> surprisewords(const engine::Description& d, const engin
                   record(s.firstzeroended, s.zeroendedline).c_str());
     words.emplace_back(line);
   }
+  if (s.emptylines == 1)
+    words.push_back("1 empty line was read as a record, " + record(s.firstemptyline, 0) +
+                    "; with --csv it is skipped");
+  else if (s.emptylines > 1)
+    words.push_back(std::to_string(s.emptylines) + " empty lines were read as records; the first is " +
+                    record(s.firstemptyline, 0) + "; with --csv they are skipped");
   if (s.crlines)
     words.emplace_back(
         "lines end in a carriage return alone: they are not line ends here, so the text up to each line feed was "

@@ -36,6 +36,35 @@ inline int lackingkey(const engine::Description& d, int fields) {
   return -1;
 }
 
+// A key's attribute and order in words: as the text lines write them
+// ("NUMERIC", "descending"), and as JSON and Python carry them ("numeric").
+inline const char* attrname(engine::Attr a) { return a == engine::Attr::Numeric ? "NUMERIC" : "CHARACTER"; }
+inline const char* attrword(engine::Attr a) { return a == engine::Attr::Numeric ? "numeric" : "character"; }
+inline const char* orderword(engine::Order o) { return o == engine::Order::Descending ? "descending" : "ascending"; }
+
+// How much of a key keywords() tells after its field.
+enum class KeyWords {
+  Field,  // "key 2 (field 4)"
+  Attr,   // "key 2 (field 4, NUMERIC)"
+  All,    // "key 2 (field 4, NUMERIC, ascending)"
+};
+
+// Key `k` (0-based) of `d` in the words of every line that names one:
+// "key 2 (field 4, NUMERIC, ascending)", and for a key given by the name
+// of a header's column (`names[k]` not empty; `names` may be shorter than
+// the keys, or empty) that name first, shown(): "key 2 (Betrag, field 4,
+// NUMERIC, ascending)".
+std::string keywords(const engine::Description& d, int k, const std::vector<std::string>& names, KeyWords what);
+// The same appended to `out`, for a line built in a buffer kept from line to line.
+void appendkeywords(std::string& out, const engine::Description& d, int k, const std::vector<std::string>& names,
+                    KeyWords what);
+
+// The name key `k` (0-based) was given by in `names`, or empty.
+inline const std::string& keyname(const std::vector<std::string>& names, int k) {
+  static const std::string none;
+  return k >= 0 && static_cast<std::size_t>(k) < names.size() ? names[static_cast<std::size_t>(k)] : none;
+}
+
 // `one` for 1, else `many`: "1 record", "2 records".
 inline const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
 
@@ -90,7 +119,8 @@ std::string openquotewords(const engine::Surprises& s, const char* standard);
 // then a key that compared equal only in its first SEQ_FIELD_SIZE - 1
 // bytes; then records whose text a zero byte ended before every key was
 // cut, and text after a 0x1A that ended the input.  Empty when there is
-// none.
-std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s);
+// none.  Each key is told by keywords(), with its name from `names`.
+std::vector<std::string> surprisewords(const engine::Description& d, const engine::Surprises& s,
+                                       const std::vector<std::string>& names = {});
 
 }  // namespace cli

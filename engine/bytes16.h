@@ -94,4 +94,12 @@ inline unsigned digitmask(Bytes16 v) {
 
 #endif
 
+// The bytes of v that are any of `set` (a stop set of stepper.h).
+template <std::size_t N>
+inline unsigned eqmaskof(Bytes16 v, const char (&set)[N]) {
+  Bytes16 m = eqbytes(v, set[0]);
+  for (std::size_t i = 1; i < N; ++i) m = orbytes(m, eqbytes(v, set[i]));
+  return topbits(m);
+}
+
 }  // namespace engine

@@ -29,7 +29,7 @@ struct Checker::State {
   State(std::size_t blocksize, Simd simd, Split split, std::unique_ptr<Pass> other)
       : pass(std::move(other)),
         fast(fastpath(simd)),
-        input(cancel.wake()),
+        input(cancel.wake(), split.most),
         block(pass ? nullptr : std::make_unique<BlockReader>(blocksize, simd)),
         parts(fast, simd, blocksize, pass ? Split{.part = 0} : std::move(split), cancel) {}
   ~State() { close(); }

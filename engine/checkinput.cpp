@@ -15,12 +15,9 @@ namespace {
 // that a 0x1A before them kept from being read.
 bool hastext(const char* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
-    if (bytes[i] != '\n' && bytes[i] != '\r' && bytes[i] != '\x1A') return true;
+    if (!lineendbyte(bytes[i])) return true;
   return false;
 }
-
-// The UTF-8 byte-order mark, which is no text at the very start of a file.
-constexpr char kOrderMark[] = "\xEF\xBB\xBF";
 
 // The bytes at the start of a text looked at for its first line end.
 constexpr std::size_t kLineEndLook = 64 * 1024;
@@ -33,10 +30,10 @@ constexpr std::size_t kLineEndLook = 64 * 1024;
 enum class LineEnd { kUnseen, kCrAlone, kLineFeed };
 LineEnd firstlineend(const char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == '\n' || p[i] == 0x1A) return LineEnd::kLineFeed;
-    if (p[i] == '\r') {
+    if (p[i] == kLineFeed || p[i] == kEndMark) return LineEnd::kLineFeed;
+    if (p[i] == kReturn) {
       if (i + 1 == n) return LineEnd::kUnseen;
-      return p[i + 1] == '\n' ? LineEnd::kLineFeed : LineEnd::kCrAlone;
+      return p[i + 1] == kLineFeed ? LineEnd::kLineFeed : LineEnd::kCrAlone;
     }
   }
   return LineEnd::kUnseen;
@@ -49,7 +46,7 @@ constexpr std::size_t kSumBlock = 1024 * 1024;
 void crtolf(void* into, long n) {
   char* const p = static_cast<char*>(into);
   for (long i = 0; i < n; ++i)
-    if (p[i] == '\r') p[i] = '\n';
+    if (p[i] == kReturn) p[i] = kLineFeed;
 }
 
 }  // namespace
@@ -65,7 +62,7 @@ bool CheckInput::open(Where where) {
   const unsigned long long atstart = filesize(fd_);  // before any byte is read
   // A compressed regular file is decoded ahead on the source's own thread,
   // a stream in the readers' own reads (input::open).
-  std::unique_ptr<input::Source> src = input::open(fd_, given_, wake_);
+  std::unique_ptr<input::Source> src = input::open(fd_, given_, wake_, threads_);
   kind_ = src->kind();
   // A byte-order mark at the start is passed over: the readers of a file
   // start past it, a source's hand on what follows it.
@@ -157,12 +154,12 @@ unsigned long long CheckInput::linestart(unsigned long long at) {
   if (at == 0) return 0;
   char buf[64 * 1024];
   if (text_(fd_, buf, 1, at - 1) != 1 || buf[0] == '\n') return at;
-  if (buf[0] == 0x1A) return at - 1;
+  if (buf[0] == kEndMark) return at - 1;
   for (;;) {
     const long got = text_(fd_, buf, sizeof buf, at);
     if (got <= 0) return at;  // the line runs to the end; a failure is met again by the reader
     for (long i = 0; i < got; ++i)
-      if (buf[i] == '\n' || buf[i] == 0x1A) return at + static_cast<unsigned long long>(i) + (buf[i] == '\n');
+      if (buf[i] == kLineFeed || buf[i] == kEndMark) return at + static_cast<unsigned long long>(i) + (buf[i] == kLineFeed);
     at += static_cast<unsigned long long>(got);
   }
 }

@@ -22,8 +22,10 @@ class CheckInput {
  public:
   // `wake`: the descriptor on which the reads of a stream wait beside it
   // (input::open), so that a read of a stream that sends nothing fails with
-  // -ECANCELED once `wake` is readable; -1 for none.
-  explicit CheckInput(int wake) : wake_(wake) {}
+  // -ECANCELED once `wake` is readable; -1 for none.  `threads`: how many
+  // threads decode a compressed regular file whose units decode apart
+  // (input::open), 0 for as many as the processors this process may run on.
+  explicit CheckInput(int wake, int threads = 0) : wake_(wake), threads_(threads) {}
   ~CheckInput() { close(); }
   CheckInput(const CheckInput&) = delete;
   CheckInput& operator=(const CheckInput&) = delete;
@@ -143,6 +145,7 @@ class CheckInput {
 
  private:
   const int wake_;
+  const int threads_;
   int fd_ = -1;
   bool owns_ = false;  // fd_ was opened by open(), and is closed with the check
   input::Kind kind_ = input::Kind::Regular;

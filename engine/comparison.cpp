@@ -95,9 +95,11 @@ bool Comparison::join(const KeyPlan& plan, const Part& p, long long linesbefore,
   return true;
 }
 
-Step Comparison::compare(const KeyPlan& plan, int n, bool zero, const FieldSet& fields, int& position) {
+Step Comparison::compare(const KeyPlan& plan, int n, bool zero, bool empty, const FieldSet& fields, int& position) {
+  if (n < plan.need && empty) surprises_.emptyline(records_);
   if (n >= plan.need) {
     if (zero) cur_->flags |= kZeroEnded;
+    if (empty) cur_->flags |= kEmptyLine;
     looksurprises(plan, *prev_, *cur_, first_, records_, surprises_);
     if (!hasfirst_) {
       keepkeys(*cur_, plan.nkeys, records_, firstkeys_, 0, wholekeys_);
@@ -164,8 +166,8 @@ void Comparison::keepfault(int code, const KeyPlan& plan, const KeySet& base, co
       fault_.keylen[k] = rec.len[k];
       std::memcpy(fault_.base[k], base.text[k], base.len[k] + 1u);
       std::memcpy(fault_.keys[k], rec.text[k], rec.len[k] + 1u);
-      fault_.longbase[k] = base.spill[k];
-      fault_.longkey[k] = rec.spill[k];
+      fault_.longbase[k] = std::string_view(base.spill[k]);
+      fault_.longkey[k] = std::string_view(rec.spill[k]);
     }
   } else if (code == SEQ_SHORT) {
     fault_.code = code;

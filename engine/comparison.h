@@ -78,12 +78,13 @@ class Comparison {
   // Where the keys of the record being compared are cut.
   KeySet& cur() { return *cur_; }
   // The record counted last, its keys cut into cur() with `n` fields
-  // (`zero`: its text ended at a zero byte before its keys were all cut):
-  // its surprises tallied, its keys kept when it is the first cut, and it
+  // (`zero`: its text ended at a zero byte before its keys were all cut;
+  // `empty`: it is an empty line, read by the own rules): its surprises
+  // tallied, its keys kept when it is the first cut, and it
   // compared with the base.  At a fault, fault() keeps what was compared,
   // the record's fields from `fields` when it is short (their lengths too:
   // by the standard rules a field may hold zero bytes).
-  Step compare(const KeyPlan& plan, int n, bool zero, const FieldSet& fields, int& position);
+  Step compare(const KeyPlan& plan, int n, bool zero, bool empty, const FieldSet& fields, int& position);
   // A run of records that counted `cutafter` before it (and a header
   // line) has stopped with `code`: notekeys() for the base and the record.
   void endrun(int code, int nkeys, long long cutafter) { notekeys(code, nkeys, cutafter, first_, *prev_, *cur_); }

@@ -15,12 +15,12 @@ namespace engine {
 // those that already mean something to the reader and the cutters.
 constexpr const char* whynotdelimiter(char c) {
   switch (c) {
-    case '"': return "a double quote turns quoting on and off";
-    case ' ': return "blanks are removed everywhere";
-    case '\r': return "carriage returns are dropped";
-    case '\n': return "a line feed ends a record";
-    case '\0': return "a zero byte ends the text of a record";
-    case '\x1A': return "0x1A ends the input";
+    case kQuote: return "a double quote turns quoting on and off";
+    case kBlank: return "blanks are removed everywhere";
+    case kReturn: return "carriage returns are dropped";
+    case kLineFeed: return "a line feed ends a record";
+    case kZero: return "a zero byte ends the text of a record";
+    case kEndMark: return "0x1A ends the input";
     default: return nullptr;
   }
 }

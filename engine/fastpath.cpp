@@ -15,6 +15,17 @@
 #endif
 
 namespace engine {
+// What each Group below looks for, as the reading rules (stepper.h) state
+// it: quotes and zero bytes change the cutting (kOwnStops; the AVX2 group
+// keeps `quote` and `zero`), a key's text loses blanks, quotes and carriage
+// returns (drops(): kOwnDrops without the line feed, which no record
+// holds, and the quote), and a block's lines end at line feeds and at 0x1A.
+static_assert(sizeof kOwnStops == 2 && kOwnStops[0] == kQuote && kOwnStops[1] == kZero);
+static_assert(sizeof kOwnDrops == 3 && oneof(kOwnDrops, kBlank) && oneof(kOwnDrops, kReturn) &&
+              oneof(kOwnDrops, kLineFeed) && oneof(kOwnStops, kQuote));
+}  // namespace engine
+
+namespace engine {
 
 namespace sse2 {
 
@@ -30,9 +41,9 @@ struct Group {
   Bytes16 separator;
   static Bytes load(const char* p) { return {load16(p)}; }
   Mask separators(Bytes b) const { return eqmask16(b.v, separator); }
-  Mask quotes(Bytes b) const { return eqmask(b.v, '"'); }
-  Mask zeros(Bytes b) const { return eqmask(b.v, '\0'); }
-  Mask quotesorzeros(Bytes b) const { return topbits(orbytes(eqbytes(b.v, '"'), eqbytes(b.v, '\0'))); }
+  Mask quotes(Bytes b) const { return eqmask(b.v, kQuote); }
+  Mask zeros(Bytes b) const { return eqmask(b.v, kZero); }
+  Mask quotesorzeros(Bytes b) const { return eqmaskof(b.v, kOwnStops); }
   static int count(Mask m) {  // no popcount instruction in the baseline set
     m = m - ((m >> 1) & 0x5555);
     m = (m & 0x3333) + ((m >> 2) & 0x3333);
@@ -48,12 +59,13 @@ struct Group {
   }
   std::uint64_t lines64(const char* p, bool* sub) const {
     const Bytes16 a = load16(p), b = load16(p + 16), c = load16(p + 32), d = load16(p + 48);
-    const Bytes16 subs = orbytes(orbytes(eqbytes(a, 0x1A), eqbytes(b, 0x1A)), orbytes(eqbytes(c, 0x1A), eqbytes(d, 0x1A)));
+    const Bytes16 subs =
+        orbytes(orbytes(eqbytes(a, kEndMark), eqbytes(b, kEndMark)), orbytes(eqbytes(c, kEndMark), eqbytes(d, kEndMark)));
     *sub = topbits(subs) != 0;
-    return std::uint64_t{eqmask(a, '\n')} | std::uint64_t{eqmask(b, '\n')} << 16 |
-           std::uint64_t{eqmask(c, '\n')} << 32 | std::uint64_t{eqmask(d, '\n')} << 48;
+    return std::uint64_t{eqmask(a, kLineFeed)} | std::uint64_t{eqmask(b, kLineFeed)} << 16 |
+           std::uint64_t{eqmask(c, kLineFeed)} << 32 | std::uint64_t{eqmask(d, kLineFeed)} << 48;
   }
-  Bytes16 drops(Bytes16 v) const { return orbytes(orbytes(eqbytes(v, ' '), eqbytes(v, '"')), eqbytes(v, '\r')); }
+  Bytes16 drops(Bytes16 v) const { return orbytes(orbytes(eqbytes(v, kBlank), eqbytes(v, kQuote)), eqbytes(v, kReturn)); }
 };
 
 #include "scan.inc"
@@ -82,13 +94,13 @@ struct Group {
   // would otherwise build each again in registers at every use.
   explicit Group(char delimiter)
       : separator(opaque(_mm256_set1_epi8(delimiter))),
-        quote(opaque(_mm256_set1_epi8('"'))),
+        quote(opaque(_mm256_set1_epi8(kQuote))),
         zero(opaque(_mm256_setzero_si256())),
-        lf(opaque(_mm256_set1_epi8('\n'))),
-        sub(opaque(_mm256_set1_epi8(0x1A))),
-        blank16(opaque(_mm_set1_epi8(' '))),
-        quote16(opaque(_mm_set1_epi8('"'))),
-        cr16(opaque(_mm_set1_epi8('\r'))) {}
+        lf(opaque(_mm256_set1_epi8(kLineFeed))),
+        sub(opaque(_mm256_set1_epi8(kEndMark))),
+        blank16(opaque(_mm_set1_epi8(kBlank))),
+        quote16(opaque(_mm_set1_epi8(kQuote))),
+        cr16(opaque(_mm_set1_epi8(kReturn))) {}
   __m256i separator, quote, zero, lf, sub;
   __m128i blank16, quote16, cr16;
   static __m256i opaque(__m256i v) {

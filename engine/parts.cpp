@@ -85,7 +85,7 @@ void Parts::split(const Description& keys, const KeyPlan& plan, const CheckInput
       break;  // one pass meets it when it reads there, if it does
     }
     if (got <= 0) break;
-    const void* lf = std::memchr(probe, '\n', static_cast<std::size_t>(got));
+    const void* lf = std::memchr(probe, kLineFeed, static_cast<std::size_t>(got));
     if (lf == nullptr) continue;
     const std::size_t line = static_cast<std::size_t>(static_cast<const char*>(lf) - probe) + 1;  // in the probe
     unsigned long long from = cut - 1 + line;

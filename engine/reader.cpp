@@ -118,7 +118,7 @@ std::size_t BlockReader::pastlffar(const std::uint64_t* lf, std::size_t from, st
 // True when buf_[from, from + n) holds nothing but carriage returns.
 bool BlockReader::onlycr(std::size_t from, std::size_t n) const {
   const char* const p = buf_.get() + from;
-  return std::all_of(p, p + n, [](char c) { return c == '\r'; });
+  return std::all_of(p, p + n, [](char c) { return c == kReturn; });
 }
 
 // next() when no line feed ends a record in the bytes at hand: the last
@@ -198,7 +198,7 @@ Read BlockReader::refill() {
   const std::size_t w = marklines_(buf, lfbits_.get(), 0, end_, true);
   if (64 * w >= end_) return Read::Record;
   const char* from = buf + std::max(64 * w, carry);
-  const void* eof = std::memchr(from, 0x1A, static_cast<std::size_t>(buf + end_ - from));
+  const void* eof = std::memchr(from, kEndMark, static_cast<std::size_t>(buf + end_ - from));
   assert(eof != nullptr);
   tail_ = end_;
   end_ = static_cast<std::size_t>(static_cast<const char*>(eof) - buf);
@@ -232,9 +232,14 @@ Read StandardRecords::next(const char** rec, std::size_t* len) {
   }
   // A line feed while the record has held no more than a carriage return
   // stands outside quotes, and ends it.
-  for (std::size_t i = 0; i < n && blank_ != kNotBlank; ++i)
-    if (p[i] != '\n') blank_ = p[i] == '\r' && blank_ == kNothing ? kOneCr : kNotBlank;
-  const bool endsline = n > 0 && p[n - 1] == '\n';
+  // A piece is at most a line, so that one of more than two bytes holds
+  // more than a carriage return before its line feed.
+  if (blank_ != kNotBlank) {
+    if (n > 2) blank_ = kNotBlank;
+    for (std::size_t i = 0; i < n && blank_ != kNotBlank; ++i)
+      if (p[i] != kLineFeed) blank_ = p[i] == kReturn && blank_ == kNothing ? kOneCr : kNotBlank;
+  }
+  const bool endsline = n > 0 && p[n - 1] == kLineFeed;
   // Only a quote changes whether a line feed ends the record: a whole line
   // is read by its quote bits, a piece that is no whole line a quote at a
   // time.

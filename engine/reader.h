@@ -264,9 +264,9 @@ struct Marks64 {
 };
 inline Marks64 marks64(const char* p, Bytes16 delimiter) {
   const Bytes16 v0 = load16(p), v1 = load16(p + 16), v2 = load16(p + 32), v3 = load16(p + 48);
-  const std::uint64_t q0 = eqmask(v0, '"'), q1 = eqmask(v1, '"'), q2 = eqmask(v2, '"'), q3 = eqmask(v3, '"');
-  const std::uint64_t e0 = eqmask16(v0, delimiter) | eqmask(v0, '\n'), e1 = eqmask16(v1, delimiter) | eqmask(v1, '\n'),
-                      e2 = eqmask16(v2, delimiter) | eqmask(v2, '\n'), e3 = eqmask16(v3, delimiter) | eqmask(v3, '\n');
+  const std::uint64_t q0 = eqmask(v0, kQuote), q1 = eqmask(v1, kQuote), q2 = eqmask(v2, kQuote), q3 = eqmask(v3, kQuote);
+  const std::uint64_t e0 = eqmask16(v0, delimiter) | eqmask(v0, kLineFeed), e1 = eqmask16(v1, delimiter) | eqmask(v1, kLineFeed),
+                      e2 = eqmask16(v2, delimiter) | eqmask(v2, kLineFeed), e3 = eqmask16(v3, delimiter) | eqmask(v3, kLineFeed);
   Marks64 m;
   m.quotes = q0 | q1 << 16 | q2 << 32 | q3 << 48;
   m.seps = e0 | e1 << 16 | e2 << 32 | e3 << 48;

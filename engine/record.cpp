@@ -93,7 +93,7 @@ void keepkeys(const KeySet& from, int nkeys, long long record, RecordKeys& to, l
     to.len[k] = from.len[k];
     std::memcpy(to.text[k], from.text[k], from.len[k]);
     to.text[k][from.len[k]] = '\0';
-    if (whole) to.spill[k] = from.spill[k];
+    if (whole) to.spill[k] = std::string_view(from.spill[k]);
     else to.spill[k].clear();
   }
 }
@@ -121,8 +121,8 @@ void PartCutter::feed(const char* p, std::size_t len) {
     const std::size_t avail = static_cast<std::size_t>(end - p);
     if (avail == 0) break;
     const Bytes16 v = load16(p);  // past the end of the part too: masked below
-    unsigned stop = eqmask(v, delimiter) | eqmask(v, '"') | eqmask(v, '\0');
-    if (dst != nullptr) stop |= eqmask(v, ' ') | eqmask(v, '\r') | eqmask(v, '\n');
+    unsigned stop = eqmask(v, delimiter) | eqmaskof(v, kOwnStops);
+    if (dst != nullptr) stop |= eqmaskof(v, kOwnDrops);
     if (avail < 16) stop |= 1u << avail;
     const int run = stop == 0 ? 16 : std::countr_zero(stop);
     if (dst != nullptr) {
@@ -213,7 +213,7 @@ void FieldCutter::feed(const char* p, std::size_t len) {
       const Bytes16 delimiter = broadcast16(delimiter_);
       const auto nothing = [&](const char* at) {
         const Bytes16 v = load16(at);
-        return (eqmask16(v, delimiter) | eqmask(v, '"') | eqmask(v, '\0')) == 0;
+        return (eqmask16(v, delimiter) | eqmaskof(v, kOwnStops)) == 0;
       };
       while (end - p >= 64 && nothing(p) && nothing(p + 16) && nothing(p + 32) && nothing(p + 48)) p += 64;
       while (end - p >= 16 && nothing(p)) p += 16;
@@ -288,6 +288,7 @@ void tallynumbers(const KeyPlan& plan, const KeySet& cur, long long record, Surp
       s.zeroendedline = cur.line;
     }
   }
+  if (plan.nkeys > 0 && (cur.flags & kEmptyLine) != 0) s.emptyline(record);
   for (int k = 0; k < plan.nkeys; ++k)
     if ((cur.flags & unshapedbit(k)) != 0 && (plan.nulls == 0 || cur.len[k] != 0)) {
       // A shaped text is all number: neither tally can hold it.

@@ -19,6 +19,7 @@
 #include "recordkeys.h"
 #include "vocabulary.h"
 #include "simd.h"
+#include "spill.h"
 #include "stepper.h"
 #include "surprises.h"
 
@@ -55,17 +56,17 @@ struct KeySet {
   unsigned fits = 0;
   unsigned flags = 0;
   double num[SEQ_MAX_KEYS];
-  std::string spill[SEQ_MAX_KEYS];
+  Spill spill[SEQ_MAX_KEYS];
   long long line = 0;
 
   // No key spilled and no line: for a KeySet that the own rules cut next,
   // after one that the standard rules may have cut.
   void clearstandard() {
-    for (std::string& s : spill) s.clear();
+    for (Spill& s : spill) s.clear();
     line = 0;
   }
   // Key k's whole text, and the same zero-terminated.
-  std::string_view whole(int k) const { return spill[k].empty() ? std::string_view{text[k], len[k]} : spill[k]; }
+  std::string_view whole(int k) const { return spill[k].empty() ? std::string_view{text[k], len[k]} : std::string_view(spill[k]); }
   const char* ztext(int k) const { return spill[k].empty() ? text[k] : spill[k].c_str(); }
 };
 // Copies keys [0, nkeys) of `from`, record number `record`, into `to`;
@@ -85,6 +86,20 @@ static_assert(SEQ_MAX_KEYS <= 16, "the flags of a KeySet hold two bits for each 
 // A zero byte ended the record's text before every key was cut and the
 // fields a record must have were seen (Surprises::zeroended).
 constexpr unsigned kZeroEnded = 1u << 31;
+// By the own rules, the record is an empty line: nothing but carriage
+// returns before its line feed (Surprises::emptylines).
+constexpr unsigned kEmptyLine = 1u << 30;
+static_assert(cutbit(SEQ_MAX_KEYS - 1) < kEmptyLine, "the keys' cut bits stand below the record's own");
+
+// True when the line rec[0, len), its last byte a line feed, holds nothing
+// but carriage returns before it: an empty record by the own rules.
+// Looked at only for a record that is short or whose key text is empty.
+inline bool emptyline(const char* rec, std::size_t len) {
+  if (len == 0 || rec[len - 1] != '\n') return false;
+  for (std::size_t i = 0; i + 1 < len; ++i)
+    if (rec[i] != '\r') return false;
+  return true;
+}
 
 
 // A Description prepared for cutting and comparing: what each field is
@@ -379,11 +394,13 @@ Verdict exactverdict(const char* prev, const char* cur, NumberFormat f, int orde
 // by their doubles where these differ (rounding keeps the order of the
 // numbers) or both fit, and else by their texts, exactly.
 // kWhole: the keys were cut whole, by the standard rules, and are compared
-// whole, whatever their length.
-template <bool kWhole = false>
+// whole, whatever their length.  kNulls false: plan.nulls is known to be 0,
+// and is not looked at.
+template <bool kWhole = false, bool kNulls = true>
 [[gnu::always_inline]] inline Verdict comparekey(const KeyPlan& plan, int k, KeySet& prev, KeySet& cur) {
+  assert(kNulls || plan.nulls == 0);
   const int order = plan.order[k];
-  if (plan.nulls != 0) [[unlikely]] {
+  if (kNulls && plan.nulls != 0) [[unlikely]] {
     // An empty key stands before or after every other, whatever the
     // order; a key text is empty only when nothing of it was cut.
     const bool before = prev.len[k] == 0, now = cur.len[k] == 0;
@@ -428,6 +445,8 @@ template <bool kWhole = false>
 // Step is its result code.  kUnique is plan.unique as a constant, so that
 // the record loop of a check without unique keys tests nothing for them;
 // kWhole that the keys were cut whole, by the standard rules (comparekey()).
+// kKeys above 0 serves only a plan with no nulls (plan.nulls 0), whose
+// comparisons then test nothing for them (fixedkeys()).
 enum class Step { Next = SEQ_COMPLETED, Short = SEQ_SHORT, Order = SEQ_ORDER, Duplicate = SEQ_DUPLICATE };
 template <bool kUnique, int kKeys = 0, bool kWhole = false>
 [[gnu::always_inline]] inline Step step(const KeyPlan& plan, int n, KeySet*& prev, KeySet*& cur, bool& first, int* position) {
@@ -442,8 +461,8 @@ template <bool kUnique, int kKeys = 0, bool kWhole = false>
     // Key by key while equal; the count is tested first, so that the last
     // key's answer takes no branch until it is known to be a fault.
     int k = 0;
-    Verdict v = comparekey<kWhole>(plan, 0, *prev, *cur);
-    while (k + 1 < nkeys && v == Verdict::Equal) v = comparekey<kWhole>(plan, ++k, *prev, *cur);
+    Verdict v = comparekey<kWhole, kKeys == 0>(plan, 0, *prev, *cur);
+    while (k + 1 < nkeys && v == Verdict::Equal) v = comparekey<kWhole, kKeys == 0>(plan, ++k, *prev, *cur);
     if (v == Verdict::OutOfOrder) {
       first = true;
       *position = k + 1;

@@ -6,8 +6,8 @@
 
 char* delspace(char* line) {
   char* out = line;
-  for (const char* in = line; *in != '\0'; ++in)
-    if (*in != ' ') *out++ = *in;
+  for (const char* in = line; *in != engine::kZero; ++in)
+    if (*in != engine::kBlank) *out++ = *in;
   *out = '\0';
   return line;
 }

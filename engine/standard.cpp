@@ -31,7 +31,7 @@ void StandardCutter::putkept(char b) {
     if (j_ < SEQ_FIELD_SIZE - 1) {
       out_->text[key_][j_] = b;
     } else {
-      std::string& spill = out_->spill[key_];
+      Spill& spill = out_->spill[key_];
       if (j_ == SEQ_FIELD_SIZE - 1) spill.assign(out_->text[key_], j_);
       spill.push_back(b);
     }
@@ -43,7 +43,7 @@ void StandardCutter::putrun(const char* p, std::size_t n) {
   if (fields_ != nullptr && j_ < kKept) std::memcpy(fields_->text[field_] + j_, p, std::min(n, kKept - j_));
   if (key_ >= 0) {
     char* const text = out_->text[key_];
-    std::string& spill = out_->spill[key_];
+    Spill& spill = out_->spill[key_];
     if (j_ + n <= kKept) {
       std::memcpy(text + j_, p, n);
     } else {
@@ -85,8 +85,8 @@ void StandardCutter::feed(const char* p, std::size_t len) {
         const std::size_t avail = static_cast<std::size_t>(end - p) - run;
         if (avail == 0) break;
         const Bytes16 v = load16(p + run);  // past the end of the piece too: masked below
-        unsigned stop = quoted ? eqmask(v, '"') | (eqmask16(v, escape) & escapes)
-                               : eqmask16(v, delimiter) | eqmask(v, '\n') | eqmask(v, '\r');
+        unsigned stop = quoted ? eqmaskof(v, kStandardQuotedStops) | (eqmask16(v, escape) & escapes)
+                               : eqmask16(v, delimiter) | eqmaskof(v, kStandardStops);
         if (avail < 16) stop |= 1u << avail;
         if (stop != 0) {
           run += static_cast<std::size_t>(std::countr_zero(stop));
@@ -101,7 +101,7 @@ void StandardCutter::feed(const char* p, std::size_t len) {
       }
     }
     const Stepper::Byte what = step_(*p);
-    if (held_ && what != Stepper::Byte::End) put('\r');
+    if (held_ && what != Stepper::Byte::End) put(kReturn);
     held_ = false;
     switch (what) {
       case Stepper::Byte::Text: put(*p); break;

@@ -6,9 +6,9 @@
 
 #include <cstddef>
 
-#include "fastpath.h"
 #include "reader.h"
 #include "record.h"
+#include "recordloop.h"
 
 namespace engine {
 

@@ -22,6 +22,26 @@
 
 namespace engine {
 
+// The bytes that the reading rules give a meaning, each named once: the
+// readers, the cutters (the stop sets of the SIMD ones are checked against
+// the steppers below at compile time, fastpath.cpp) and the plain
+// reference take them from here.
+inline constexpr char kQuote = '"';      // quoting: toggles it (own rules), opens, closes or doubles it (standard)
+inline constexpr char kLineFeed = '\n';  // ends a line, and outside quotes a record
+inline constexpr char kReturn = '\r';    // own rules: dropped from a record's text, and no line end; standard
+                                         // rules: before a line feed (or the input's end) outside quotes it
+                                         // is dropped (Byte::Held), anywhere else text, alone a line end
+inline constexpr char kBlank = ' ';      // own rules: dropped from a record's text; standard rules: text
+inline constexpr char kZero = '\0';      // own rules: ends a record's text; standard rules: text
+inline constexpr char kEndMark = '\x1A'; // ends the input: nothing after it is read as text
+// The UTF-8 byte-order mark: at the very start of the text it is no part
+// of the first record, and is passed over.
+inline constexpr char kOrderMark[] = "\xEF\xBB\xBF";
+
+// True for a byte that only ends lines, or the input: a text of nothing
+// else holds no record.
+constexpr bool lineendbyte(char b) { return b == kLineFeed || b == kReturn || b == kEndMark; }
+
 // Which set of reading rules a check reads its input by: its own (the
 // default: a record is a line, blanks dropped, keys cut to 99 bytes, a
 // quote toggling quoting), or the common standard of CSV (StandardStepper).
@@ -53,13 +73,13 @@ class Stepper {
   }
 
   constexpr Byte operator()(char b) {
-    if (b == '\0') return Byte::End;
-    if (b == '"') {
+    if (b == kZero) return Byte::End;
+    if (b == kQuote) {
       quoted_ = !quoted_;
       return Byte::Dropped;
     }
     if (b == delimiter_ && split_) return quoted_ ? Byte::Text : Byte::Separator;
-    if (b == '\n' || (raw_ && (b == ' ' || b == '\r'))) return Byte::Dropped;
+    if (b == kLineFeed || (raw_ && (b == kBlank || b == kReturn))) return Byte::Dropped;
     return Byte::Text;
   }
   // True while a quote is open.
@@ -107,7 +127,7 @@ class StandardStepper {
   constexpr Byte operator()(char b) {
     switch (state_) {
       case State::Quoted:
-        if (b == '"') {
+        if (b == kQuote) {
           state_ = State::QuoteSeen;
           return Byte::Dropped;
         }
@@ -120,13 +140,13 @@ class StandardStepper {
         state_ = State::Quoted;
         return Byte::Text;
       case State::QuoteSeen:  // a doubled quote is one of text, inside the quotes still
-        if (b == '"') {
+        if (b == kQuote) {
           state_ = State::Quoted;
           return Byte::Text;
         }
         break;  // the quotes have ended: `b` stands outside them
       case State::FieldStart:
-        if (b == '"') {
+        if (b == kQuote) {
           state_ = State::Quoted;
           return Byte::Dropped;
         }
@@ -138,12 +158,12 @@ class StandardStepper {
       state_ = State::FieldStart;
       return Byte::Separator;
     }
-    if (b == '\n') {
+    if (b == kLineFeed) {
       state_ = State::FieldStart;
       return Byte::End;
     }
     state_ = State::Unquoted;
-    return b == '\r' ? Byte::Held : Byte::Text;
+    return b == kReturn ? Byte::Held : Byte::Text;
   }
   // True while a quoted field is open: a line feed now is text.
   constexpr bool quoted() const { return state_ == State::Quoted || state_ == State::Escaped; }
@@ -201,6 +221,44 @@ class StandardStepper {
   char escape_;
   State state_ = State::FieldStart;
 };
+
+// The bytes besides the delimiter (and the escape byte) that the steppers
+// read as other than text, in the sets the SIMD cutters look for
+// (record.cpp, standard.cpp, reader.h, fastpath.cpp), each set checked
+// against the steppers here at compile time, byte by byte.
+inline constexpr char kOwnStops[] = {kQuote, kZero};                   // own rules: quoting, the end of the text
+inline constexpr char kOwnDrops[] = {kBlank, kReturn, kLineFeed};      // own rules: dropped from a record's raw bytes
+inline constexpr char kStandardStops[] = {kLineFeed, kReturn};         // standard rules, in an unquoted field
+inline constexpr char kStandardQuotedStops[] = {kQuote};               // standard rules, inside quotes
+
+// True when `b` is one of `set`.
+template <std::size_t N>
+constexpr bool oneof(const char (&set)[N], char b) {
+  for (const char c : set)
+    if (c == b) return true;
+  return false;
+}
+
+// True when the sets above are the bytes the steppers read as other than
+// text, with the delimiter `delimiter` (one no set holds).
+constexpr bool stopsagree(char delimiter) {
+  using Byte = Stepper::Byte;
+  for (int i = 0; i < 256; ++i) {
+    const char b = static_cast<char>(i);
+    if (b == delimiter) continue;
+    Stepper own(delimiter, true);
+    const Byte o = own(b);
+    const bool stops = o == Byte::End || own.quoted();
+    if (stops != oneof(kOwnStops, b) || ((o == Byte::Dropped && !own.quoted()) != oneof(kOwnDrops, b))) return false;
+    StandardStepper unquoted(delimiter);
+    unquoted('x');
+    if ((unquoted(b) != Byte::Text) != oneof(kStandardStops, b)) return false;
+    StandardStepper quoted = StandardStepper::inquotes(delimiter);
+    if ((quoted(b) != Byte::Text) != oneof(kStandardQuotedStops, b)) return false;
+  }
+  return true;
+}
+static_assert(stopsagree(',') && stopsagree('\t') && stopsagree(';'));
 
 // Where a record surely starts in p[0, n), a line start of a text read by
 // the standard rules with `delimiter`, whatever the quoting at p: a line

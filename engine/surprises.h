@@ -4,8 +4,9 @@
 // compared), keys that compare equal only in the 99 bytes
 // that are kept of them, records whose text a zero byte ended before their
 // keys were all cut, text after a 0x1A that ended the input, a record at
-// fault whose quotes stay open at its line end, and lines that end in a
-// carriage return alone, read by the own rules.
+// fault whose quotes stay open at its line end, lines that end in a
+// carriage return alone, read by the own rules, and empty lines read as
+// records by them.
 #pragma once
 
 #include <cstring>
@@ -60,6 +61,11 @@ struct Surprises {
   // return alone (CheckInput::crlines()): those are no line ends there, so
   // that the lines up to each line feed were read as one record.
   bool crlines = false;
+  // By the check's own rules, records that were empty lines (nothing but
+  // carriage returns before their line feed; a header line is no record
+  // here), which the standard rules pass over as no record; with the first.
+  long long emptylines = 0;
+  long long firstemptyline = 0;
   // By the standard rules, the line on which each first record above
   // starts: firstnonumber[k]'s, firstmorethan[k]'s, firstzeroended's; 0
   // by the check's own rules (a record is a line there), and while there
@@ -96,6 +102,12 @@ struct Surprises {
     if (endmark == 0 && later.endmark != 0) endmark = later.endmark + recordsbefore;
     if (firstopenquote == 0 && later.firstopenquote != 0) firstopenquote = later.firstopenquote + recordsbefore;
     crlines = crlines || later.crlines;
+    if (firstemptyline == 0 && later.firstemptyline != 0) firstemptyline = later.firstemptyline + recordsbefore;
+    emptylines += later.emptylines;
+  }
+  // Record number `record` was an empty line.
+  void emptyline(long long record) {
+    if (emptylines++ == 0) firstemptyline = record;
   }
   // A check by the own rules stopped with `code` at record `record`,
   // whose line holds an odd number of double quotes when `odd`: the first
@@ -107,7 +119,7 @@ struct Surprises {
   bool any() const {
     for (int k = 0; k < SEQ_MAX_KEYS; ++k)
       if (nonumber[k] != 0 || morethan[k] != 0 || firstcutequal[k] != 0) return true;
-    return zeroended != 0 || endmark != 0 || firstopenquote != 0 || crlines;
+    return zeroended != 0 || endmark != 0 || firstopenquote != 0 || crlines || emptylines != 0;
   }
   friend bool operator==(const Surprises&, const Surprises&) = default;
 };

@@ -7,8 +7,11 @@
 // Invariants: no crash and no hang; no read gives more than it was asked;
 // an end, clean or failed, is the same on the next call; the two readings
 // end alike, for the same reason, and with the same text when the end is
-// clean; and gzip data that zlib rejects never ends
-// cleanly, nor does it give other text than zlib's.
+// clean; gzip data that zlib rejects never ends
+// cleanly, nor does it give other text than zlib's; and decoded on several
+// threads in units of a few bytes' region (gzip members, zstd frames,
+// bzip2 blocks), the text, the end and its reason are the one-thread
+// decoder's, byte for byte.
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -16,6 +19,7 @@
 #include <zlib.h>
 
 #include "input.h"
+#include "pipeline.h"
 #include "zlibgzip.h"
 #include "source.h"
 
@@ -55,6 +59,51 @@ Outcome readall(int fd, std::size_t piece) {
   return out;
 }
 
+// The decoder's text up to kTextMax, and how it ended.
+Outcome drain(input::Decoder& dec) {
+  Outcome out;
+  std::vector<char> buf(4099);
+  long n;
+  while ((n = dec.decode(buf.data(), buf.size())) > 0) {
+    out.text.append(buf.data(), static_cast<std::size_t>(n));
+    if (out.text.size() >= kTextMax) {
+      out.capped = true;
+      return out;
+    }
+  }
+  out.end = n;
+  if (n < 0) out.reason = dec.reason();
+  return out;
+}
+
+// The workers' answer against the one-thread decoder's, for a format whose
+// units decode apart.
+void severalthreads(int fd, std::size_t size, std::uint8_t first) {
+  using input::RawInput;
+  const auto raw = [fd] { return std::make_unique<RawInput>(fd, input::readat, input::readat, ""); };
+  constexpr std::size_t kRegion = 64;
+  std::unique_ptr<input::Planner> plan;
+  input::Pipeline::Alone alone;
+  if (first == 0x1f) {
+    plan = input::gzipmembers(input::readat, fd, size, kRegion);
+    alone = input::gzipdecoder;
+  } else if (first == 0x28 || first == 0x50) {
+    plan = input::zstdframes(input::readat, fd, size);
+    alone = input::zstddecoder;
+  } else if (first == 'B') {
+    plan = input::bzip2blocks(input::readat, fd, size, kRegion);
+    alone = input::bzip2decoder;
+  }
+  if (!plan) return;
+  input::Pipeline several(raw(), std::move(plan), alone, 2);
+  const Outcome got = drain(several);
+  const Outcome want = drain(*alone(raw()));
+  if (got.capped || want.capped) return;
+  require(got.end == want.end, "on several threads, the end of one");
+  require(got.reason == want.reason, "for the same reason");
+  require(got.text == want.text, "and the same text");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Before a failure, corrupt data may decode to more or less wrong text,
   // depending on how much was asked for at a time.
   if (first.end == 0) require(first.text == second.text, "and give the same text");
+
+  if (!bytes.empty()) severalthreads(file.fd(), bytes.size(), bytes[0]);
 
   if (bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b) {
     std::string text;

@@ -3,8 +3,8 @@
 # this only to change them.  Layouts: see the head of each target's source.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
-rm -rf split numconv check differential decode compressed checksum
-mkdir -p split numconv check differential decode compressed checksum
+rm -rf split numconv check differential decode compressed checksum gzpar
+mkdir -p split numconv check differential decode compressed checksum gzpar
 
 seed() { printf -- "$2" >"$1"; }                     # seed FILE FORMAT
 repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }  # repeat COUNT CHAR
@@ -194,3 +194,14 @@ seed checksum/zero_and_sub        '\x00\x02\x00a\0b\n\x1a\nc\x1a'
 seed checksum/csv_multiline       '\x01\x00\x03"x\r\ny",1\r\n\r\nb,"2\n"\n"open'
 seed checksum/csv_header_escape   '\x0b\x00\x04"h\\"\n1";2\n\na;"b\\\\"\n'
 seed checksum/lone_crs            '\x00\x04\x00a\rb\r\r\n\r'
+
+# gzpar: flags (low two bits the chunk size, the next the threads, the next
+# two the mode: 0 raw deflate, 1 zlib's whole, 2 cut, 3 flipped; the top
+# three zlib's level), two position bytes, then the text.
+CSV='AC0000012345,2023-07-14,1234.56,"Hartley, Mona",EUR,"paid in full, thanks"\n'
+seed gzpar/whole_level6   "\x28\x00\x00${CSV}"
+seed gzpar/whole_fixed    "\x8d\x00\x00${CSV}"
+seed gzpar/whole_stored   "\x69\x00\x00${CSV}"
+seed gzpar/cut            "\x34\x10\x01${CSV}"
+seed gzpar/flipped        "\x3c\x40\x12${CSV}"
+seed gzpar/raw_deflate    '\x00\x00\x00\x05\xc1\x01\x01\x00\x00\x00\x80\x10\xff\xaf\x26'

@@ -15,7 +15,7 @@ RawInput::RawInput(int fd, RawRead read, RawRead fallback, std::string_view head
       read_(std::move(read)),
       buf_(new unsigned char[kBufSize]) {
   assert(head.size() <= kBufSize);
-  std::memcpy(buf_.get(), head.data(), head.size());
+  if (!head.empty()) std::memcpy(buf_.get(), head.data(), head.size());
   end_ = head.size();
   offset_ = head.size();
   consumed_.store(head.size(), std::memory_order_relaxed);
@@ -24,14 +24,31 @@ RawInput::RawInput(int fd, RawRead read, RawRead fallback, std::string_view head
 long RawInput::refill() {
   assert(pos_ == end_);
   if (ended_) return 0;
-  const long got = read_(fd_, buf_.get(), kBufSize, offset_);
+  const long got = reader()(fd_, buf_.get(), kBufSize, offset_);
   if (got <= 0) return got < 0 ? got : 0;
   assert(static_cast<std::size_t>(got) <= kBufSize);
   pos_ = 0;
   end_ = static_cast<std::size_t>(got);
   offset_ += static_cast<unsigned long long>(got);
-  consumed_.store(offset_, std::memory_order_relaxed);
+  consumed_.store(std::max(offset_, consumed()), std::memory_order_relaxed);
   return got;
+}
+
+RawRead RawInput::following() {
+  return [this](int fd, void* into, std::size_t n, unsigned long long offset) -> long {
+    const long got = reader()(fd, into, n, offset);
+    if (got > 0) {
+      const unsigned long long reach = offset + static_cast<unsigned long long>(got);
+      unsigned long long was = consumed();
+      while (was < reach && !consumed_.compare_exchange_weak(was, reach, std::memory_order_relaxed)) {
+      }
+    }
+    return got;
+  };
+}
+
+std::unique_ptr<RawInput> RawInput::fromstart() {
+  return std::make_unique<RawInput>(fd_, following(), following(), std::string_view());
 }
 
 long Decoder::decode(char* out, std::size_t cap) {

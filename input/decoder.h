@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,8 @@ constexpr unsigned long long kWindowMax = 128ull << 20;
 
 // The raw bytes of one input, a buffer at a time, for a decoder to take
 // through data()/avail()/take().  The bytes that open() read to tell the
-// format are handed out again first.  One thread reads it (refill, setread);
-// consumed() may be asked from any.
+// format are handed out again first.  One thread reads it (refill);
+// setread(), reader(), following() and consumed() may be called from any.
 class RawInput {
  public:
   static constexpr std::size_t kBufSize = 128 * 1024;
@@ -41,17 +42,35 @@ class RawInput {
   //   < 0   -errno of the raw read that failed.
   long refill();
 
-  // Raw bytes read so far; may be asked from any thread.
+  // Raw bytes read so far (for reads at offsets, the furthest byte read);
+  // may be asked from any thread.
   unsigned long long consumed() const { return consumed_.load(std::memory_order_relaxed); }
 
   // See Source::setread.
-  void setread(RawRead read) { read_ = read ? std::move(read) : fallback_; }
+  void setread(RawRead read) {
+    const std::lock_guard lock(mu_);
+    read_ = read ? std::move(read) : fallback_;
+  }
+  // The raw read as setread() last left it.
+  RawRead reader() const {
+    const std::lock_guard lock(mu_);
+    return read_;
+  }
+  int fd() const { return fd_; }
+  // A raw read that reads through whatever reader() is at each call and
+  // counts what it reads into consumed(): for readers at offsets on other
+  // threads, which must not outlive this input.
+  RawRead following();
+  // The same raw input again from its first byte (of a regular file), read
+  // through following().
+  std::unique_ptr<RawInput> fromstart();
 
  private:
   const int fd_;
   const bool ended_;
   const RawRead fallback_;
-  RawRead read_;
+  mutable std::mutex mu_;
+  RawRead read_;  // under mu_
   std::unique_ptr<unsigned char[]> buf_;
   std::size_t pos_ = 0, end_ = 0;
   unsigned long long offset_ = 0;  // of the next raw read, for a regular file
@@ -111,8 +130,18 @@ class Decoder {
 };
 
 std::unique_ptr<Decoder> gzipdecoder(std::unique_ptr<RawInput> in);
+// One gzip member of a regular file of `size` bytes decoded on `threads`
+// threads of its own, in chunks of `chunk` compressed bytes (gzpar.cpp):
+// the text, the end and the failures of gzipdecoder, faster.
+std::unique_ptr<Decoder> gzipparallel(std::unique_ptr<RawInput> in, unsigned long long size, int threads,
+                                      std::size_t chunk);
 std::unique_ptr<Decoder> zstddecoder(std::unique_ptr<RawInput> in);
 std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in);
+// On `threads` threads: the blocks whose headers give their sizes at once,
+// as long as their buffers fit in kThreadingMax; the text and failures are
+// those of one thread.
+std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in, int threads);
+constexpr unsigned long long kThreadingMax = 48ull << 20;
 std::unique_ptr<Decoder> bzip2decoder(std::unique_ptr<RawInput> in);
 
 }  // namespace input

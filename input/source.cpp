@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "decoder.h"
+#include "pipeline.h"
 
 namespace input {
 
@@ -346,12 +347,38 @@ class AheadSource final : public Source {
   std::thread thread_;  // last: started once every member is ready
 };
 
-// The processors this process may run on (its affinity), 1 when unknown.
-int cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return CPU_COUNT(&set);
+// A gzip file of one member decoded on several threads: its least
+// compressed size, the fewest cores, and the compressed bytes of each
+// chunk.  Decoded so, a chunk costs about 3.5 to 4.4 times the processor
+// time of decoding it on one thread (twice by ISA-L before stand-in
+// windows, then the window's bytes put in, and finding where its blocks
+// start), so that four cores only break even with one thread decoding
+// while another checks; chunks of 2 MiB hold memory to about 20 MiB a
+// thread (bench/RESULTS.md), and the threads are at most 16: past that the
+// reader's copy of the text in order limits the speed more than the
+// decoding does.
+constexpr unsigned long long kParallelGzipMin = 8ull << 20;
+constexpr int kParallelGzipCores = 6, kParallelGzipThreads = 16;
+constexpr std::size_t kParallelChunk = 2u << 20;
+
+// The one-thread decoder of a format.
+Pipeline::Alone alonedecoder(Kind kind) {
+  switch (kind) {
+    case Kind::Gzip: return gzipdecoder;
+    case Kind::Zstd: return zstddecoder;
+    case Kind::Xz: return [](std::unique_ptr<RawInput> in) { return xzdecoder(std::move(in)); };
+    default: return bzip2decoder;
+  }
+}
+
+// The units of a regular file of the format, when it has several.
+std::unique_ptr<Planner> planner(Kind kind, const RawRead& read, int fd, unsigned long long size) {
+  switch (kind) {
+    case Kind::Zstd: return zstdframes(read, fd, size);
+    case Kind::Bzip2: return bzip2blocks(read, fd, size);
+    case Kind::Gzip: return gzipmembers(read, fd, size);
+    default: return nullptr;
+  }
 }
 
 }  // namespace
@@ -369,7 +396,7 @@ Kind kindof(int fd) {
   return sniff(std::string_view(head, have), Kind::Regular);
 }
 
-std::unique_ptr<Source> open(int fd, RawRead read, int wake) {
+std::unique_ptr<Source> open(int fd, RawRead read, int wake, int threads) {
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   const unsigned long long size = regular && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
@@ -399,17 +426,27 @@ std::unique_ptr<Source> open(int fd, RawRead read, int wake) {
     return std::make_unique<PlainSource>(kind, size, fd, std::move(read), fallback,
                                          std::string(regular ? std::string_view() : first), got < 0 ? got : 0, ended);
   auto raw = std::make_unique<RawInput>(fd, std::move(read), fallback, first, ended);
-  std::unique_ptr<Decoder> dec;
-  switch (kind) {
-    case Kind::Gzip: dec = gzipdecoder(std::move(raw)); break;
-    case Kind::Zstd: dec = zstddecoder(std::move(raw)); break;
-    case Kind::Xz: dec = xzdecoder(std::move(raw)); break;
-    default: dec = bzip2decoder(std::move(raw)); break;
-  }
-  // A regular file's raw reads never wait long, so a thread decoding it can
+  // A regular file's raw reads never wait long, so threads decoding it can
   // always be stopped; a stream's could wait on a silent writer.  On one
   // core a thread only adds its hand-over to the same work.
-  if (regular && cores() > 1) return std::make_unique<AheadSource>(kind, size, std::move(dec));
+  const int cores = decodingthreads(0), workers = decodingthreads(threads);
+  if (regular && workers > 1 && kind != Kind::Xz) {
+    // Units that decode apart, when the file has several: decoded by the
+    // pipeline's workers, handed out in the reader's own reads.
+    if (std::unique_ptr<Planner> plan = planner(kind, raw->reader(), fd, size))
+      return std::make_unique<InlineSource>(
+          kind, size, std::make_unique<Pipeline>(std::move(raw), std::move(plan), alonedecoder(kind), workers));
+  }
+  // A big gzip file of one member: its one deflate stream cut into chunks
+  // for the workers, where there are enough cores to pay for decoding most
+  // text twice; a small one is over before more threads would pay for
+  // starting.
+  if (regular && kind == Kind::Gzip && size >= kParallelGzipMin && cores >= kParallelGzipCores && workers > 1)
+    return std::make_unique<InlineSource>(
+        kind, size, gzipparallel(std::move(raw), size, std::min(workers, kParallelGzipThreads), kParallelChunk));
+  std::unique_ptr<Decoder> dec = kind == Kind::Xz && regular && workers > 1 ? xzdecoder(std::move(raw), workers)
+                                                                           : alonedecoder(kind)(std::move(raw));
+  if (regular && cores > 1) return std::make_unique<AheadSource>(kind, size, std::move(dec));
   return std::make_unique<InlineSource>(kind, size, std::move(dec));
 }
 

@@ -122,6 +122,12 @@ class Source {
 // and its first read() gives the failure.  A Regular source reads through
 // readat-shaped offsets; a caller with a faster way to read a plain regular
 // file of its own may use that instead, at offset 0, and drop the source.
-std::unique_ptr<Source> open(int fd, RawRead read = {}, int wake = -1);
+//
+// A compressed regular file whose data falls into units that decode apart
+// (zstd frames, xz blocks, bzip2 blocks, gzip members) is decoded on
+// `threads` threads at once (0: as many as the processors this process may
+// run on), the text handed out in order; its text, end and failures are
+// the same as on one thread.
+std::unique_ptr<Source> open(int fd, RawRead read = {}, int wake = -1, int threads = 0);
 
 }  // namespace input

@@ -1,5 +1,8 @@
 // xz through liblzma: stream after stream, with the padding between them,
-// each block's check verified, and no dictionary above kWindowMax.
+// each block's check verified, and no dictionary above kWindowMax.  On
+// several threads, liblzma's own threaded decoder decodes the blocks whose
+// sizes their headers give (as xz -T writes them) at once, and the others
+// on the calling thread, handing out the same text and failures.
 #include <lzma.h>
 
 #include "decoder.h"
@@ -10,9 +13,19 @@ namespace {
 
 class XzDecoder final : public Decoder {
  public:
-  explicit XzDecoder(std::unique_ptr<RawInput> in) : Decoder(std::move(in)) {
+  XzDecoder(std::unique_ptr<RawInput> in, int threads) : Decoder(std::move(in)) {
     // The dictionary and the decoder's own tables, a few hundred KiB.
-    if (lzma_stream_decoder(&st_, kWindowMax + (1u << 20), LZMA_CONCATENATED) != LZMA_OK) throw std::bad_alloc();
+    constexpr std::uint64_t kLimit = kWindowMax + (1u << 20);
+    if (threads <= 1) {
+      if (lzma_stream_decoder(&st_, kLimit, LZMA_CONCATENATED) != LZMA_OK) throw std::bad_alloc();
+      return;
+    }
+    lzma_mt mt{};
+    mt.flags = LZMA_CONCATENATED;  // and not LZMA_FAIL_FAST: the text before a failure first
+    mt.threads = static_cast<std::uint32_t>(threads);
+    mt.memlimit_threading = kThreadingMax;
+    mt.memlimit_stop = kLimit;
+    if (lzma_stream_decoder_mt(&st_, &mt) != LZMA_OK) throw std::bad_alloc();
   }
   ~XzDecoder() override { lzma_end(&st_); }
 
@@ -46,8 +59,10 @@ class XzDecoder final : public Decoder {
 
 }  // namespace
 
-std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in) {
-  return std::make_unique<XzDecoder>(std::move(in));
+std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in) { return std::make_unique<XzDecoder>(std::move(in), 1); }
+
+std::unique_ptr<Decoder> xzdecoder(std::unique_ptr<RawInput> in, int threads) {
+  return std::make_unique<XzDecoder>(std::move(in), threads);
 }
 
 }  // namespace input

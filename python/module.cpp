@@ -17,6 +17,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
@@ -31,6 +32,7 @@
 #include "command.h"
 #include "description.h"
 #include "options.h"
+#include "reading.h"
 #include "record.h"
 #include "seam.h"
 #include "seqcheck.h"
@@ -57,35 +59,39 @@ struct FaultCopy {
   std::vector<std::string> text, after, fields;
 };
 
-// The Description of the keys and options given, by the command's rules and
-// with its messages: ValueError for what the command refuses.  The number
-// format as decimal_comma, thousands and quoted_numbers give it, the
-// command's --decimal-comma, --thousands and --quoted-numbers.  With a
+// The Description of the keys and the reading options given (keyword
+// arguments named as in cli::kReadingOptions, their types checked by the
+// package), by the command's rules and with its messages: ValueError for
+// what the command refuses.  A delimiter other than the comma counts as
+// chosen, for the words of a clash with the number format.  With a
 // header, a key whose position is not made of digits names a column of
 // the header line: `names` gets the name of each key (cli::keynames),
 // empty for a key by position.
-struct Numbers {
-  bool decimalcomma = false;
-  std::string thousands;  // empty: none
-  bool quoted = false;
-};
-
-engine::Description describe(const std::vector<std::string>& keys, const std::string& delimiter, bool header,
-                             bool unique, const Numbers& numbers, bool csv, const std::string& nulls,
-                             const std::string& escape, std::vector<std::string>& names) {
-  engine::Description d;
-  if (csv) d.rules = engine::Rules::Standard;
+// The reading options given as keyword arguments, named as in
+// cli::kReadingOptions, their types checked by the package, read by
+// cli::describe() into `d`: ValueError with the command's message for what
+// it refuses.  A delimiter other than the comma counts as chosen, for the
+// words of a clash with the number format.
+void readinto(const py::kwargs& options, engine::Description& d) {
+  cli::Reading reading;
+  for (const auto& [name, value] : options) {
+    const cli::ReadingOption* o = cli::readingoption(py::str(name).cast<std::string>());
+    if (o == nullptr) throw py::type_error("unknown reading option " + py::repr(name).cast<std::string>());
+    if (o->kind == cli::ReadingOption::Switch) reading.*o->flag = value.cast<bool>();
+    else reading.*o->text = value.cast<std::string>();
+  }
+  reading.delimited = !reading.delimiter.empty() && reading.delimiter != ",";
   std::string why;
-  if (!nulls.empty() && !cli::parsenulls(nulls, d.nulls, why)) throw py::value_error(why);
-  if (!cli::parsedelimiter(delimiter, d.delimiter, why)) throw py::value_error(why);
-  if (!escape.empty() && !cli::parseescape(escape, d.rules, d.delimiter, d.escape, why)) throw py::value_error(why);
-  if (!cli::parsenumbers(numbers.decimalcomma, numbers.thousands, numbers.quoted, d.delimiter,
-                         d.delimiter != SEQ_DELIMITER, d.numbers, why))
-    throw py::value_error(why);
+  if (!cli::describe(reading, d, why)) throw py::value_error(why);
+}
+
+engine::Description describe(const std::vector<cli::Key>& keys, const py::kwargs& options,
+                             std::vector<std::string>& names) {
+  engine::Description d;
+  readinto(options, d);
+  std::string why;
   std::vector<cli::Key> parsed;
-  for (const std::string& text : keys) {
-    cli::Key key;
-    if (!cli::parsekey(text, key, why)) throw py::value_error(why);
+  for (const cli::Key& key : keys) {
     if (d.nkeys == SEQ_MAX_KEYS) throw py::value_error("too many keys: at most " + std::to_string(SEQ_MAX_KEYS));
     d.key(key.key.field, key.key.attr, key.key.order);
     parsed.push_back(key);
@@ -94,8 +100,6 @@ engine::Description describe(const std::vector<std::string>& keys, const std::st
     d.key(0);
     parsed.emplace_back();
   }
-  d.header = header;
-  d.unique = unique;
   if (!cli::keynames(parsed, d, names, why)) throw py::value_error(why);
   return d;
 }
@@ -135,9 +139,8 @@ class Check {
   // caller keeps open) or "bytes" (a C-contiguous buffer, copied once into
   // a file in memory, read as a regular file).  With keys named by the
   // header, its line is read here (readheader).
-  Check(const std::string& kind, const py::object& value, const std::vector<std::string>& keys,
-        const std::string& delimiter, bool header, bool unique, bool decimalcomma, const std::string& thousands,
-        bool quotednumbers, bool csv, const std::string& nulls, const std::string& escape) {
+  Check(const std::string& kind, const py::object& value, const std::vector<cli::Key>& keys,
+        const py::kwargs& reading) {
     if (kind == "path") {
       const std::string path = systempath(value);
       int fd;
@@ -177,14 +180,13 @@ class Check {
     } else {
       throw py::value_error("unknown kind of source: " + kind);
     }
-    std::vector<std::string> names;
     try {
-      d_ = describe(keys, delimiter, header, unique, {decimalcomma, thousands, quotednumbers}, csv, nulls, escape, names);
+      d_ = describe(keys, reading, names_);
     } catch (...) {
       close();
       throw;
     }
-    if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); })) readheader(names);
+    if (std::any_of(names_.begin(), names_.end(), [](const std::string& n) { return !n.empty(); })) readheader(names_);
   }
   ~Check() { close(); }
   Check(const Check&) = delete;
@@ -238,7 +240,7 @@ class Check {
   // error, as the command gives none then.
   std::vector<std::string> warnings() const {
     if (code_ == SEQ_READ_ERROR || code_ == SEQ_CANCELLED || code_ == SEQ_OPEN_QUOTE) return {};
-    return cli::surprisewords(d_, checker_.surprises());
+    return cli::surprisewords(d_, checker_.surprises(), names_);
   }
   int nkeys() const { return d_.nkeys; }
   // Under the standard rules, the line on which the record of the last
@@ -250,49 +252,50 @@ class Check {
     const engine::RecordKeys* k = checker_.firstkeys();
     return k != nullptr ? lineof(k->line) : py::none();
   }
-  // The keys in the command's form, column names replaced by positions;
+  // The keys as the check takes them, column names replaced by positions;
   // None when they name columns and the input ended before a header line.
   py::object keys() const {
     if (!placed_) return py::none();
-    py::list texts;
-    for (int k = 0; k < d_.nkeys; ++k)
-      texts.append(std::to_string(d_.keys[k].field + 1) + (d_.keys[k].attr == engine::Attr::Numeric ? ":n" : ":c") +
-                      (d_.keys[k].order == engine::Order::Descending ? ":d" : ":a"));
-    return texts;
+    py::list keys;
+    for (int k = 0; k < d_.nkeys; ++k) keys.append(cli::Key{d_.keys[k], {}, {}});
+    return keys;
   }
   // The keys of the first and of the last record whose keys were cut, as
   // (record, tuple of bytes), or None (engine::Checker::firstkeys, lastkeys).
   py::object firstkeys() const { return keysof(checker_.firstkeys()); }
   py::object lastkeys() const { return keysof(checker_.lastkeys()); }
 
-  // A fault in the tuple form that quernlow.Fault takes, its line last.
+  // A fault in the tuple form that quernlow.Fault takes, its line and the
+  // column its key was named by last.
   py::tuple tofault(const FaultCopy& f) const {
     const char* kind = f.code == SEQ_ORDER       ? "order"
                        : f.code == SEQ_SHORT      ? "short"
                        : f.code == SEQ_OPEN_QUOTE ? "open quote"
                                                   : "duplicate";
-    py::object key = py::none(), field = py::none(), attribute = py::none(), order = py::none();
+    py::object key = py::none(), field = py::none(), attribute = py::none(), order = py::none(), column = py::none();
     if (f.key > 0) {
       const engine::Description::Key& k = d_.keys[f.key - 1];
       key = py::int_(f.key);
       field = py::int_(k.field + 1);
-      attribute = py::str(k.attr == engine::Attr::Numeric ? "numeric" : "character");
-      order = py::str(k.order == engine::Order::Descending ? "descending" : "ascending");
+      attribute = py::str(cli::attrword(k.attr));
+      order = py::str(cli::orderword(k.order));
+      if (const std::string& name = cli::keyname(names_, f.key - 1); !name.empty()) column = py::str(name);
     }
     const bool compared = f.code == SEQ_ORDER || f.code == SEQ_DUPLICATE;
     return py::make_tuple(f.record, kind, key, field, attribute, order,
                           compared ? py::object(keytexts(f.text)) : py::none(),
                           compared ? py::object(keytexts(f.after)) : py::none(),
-                          f.code == SEQ_SHORT ? py::object(keytexts(f.fields)) : py::none(), lineof(f.line));
+                          f.code == SEQ_SHORT ? py::object(keytexts(f.fields)) : py::none(), lineof(f.line), column);
   }
 
-  // A seam's fault: the keys `after` (of record `record`, starting on
-  // `line`, 0 when not known) against `before` by this check's Description,
-  // in the tuple form, or None when in order.
-  py::object seam(const std::vector<std::string>& before, const std::vector<std::string>& after, long long record,
+  // The seam of the record `after` (its keys, record `record` starting on
+  // `line`, 0 when not known) with the last record that `seams` keeps, by
+  // this check's Description (engine::Seams::first): a fault in the tuple
+  // form, or None when in order or there is nothing to compare with.
+  py::object seam(const engine::Seams& seams, const std::vector<std::string>& after, long long record,
                   long long line) const {
-    const std::vector<std::string_view> b(before.begin(), before.end()), a(after.begin(), after.end());
-    const SeqResult r = engine::compareseam(d_, engine::RecordKeys::of(b), engine::RecordKeys::of(a, record, line));
+    const std::vector<std::string_view> a(after.begin(), after.end());
+    const SeqResult r = seams.first(d_, engine::RecordKeys::of(a, record, line));
     if (r.code == SEQ_COMPLETED) return py::none();
     if (r.code != SEQ_ORDER && r.code != SEQ_DUPLICATE) throw py::value_error("keys that do not fit the check");
     FaultCopy f;
@@ -301,7 +304,7 @@ class Check {
     f.code = r.code;
     f.key = r.position;
     f.text = after;
-    f.after = before;
+    for (int k = 0; k < seams.last()->nkeys; ++k) f.after.emplace_back(seams.last()->key(k));
     return tofault(f);
   }
 
@@ -420,6 +423,7 @@ class Check {
 
   engine::Checker checker_;
   engine::Description d_;
+  std::vector<std::string> names_;  // per key, the column it was named by, as cli::keynames gives them
   int fd_ = -1;
   bool owned_ = false;
   bool started_ = false;
@@ -432,23 +436,47 @@ class Check {
   std::vector<FaultCopy> pending_;  // found while the header was read, for the next take()
 };
 
+// A key read by the command's parser: ValueError with its message.
+cli::Key parsed(const std::string& text) {
+  cli::Key key;
+  std::string why;
+  if (!cli::parsekey(text, key, why)) throw py::value_error(why);
+  return key;
+}
+
+// A key given as a tuple (field or name, then the words of its attribute
+// and order), read as the command reads FIELD:L:L.
+cli::Key fromtuple(const py::tuple& t) {
+  std::vector<std::string> words;
+  for (std::size_t i = 1; i < t.size(); ++i) {
+    if (!py::isinstance<py::str>(t[i]))
+      throw py::value_error("invalid key " + py::repr(t).cast<std::string>() + ": " + py::repr(t[i]).cast<std::string>() +
+                            " is none of character, numeric, ascending, descending");
+    words.push_back(t[i].cast<std::string>());
+  }
+  cli::Key key;
+  std::string why;
+  if (!cli::parsekey(py::str(t[0]).cast<std::string>(), words, py::repr(t).cast<std::string>(), key, why))
+    throw py::value_error(why);
+  return key;
+}
+
 // The records' count and checksum of one input, with no key compared
 // (engine/checksum.h): `kind` "path" (a str), "fd" (an int the caller
 // keeps open; a regular file is read at offsets, whatever its position)
-// or "bytes" (a C-contiguous buffer); read by `delimiter`, `header`, `csv`
-// and `escape` as Check reads them.  Runs on a thread of its own with the
+// or "bytes" (a C-contiguous buffer); read by the reading options given
+// (delimiter, header, csv and escape matter) as Check reads them.  Runs on a thread of its own with the
 // GIL released; a signal's exception (KeyboardInterrupt) stops it and goes
 // on up.  Answers (records, checksum as an int, complete, reason): a
 // source not read to its end has complete False and the reason.
-py::tuple checksum(const std::string& kind, const py::object& value, const std::string& delimiter, bool header,
-                   bool csv, const std::string& escape) {
+py::tuple checksum(const std::string& kind, const py::object& value, const py::kwargs& reading) {
+  engine::Description d;
+  readinto(reading, d);
   engine::SumRules rules;
-  rules.rules = csv ? engine::Rules::Standard : engine::Rules::Own;
-  rules.header = header;
-  std::string why;
-  if (!cli::parsedelimiter(delimiter, rules.delimiter, why)) throw py::value_error(why);
-  if (!escape.empty() && !cli::parseescape(escape, rules.rules, rules.delimiter, rules.escape, why))
-    throw py::value_error(why);
+  rules.rules = d.rules;
+  rules.header = d.header;
+  rules.delimiter = d.delimiter;
+  rules.escape = d.escape;
   engine::SumResult r;
   if (kind == "bytes") {
     const py::buffer_info b = py::buffer(value).request();
@@ -505,19 +533,59 @@ py::tuple checksum(const std::string& kind, const py::object& value, const std::
 }  // namespace
 
 PYBIND11_MODULE(_quernlow, m) {
-  m.def("checksum", &checksum, py::arg("kind"), py::arg("value"), py::arg("delimiter") = ",",
-        py::arg("header") = false, py::arg("csv") = false, py::arg("escape") = "");
+  m.def("checksum", &checksum, py::arg("kind"), py::arg("value"));
   m.doc() = "The check engine of quernlow; use the quernlow package, which builds on it.";
+  py::enum_<engine::Attr>(m, "Attr", "How a key's texts compare: as bytes, or as the decimal numbers they hold.")
+      .value("CHARACTER", engine::Attr::Character)
+      .value("NUMERIC", engine::Attr::Numeric);
+  py::enum_<engine::Order>(m, "Order", "Which way a key runs.")
+      .value("ASCENDING", engine::Order::Ascending)
+      .value("DESCENDING", engine::Order::Descending);
+  py::class_<cli::Key>(m, "Key", "One key: a field by position or a header's column by name, its attribute and order.")
+      .def_static("parse", &parsed, py::arg("text"), "A key written as the command's -k writes it: \"3:n:d\", \"price:n\".")
+      .def_static("of", &fromtuple, py::arg("parts"), "A key given as (field or name, attribute word, order word).")
+      .def_static("letter", [](const std::string& word) {
+                    const char c = cli::keyletter(word);
+                    return c != '\0' ? std::string(1, c) : std::string();
+                  },
+                  py::arg("word"), "The letter of an attribute's or order's word (\"numeric\": \"n\"), or \"\".")
+      .def_property_readonly("field",
+                             [](const cli::Key& k) { return k.name.empty() ? py::object(py::int_(k.key.field + 1)) : py::none(); })
+      .def_property_readonly("name", [](const cli::Key& k) { return k.name.empty() ? py::none() : py::object(py::str(k.written)); })
+      .def_property_readonly("attribute", [](const cli::Key& k) { return k.key.attr; })
+      .def_property_readonly("order", [](const cli::Key& k) { return k.key.order; })
+      .def("__str__", [](const cli::Key& k) { return cli::keytext(k, true); })
+      .def("__repr__", [](const cli::Key& k) { return "Key.parse(" + py::repr(py::str(cli::keytext(k, true))).cast<std::string>() + ")"; })
+      .def("__eq__", [](const cli::Key& a, const cli::Key& b) { return a == b; })
+      .def("__hash__", [](const cli::Key& k) { return py::hash(py::str(cli::keytext(k, true))); })
+      .def(py::pickle([](const cli::Key& k) { return py::make_tuple(cli::keytext(k, true)); },
+                      [](const py::tuple& t) { return parsed(t[0].cast<std::string>()); }));
+  // The seams of part files checked as one sequence, as the command's
+  // --sequence keeps them (engine::Seams); a part's name as os.fsencode()
+  // gives it.
+  py::class_<engine::Seams>(m, "Seams")
+      .def(py::init<>())
+      .def(
+          "end",
+          [](engine::Seams& seams, bool whole, long long records, long long firstrecord, long long lastfault,
+             const std::optional<std::vector<std::string>>& last, const py::bytes& file) {
+            std::optional<engine::RecordKeys> keys;
+            if (last) {
+              const std::vector<std::string_view> texts(last->begin(), last->end());
+              keys = engine::RecordKeys::of(texts);
+            }
+            seams.end(whole ? engine::Seams::Ended::Whole : engine::Seams::Ended::Cut, records, firstrecord, lastfault,
+                      keys ? &*keys : nullptr, file.cast<std::string>());
+          },
+          py::arg("whole"), py::arg("records"), py::arg("firstrecord"), py::arg("lastfault"), py::arg("last"),
+          py::arg("file"))
+      .def_property_readonly("kept", [](const engine::Seams& seams) { return seams.last() != nullptr; })
+      .def_property_readonly("lastfile", [](const engine::Seams& seams) { return py::bytes(seams.lastfile()); });
   py::class_<Check>(m, "Check")
-      .def(py::init<const std::string&, const py::object&, const std::vector<std::string>&, const std::string&, bool,
-                    bool, bool, const std::string&, bool, bool, const std::string&,
-                    const std::string&>(),
-           py::arg("kind"), py::arg("value"), py::arg("keys"), py::arg("delimiter"), py::arg("header"),
-           py::arg("unique"), py::arg("decimal_comma") = false, py::arg("thousands") = "",
-           py::arg("quoted_numbers") = false, py::arg("csv") = false, py::arg("nulls") = "",
-           py::arg("escape") = "")
+      .def(py::init<const std::string&, const py::object&, const std::vector<cli::Key>&, const py::kwargs&>(),
+           py::arg("kind"), py::arg("value"), py::arg("keys"))
       .def("take", &Check::take, py::arg("most"))
-      .def("seam", &Check::seam, py::arg("before"), py::arg("after"), py::arg("record"), py::arg("line") = 0)
+      .def("seam", &Check::seam, py::arg("seams"), py::arg("after"), py::arg("record"), py::arg("line") = 0)
       .def("close", &Check::close)
       .def_property_readonly("ended", &Check::ended)
       .def_property_readonly("code", &Check::code)
@@ -530,6 +598,17 @@ PYBIND11_MODULE(_quernlow, m) {
       .def_property_readonly("line", &Check::line)
       .def_property_readonly("firstline", &Check::firstline)
       .def_property_readonly("keys", &Check::keys);
+  // The reading options as Python's keyword arguments: (keyword, kind),
+  // kind "switch", "byte" or "word", in the table's order.
+  py::list reading;
+  for (const cli::ReadingOption& o : cli::kReadingOptions) {
+    std::string keyword = o.name;
+    std::replace(keyword.begin(), keyword.end(), '-', '_');
+    reading.append(py::make_tuple(keyword, o.kind == cli::ReadingOption::Switch ? "switch"
+                                           : o.kind == cli::ReadingOption::Byte ? "byte"
+                                                                                : "word"));
+  }
+  m.attr("READING_OPTIONS") = reading;
   m.attr("COMPLETED") = py::int_(static_cast<int>(SEQ_COMPLETED));
   m.attr("READ_ERROR") = py::int_(static_cast<int>(SEQ_READ_ERROR));
   m.attr("CANCELLED") = py::int_(static_cast<int>(SEQ_CANCELLED));

@@ -1,8 +1,12 @@
 #include "Unit1.h"
 
+#include <algorithm>
+#include <cassert>
 #include <iterator>
+#include <string>
 
 #include "compared.h"
+#include "reading.h"
 
 TForm1* Form1 = nullptr;
 
@@ -15,7 +19,7 @@ const FontDesc kTitleFont{"IPAPGothic", 27};
 // The line of texts compared: a face (fonts-dejavu-core) whose backslash is
 // one, where the Japanese faces draw that byte as a yen sign; characters it
 // lacks come from the others.
-const FontDesc kTextFont{"DejaVu Sans", 18};
+const FontDesc kTextFont{"DejaVu Sans", 18};  // ESCAPE \'s caption too
 // Label4 wraps to lines that end within a screen of 800 x 600.
 constexpr int kTextWidth = 750;
 
@@ -58,6 +62,10 @@ const ControlDesc<F> kControls[] = {
     {&F::CheckBox1,   {"CheckBox1",   328, 58,  129, 30, "HEADER",     nullptr,                 nullptr,      12}, &F::CheckBox1Click},
     {&F::CheckBox2,   {"CheckBox2",   464, 58,  145, 30, "DECIMAL ,",  nullptr,                 nullptr,      13}, &F::CheckBox2Click},
     {&F::CheckBox3,   {"CheckBox3",   616, 58,  161, 30, "STANDARD CSV", nullptr,               nullptr,      14}, &F::CheckBox3Click},
+    // Below them, right of CONTINUE: the escape byte of STANDARD CSV and
+    // the place of empty keys.
+    {&F::CheckBox4,   {"CheckBox4",   328, 124, 129, 30, "ESCAPE \\",   nullptr,                 &kTextFont,   15}, &F::CheckBox4Click},
+    {&F::RadioGroup4, {"RadioGroup4", 464, 116, 326, 56, "NULLS",      "AS VALUES\nFIRST\nLAST", nullptr,       16}, &F::RadioGroup4Click},
     {&F::OpenDialog1, {"OpenDialog1",   0, 0,   0,   0,  "",           nullptr,                 nullptr,      -1}, nullptr},
 };
 
@@ -67,6 +75,14 @@ const FormDesc<F> kForm1{"Form1", 345, 205, 870, 640, kWindowFont, kControls};
 constexpr char kDelimiters[] = {',', ';', '\t', '|'};
 constexpr int kTabItem = 2;
 static_assert(kDelimiters[kTabItem] == '\t');
+// The places of empty keys of RadioGroup4's items, in their order.
+// (as the reading options word them: none, "first", "last").
+constexpr const char* kNulls[] = {"", "first", "last"};
+// The escape byte of ESCAPE \, which quoted text as many writers escape its quotes holds.
+constexpr char kEscape = '\\';
+static_assert(std::ranges::none_of(kDelimiters, [](char c) {
+  return engine::whynotescape(kEscape, engine::Rules::Standard, c) != nullptr;
+}));
 
 // The window's check on `checker`: a close cancels the run under way, which
 // then stops at its next read of a block (on each thread of a split check).
@@ -86,6 +102,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner), Engine(checkerengine(Check)) {
   Label4->SetSelectable(true);  // so that the texts compared can be copied
   Label4->SetWrapWidth(kTextWidth);
   RadioGroup3->SetColumns(4);  // one row
+  RadioGroup4->SetColumns(3);
 }
 
 void TForm1::SetInputPath(const std::string& path) {
@@ -94,22 +111,33 @@ void TForm1::SetInputPath(const std::string& path) {
 }
 
 engine::Description TForm1::CheckDescription() const {
-  engine::Description d = Keys.description();
+  // The settings as the reading options that every face reads (cli::Reading).
+  cli::Reading reading;
   const int item = RadioGroup3->ItemIndex();
-  d.delimiter = item >= 0 && item < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[item] : SEQ_DELIMITER;
-  d.header = CheckBox1->Checked();
+  reading.delimiter.assign(1, item >= 0 && item < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[item]
+                                                                                            : SEQ_DELIMITER);
+  reading.header = CheckBox1->Checked();
   // A comma file's numbers with a decimal comma stand in double quotes:
   // unquoted, the comma would be the delimiter.
-  if (CheckBox2->Checked()) d.numbers = engine::kCommaDecimal;
-  if (CheckBox3->Checked()) d.rules = engine::Rules::Standard;
+  reading.decimalcomma = reading.quotednumbers = CheckBox2->Checked();
+  reading.csv = CheckBox3->Checked();
+  // The escape byte is read only by the standard rules.
+  if (CheckBox3->Checked() && CheckBox4->Checked()) reading.escape.assign(1, kEscape);
+  const int nulls = RadioGroup4->ItemIndex();
+  reading.nulls = nulls >= 0 && nulls < static_cast<int>(std::size(kNulls)) ? kNulls[nulls] : "";
+  engine::Description d = Keys.description();
+  std::string why;
+  [[maybe_unused]] const bool usable = cli::describe(reading, d, why);
+  assert(usable);  // every delimiter offered, and any setting of the boxes
   return d;
 }
 
-// Another delimiter, the header, the decimal comma or the standard rules turned on or off, ends
+// Another delimiter, the header, the decimal comma, the standard rules, the
+// escape byte or the place of empty keys turned on or off, ends
 // the check under way, as choosing a file does: CONTINUE never reads on by
 // other rules.
-// The delimiter, HEADER and the rules also change the names of the keys'
-// fields that the key labels show.
+// The delimiter, HEADER, the rules and the escape byte also change the
+// names of the keys' fields that the key labels show.
 void TForm1::RadioGroup3Click(TObject*) {
   Engine.end();
   ShowColumnNames();
@@ -126,3 +154,10 @@ void TForm1::CheckBox3Click(TObject*) {
   Engine.end();
   ShowColumnNames();
 }
+
+void TForm1::CheckBox4Click(TObject*) {
+  Engine.end();
+  ShowColumnNames();
+}
+
+void TForm1::RadioGroup4Click(TObject*) { Engine.end(); }

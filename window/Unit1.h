@@ -72,6 +72,8 @@ class TForm1 : public TForm {
   TCheckBox* CheckBox1;  // the file's first line is a header
   TCheckBox* CheckBox2;  // NUMERIC keys have a decimal comma (engine::kCommaDecimal)
   TCheckBox* CheckBox3;  // read by the standard CSV rules (engine::Rules::Standard)
+  TCheckBox* CheckBox4;  // under the standard rules, a backslash inside quotes makes the next byte text
+  TRadioGroup* RadioGroup4;  // empty keys: AS VALUES, FIRST, LAST (engine::Nulls)
   KeyTable Keys;  // the keys that ENTER, ADD Key and DEL Key define
   engine::Checker Check;  // the window's check, which Engine runs
   CheckEngine Engine;  // what EXECUTE and CONTINUE run
@@ -86,8 +88,9 @@ class TForm1 : public TForm {
   void SetInputPath(const std::string& path);
   // What the next EXECUTE or CONTINUE checks: the keys of the key table,
   // the delimiter chosen, whether the first line is a header, whether
-  // NUMERIC keys have a decimal comma, and whether the file is read by the
-  // standard CSV rules.
+  // NUMERIC keys have a decimal comma, whether the file is read by the
+  // standard CSV rules, with a backslash as their escape byte (ESCAPE \,
+  // which only they read), and where empty keys stand (NULLS).
   engine::Description CheckDescription() const;
   // While HEADER is on, shows after each key's label the name of its
   // field as the input file's first line gives it, "Key2=4 NUMERIC
@@ -106,6 +109,8 @@ class TForm1 : public TForm {
   void CheckBox1Click(TObject* Sender);  // HEADER turned on or off
   void CheckBox2Click(TObject* Sender);  // DECIMAL , turned on or off
   void CheckBox3Click(TObject* Sender);  // STANDARD CSV turned on or off
+  void CheckBox4Click(TObject* Sender);  // ESCAPE \ turned on or off
+  void RadioGroup4Click(TObject* Sender);  // a place of empty keys chosen
 };
 
 extern TForm1* Form1;

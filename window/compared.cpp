@@ -65,7 +65,7 @@ std::string stopline(int mode, const char* path, const engine::Description& d, c
     case SEQ_ORDER: {
       const engine::Description::Key& k = d.keys[r.position - 1];
       return "key " + std::to_string(r.position) + " (field " + std::to_string(k.field + 1) + ", " +
-             (k.attr == engine::Attr::Numeric ? "NUMERIC" : "CHARACTER") + ", " + (k.order == engine::Order::Descending ? "DECENDING" : "ASCENDING") +
+             cli::attrname(k.attr) + ", " + (k.order == engine::Order::Descending ? "DECENDING" : "ASCENDING") +
              "): " + readable(f.key(r.position - 1)) + " after " + readable(f.basekey(r.position - 1));
     }
     case SEQ_DUPLICATE: {

@@ -25,8 +25,6 @@ __all__ = ["check", "faults", "sequence", "checksum", "Result", "Fault", "Checks
 
 __version__ = _quernlow.__version__
 
-_ATTRIBUTES = {"c": "c", "character": "c", "n": "n", "numeric": "n"}
-_ORDERS = {"a": "a", "ascending": "a", "d": "d", "descending": "d"}
 
 
 class ReadError(OSError):
@@ -54,8 +52,8 @@ class ReadError(OSError):
         return (ReadError, (self.strerror, self.filename, self.records, self.faults, self.errno))
 
 
-Fault = namedtuple("Fault", "file record kind key field attribute order text after fields after_file line",
-                   defaults=(None, None))
+Fault = namedtuple("Fault", "file record kind key field attribute order text after fields after_file line column",
+                   defaults=(None, None, None))
 Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
 
     ``kind`` is ``"order"`` (the record is out of order against the one
@@ -75,7 +73,9 @@ Fault.__doc__ = """One fault, with the fields of ``quernlow-check --json``.
     names the file whose last record this one was compared with, at the seam
     of two part files.  ``line``: with ``csv=True``, where a record may span
     lines, the line on which the record starts (None when not known: at the
-    seam after a header read from a stream); else None.
+    seam after a header read from a stream); else None.  ``column``: the
+    header's column that ``key`` was given by, when it was given by name
+    (``"price:n"``); else None.
     """
 
 class Checksum(namedtuple("Checksum", "records value")):
@@ -125,44 +125,35 @@ Result.__doc__ = """What a check answers.
     """
 
 
-def _keytext(key: Key) -> str:
+def _key(key: Key) -> "_quernlow.Key":
+    """One key as the engine takes it, read by the command's parser."""
     if isinstance(key, bool):
         raise TypeError("a key is a str, an int or a tuple, not a bool")
-    if isinstance(key, int):
-        return str(key)
-    if isinstance(key, str):
+    if isinstance(key, _quernlow.Key):
         return key
+    if isinstance(key, (int, str)):
+        return _quernlow.Key.parse(str(key))
     if isinstance(key, tuple) and 1 <= len(key) <= 3:
-        # Words in place of the letters; the command's reading then says
-        # whether they stand in a usable order.
-        text = str(key[0])
-        for part in key[1:]:
-            word = part.lower() if isinstance(part, str) else None
-            letter = _ATTRIBUTES.get(word) or _ORDERS.get(word)
-            if letter is None:
-                raise ValueError(f"invalid key {key!r}: {part!r} is none of character, numeric, ascending, "
-                                 "descending")
-            text += ":" + letter
-        return text
+        return _quernlow.Key.of(key)
     raise TypeError(f"a key is a str, an int or a tuple (field, attribute, order), not {key!r}")
 
 
 def _onekey(keys: Any) -> bool:
     """A single key rather than a list of them: a str, an int, or a tuple of
     a field number and words of attribute and order."""
-    if isinstance(keys, (str, int)):
+    if isinstance(keys, (str, int, _quernlow.Key)):
         return True
     return (isinstance(keys, tuple) and 1 <= len(keys) <= 3 and isinstance(keys[0], int)
-            and all(isinstance(w, str) and w.lower() in (_ATTRIBUTES.keys() | _ORDERS.keys()) for w in keys[1:]))
+            and all(isinstance(w, str) and _quernlow.Key.letter(w) for w in keys[1:]))
 
 
-def _keytexts(keys: Union[Key, Iterable[Key]]) -> list:
+def _keys(keys: Union[Key, Iterable[Key]]) -> list:
     if isinstance(keys, (bytes, bytearray)) or not (_onekey(keys) or hasattr(keys, "__iter__")):
         raise TypeError(f"keys must be a key (a str, an int or a tuple) or a list of keys, not {_typename(keys)}")
-    texts = [_keytext(keys)] if _onekey(keys) else [_keytext(k) for k in keys]
-    if not texts:
+    found = [_key(keys)] if _onekey(keys) else [_key(k) for k in keys]
+    if not found:
         raise ValueError("keys is empty: give one key or more (leave keys out for field 1)")
-    return texts
+    return found
 
 
 def _typename(value: Any) -> str:
@@ -205,17 +196,27 @@ def _most(all: Any, max_faults: Any) -> int:
     return min(max_faults, _MOST)
 
 
-# How the text is read, as _quernlow.Check takes it after the keys: the
-# delimiter, header, unique, then how NUMERIC keys write their numbers
-# (decimal_comma, thousands, "" for none, and quoted_numbers), by which
-# rules (csv), where empty keys stand (nulls, "" for among the values), and
-# the escape byte inside quotes (escape, "" for none).
-def _reading(delimiter: Any, header: Any, unique: Any, decimal_comma: Any, thousands: Any, quoted_numbers: Any,
-             csv: Any, nulls: Any = None, escape: Any = None) -> tuple:
-    return (_byte("delimiter", delimiter, False), _flag("header", header), _flag("unique", unique),
-            _flag("decimal_comma", decimal_comma), _byte("thousands", thousands, True),
-            _flag("quoted_numbers", quoted_numbers), _flag("csv", csv), _nulls(nulls),
-            _byte("escape", escape, True))
+def _reading(function: str, options: dict) -> dict:
+    """The reading options given to `function` as keyword arguments
+    (delimiter=, header=, ...: _quernlow.READING_OPTIONS, the table that
+    the command's options are bound from too), each of the type it takes,
+    as _quernlow.Check takes them; TypeError for another keyword or type."""
+    kinds = dict(_quernlow.READING_OPTIONS)
+    for name in options:
+        if name not in kinds:
+            raise TypeError(f"{function}() got an unexpected keyword argument '{name}'")
+    reading = {}
+    for name, kind in _quernlow.READING_OPTIONS:
+        if name not in options:
+            continue
+        value = options[name]
+        if kind == "switch":
+            reading[name] = _flag(name, value)
+        elif kind == "word":
+            reading[name] = _nulls(value)
+        else:
+            reading[name] = _byte(name, value, name != "delimiter")
+    return reading
 
 
 def _nulls(value: Any) -> str:
@@ -238,34 +239,31 @@ def _path(source: Any) -> str:
     return path
 
 
-def _open(source: Source, texts: list, reading: tuple):
+def _open(source: Source, keys: list, reading: dict):
     """A _quernlow.Check of `source`, and the name its faults carry."""
     if isinstance(source, (bytes, bytearray, memoryview)):
         if isinstance(source, memoryview) and not source.c_contiguous:
             source = source.tobytes()  # its bytes as they stand in it, not the memory under it
-        return _quernlow.Check("bytes", source, texts, *reading), None
+        return _quernlow.Check("bytes", source, keys, **reading), None
     if isinstance(source, (str, os.PathLike)):
         path = _path(source)
-        return _quernlow.Check("path", path, texts, *reading), path
+        return _quernlow.Check("path", path, keys, **reading), path
     if hasattr(source, "fileno"):
         name = getattr(source, "name", None)
-        return _quernlow.Check("fd", source.fileno(), texts, *reading), (name if isinstance(name, str) else None)
+        return _quernlow.Check("fd", source.fileno(), keys, **reading), (name if isinstance(name, str) else None)
     raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
 
 
 def _fault(name: Optional[str], f: tuple, after_file: Optional[str] = None) -> Fault:
-    return Fault(name, *f[:-1], after_file=after_file, line=f[-1])
+    return Fault(name, *f[:-2], after_file=after_file, line=f[-2], column=f[-1])
 
 
 def _readerror(c, name: Optional[str], found: Sequence[Fault]) -> ReadError:
     return ReadError(c.readerror, name, c.records, found)
 
 
-def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
-          header: bool = False, unique: bool = False, all: bool = False,
-          max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-          quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None,
-          escape: Optional[str] = None, checksum: bool = False) -> Result:
+def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, all: bool = False,
+          max_faults: Optional[int] = None, checksum: bool = False, **reading: Any) -> Result:
     """Checks that the records (lines) of `source` stand in order by `keys`.
 
     `source` is a path (str, bytes or os.PathLike, as open() takes it),
@@ -318,9 +316,9 @@ def check(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter
     whole.
     """
     most = _most(all, max_faults)
-    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape)
+    reading = _reading("check", reading)
     summed = _summable(source) if _flag("checksum", checksum) else None
-    c, name = _open(source, _keytexts(keys), reading)
+    c, name = _open(source, _keys(keys), reading)
     try:
         found = [_fault(name, f) for f in c.take(most)]
         if c.ended and c.code == _quernlow.READ_ERROR:
@@ -350,10 +348,10 @@ def _summable(source: Source) -> tuple:
     raise TypeError(f"a source is a path, bytes or a binary file with fileno(), not {type(source).__name__}")
 
 
-def _sum(summed: tuple, reading: tuple, name: Optional[str]) -> Checksum:
+def _sum(summed: tuple, reading: dict, name: Optional[str]) -> Checksum:
     """The Checksum of a source as _summable() gives it, read by `reading`;
     ReadError when it was not read to its end."""
-    records, value, complete, reason = _quernlow.checksum(*summed, reading[0], reading[1], reading[6], reading[8])
+    records, value, complete, reason = _quernlow.checksum(*summed, **reading)
     if not complete:
         raise ReadError(reason, name, records)
     return Checksum(records, value)
@@ -371,7 +369,7 @@ def checksum(sources: Union[Source, Iterable[Union[str, "os.PathLike[str]"]]], *
     OSError for a path that cannot be opened, ReadError for one not read to
     its end: never a checksum of records that were not all read.
     """
-    reading = _reading(delimiter, header, False, False, None, False, csv, None, escape)
+    reading = _reading("checksum", {"delimiter": delimiter, "header": header, "csv": csv, "escape": escape})
     if isinstance(sources, (bytes, bytearray, memoryview)) or hasattr(sources, "fileno"):
         return _sum(_summable(sources), reading, None)
     total = Checksum()
@@ -380,7 +378,7 @@ def checksum(sources: Union[Source, Iterable[Union[str, "os.PathLike[str]"]]], *
     return total
 
 
-def _sumpart(path: str, reading: tuple) -> Checksum:
+def _sumpart(path: str, reading: dict) -> Checksum:
     """The Checksum of one part: a path, or an fsspec URL read as a stream."""
     if "://" not in path:
         return _sum(("path", path), reading, path)
@@ -392,7 +390,7 @@ def _sumpart(path: str, reading: tuple) -> Checksum:
         reason, errno = _why(e)
         raise ReadError(reason, path, errno=errno) from e
     (records, value, complete, reason), failure = _piped(
-        f, lambda fd: _quernlow.checksum("fd", fd, reading[0], reading[1], reading[6], reading[8]))
+        f, lambda fd: _quernlow.checksum("fd", fd, **reading))
     if failure is not None:
         reason, errno = _why(failure)
         raise ReadError(reason, path, records, errno=errno) from failure
@@ -401,18 +399,14 @@ def _sumpart(path: str, reading: tuple) -> Checksum:
     return Checksum(records, value)
 
 
-def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimiter: str = ",",
-           header: bool = False, unique: bool = False, decimal_comma: bool = False,
-           thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False,
-           nulls: Optional[str] = None, escape: Optional[str] = None) -> Iterator[Fault]:
+def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), **reading: Any) -> Iterator[Fault]:
     """Yields the faults of `source` one at a time, reading only as far as
     the caller takes them: each next() goes on from the last fault to the
     next one.  Arguments as check(); the source is opened and the keys read
     here, so that their errors come at once.  A read error is raised as
     ReadError where the faults end; closing the iterator ends the check.
     """
-    c, name = _open(source, _keytexts(keys),
-                    _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape))
+    c, name = _open(source, _keys(keys), _reading("faults", reading))
 
     def run(source=source) -> Iterator[Fault]:  # holds the file object, and so its descriptor, open
         try:
@@ -429,7 +423,7 @@ def faults(source: Source, keys: Union[Key, Iterable[Key]] = ("1",), *, delimite
     return run()
 
 
-def _checkpart(path: str, keys: list, most: int, reading: tuple, checksum: bool = False) -> dict:
+def _checkpart(path: str, keys: list, most: int, reading: dict, checksum: bool = False) -> dict:
     """Checks one part up to `most` faults (0: every fault): what sequence()
     needs of it, in plain values that cross processes.  A path with "://"
     is an fsspec URL, read as a stream.  A part that cannot be opened or
@@ -442,7 +436,7 @@ def _checkpart(path: str, keys: list, most: int, reading: tuple, checksum: bool 
         if "://" in path:
             _checkstream(path, keys, most, part, reading)
         else:
-            _take(_quernlow.Check("path", path, keys, *reading), most, part)
+            _take(_quernlow.Check("path", path, keys, **reading), most, part)
     except OSError as e:
         part["error"] = (e.strerror or str(e), e.errno or _errno.EIO)
         return part
@@ -521,7 +515,7 @@ def _piped(f, use):
     return value, (failure[0] if failure else None)
 
 
-def _checkstream(url: str, keys: list, most: int, part: dict, reading: tuple) -> dict:
+def _checkstream(url: str, keys: list, most: int, part: dict, reading: dict) -> dict:
     """An fsspec URL's bytes checked as a stream (_piped).  Whatever opening
     or reading the URL raises, of any type, makes the part's error: the
     text the check saw may have ended early."""
@@ -535,7 +529,7 @@ def _checkstream(url: str, keys: list, most: int, part: dict, reading: tuple) ->
 
     def use(fd: int) -> Optional[ValueError]:
         try:
-            _take(_quernlow.Check("fd", fd, keys, *reading), most, part)
+            _take(_quernlow.Check("fd", fd, keys, **reading), most, part)
         except ValueError as e:  # a header without a key's name: unless the header was cut short
             return e
         return None
@@ -548,7 +542,7 @@ def _checkstream(url: str, keys: list, most: int, part: dict, reading: tuple) ->
     return part
 
 
-def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tuple) -> Result:
+def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: dict) -> Result:
     """The answer of the parts as one sequence, as quernlow-check --sequence
     gives it: each part's own faults, at most `most` of them (0: no limit),
     and the seam of each part's first record with the last record of the
@@ -559,52 +553,49 @@ def _merge(paths: Sequence[str], parts: Iterator[dict], most: int, reading: tupl
     then a new starting point, as in one file), nor when the part's own
     first record is short."""
     rule = None  # a check by the keys as the parts' headers placed them, to compare seams by
+    seams = _quernlow.Seams()  # the last record so far that the next part's first is compared with
     found: list = []
     errors: list = []
     warnings: list = []
     records = 0
     stopped = False
-    delimiter, header, *numbers = reading
-    first_record = 2 if header else 1
-    last = None  # (path, keys) of the last record so far, when it can be compared with
+    first_record = 2 if reading.get("header") else 1
     summed = []  # the parts, for their checksums
     for path, part in zip(paths, parts):
         summed.append(part)
         own = [_fault(path, f) for f in part["faults"]]
         if part["keys"] is not None:
             if rule is None:
-                rule = _quernlow.Check("bytes", b"", part["keys"], delimiter, False, *numbers)
+                rule = _quernlow.Check("bytes", b"", part["keys"], **{**reading, "header": False})
             elif part["keys"] != rule.keys:
                 raise ValueError(f"the keys stand at other fields in {path} than in the parts before it: "
-                                 f"{', '.join(part['keys'])} against {', '.join(rule.keys)}")
+                                 f"{', '.join(map(str, part['keys']))} against {', '.join(map(str, rule.keys))}")
         first = part["first"]
-        if first is not None and first[0] == first_record and last is not None:
-            seam = rule.seam(list(last[1]), list(first[1]), first[0], part.get("firstline") or 0)
+        if first is not None and first[0] == first_record and seams.kept:
+            seam = rule.seam(seams, list(first[1]), first[0], part.get("firstline") or 0)
             if seam is not None:
-                own.append(_fault(path, seam, after_file=last[0]))
+                own.append(_fault(path, seam, after_file=os.fsdecode(seams.lastfile)))
                 own.sort(key=lambda f: f.record)
         warnings += [f"{path}: {w}" for w in part["warnings"]]
+        whole = False
         if part["error"] is not None:
             reason, errno = part["error"]
             error = ReadError(reason, path, part["records"], own, errno)
             error.__cause__ = part.get("cause")
             errors.append(error)
             found += own
-            last = None
         elif not part["ended"] or (most and len(own) >= most and own[-1].kind != "open quote"):
             found += own[:most]
             records += found[-1].record
             stopped = True
-            last = None
         else:
             found += own
             records += part["records"]
-            if own and own[-1].kind != "open quote" and own[-1].record == part["records"]:
-                last = None  # a last record at fault or short: the next record is a new starting point
-            elif own and own[-1].kind == "open quote":
-                last = None  # its last record was never closed, nor compared
-            elif part["last"] is not None:
-                last = (path, part["last"][1])
+            # After an open quote, the part's last record is the one never closed.
+            whole = not own or own[-1].kind != "open quote"
+        last = part["last"]
+        seams.end(whole, part["records"], first_record, own[-1].record if own else 0,
+                  None if last is None else list(last[1]), os.fsencode(path))
     sums = [part["checksum"] for part in summed]
     total = sum((Checksum(*s) for s in sums), Checksum()) if sums and None not in sums else None
     return _answer(found, records, warnings, errors, stopped, total)
@@ -622,14 +613,14 @@ def _answer(found: list, records: int, warnings: list, errors: list, stopped: bo
     return result
 
 
-def _options(keys: Any, all: Any, max_faults: Any, reading: tuple) -> tuple:
-    """The keys' texts and the faults to stop each part after, checked now
+def _options(keys: Any, all: Any, max_faults: Any, reading: dict) -> tuple:
+    """The keys and the faults to stop each part after, checked now
     (the keys by the engine, on no text), so that a bad key or option is an
     error here, not one from each part."""
     most = _most(all, max_faults)
-    texts = _keytexts(keys)
-    _quernlow.Check("bytes", b"", texts, *reading).close()
-    return texts, most
+    found = _keys(keys)
+    _quernlow.Check("bytes", b"", found, **reading).close()
+    return found, most
 
 
 def _partnames(paths: Any) -> list:
@@ -673,11 +664,8 @@ def _matches(pattern: str) -> list:
 
 
 def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
-             keys: Union[Key, Iterable[Key]] = ("1",), *,
-             delimiter: str = ",", header: bool = False, unique: bool = False, all: bool = False,
-             max_faults: Optional[int] = None, decimal_comma: bool = False, thousands: Optional[str] = None,
-             quoted_numbers: bool = False, csv: bool = False, nulls: Optional[str] = None,
-          escape: Optional[str] = None, checksum: bool = False) -> Result:
+             keys: Union[Key, Iterable[Key]] = ("1",), *, all: bool = False,
+             max_faults: Optional[int] = None, checksum: bool = False, **reading: Any) -> Result:
     """Checks the part files `paths`, in the order given, as one sequence.
 
     `paths` is a list (or any iterable) of paths, or one path, which may be
@@ -708,7 +696,7 @@ def sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathL
     and added up in ``Result.checksum``, as the command's --checksum.
     """
     names = _partnames(paths)
-    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape)
+    reading = _reading("sequence", reading)
     texts, most = _options(keys, all, max_faults, reading)
     summing = _flag("checksum", checksum)
     return _merge(names, (_checkpart(name, texts, most, reading, summing) for name in names), most, reading)

@@ -23,6 +23,7 @@ class Fault(NamedTuple):
     fields: Optional[Tuple[bytes, ...]]
     after_file: Optional[str] = None
     line: Optional[int] = None
+    column: Optional[str] = None  # the header's column the key was named by
 
 class Checksum(NamedTuple):
     records: int = 0

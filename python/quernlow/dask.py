@@ -19,7 +19,7 @@ from . import Checksum, ReadError, _checkpart, _merge, _options, _partnames, _re
 __all__ = ["check_sequence", "checksum"]
 
 
-def _onworker(path: str, caller: tuple, keys: list, most: int, reading: tuple, checksum: bool = False) -> dict:
+def _onworker(path: str, caller: tuple, keys: list, most: int, reading: dict, checksum: bool = False) -> dict:
     """_checkpart() on a worker, its answer made to cross back: a cause
     that cannot be pickled and unpickled goes as a RuntimeError with its words, and a
     memory:// URL that a worker process could not read says why."""
@@ -40,10 +40,8 @@ def _onworker(path: str, caller: tuple, keys: list, most: int, reading: tuple, c
 
 
 def check_sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
-                   keys: Union[Key, Iterable[Key]] = ("1",), *, client: Optional[Any] = None, delimiter: str = ",", header: bool = False, unique: bool = False,
-                   all: bool = False, max_faults: Optional[int] = None, decimal_comma: bool = False,
-                   thousands: Optional[str] = None, quoted_numbers: bool = False, csv: bool = False,
-                   nulls: Optional[str] = None, escape: Optional[str] = None, checksum: bool = False) -> Result:
+                   keys: Union[Key, Iterable[Key]] = ("1",), *, client: Optional[Any] = None, all: bool = False,
+                   max_faults: Optional[int] = None, checksum: bool = False, **reading: Any) -> Result:
     """Checks the part files `paths` as quernlow.sequence() does, each part
     on a worker of `client` (a distributed.Client; the default client when
     None).  The paths are read by the workers: paths on a file system that
@@ -63,7 +61,7 @@ def check_sequence(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os
     from distributed import default_client
 
     names = _partnames(paths)
-    reading = _reading(delimiter, header, unique, decimal_comma, thousands, quoted_numbers, csv, nulls, escape)
+    reading = _reading("check_sequence", reading)
     texts, most = _options(keys, all, max_faults, reading)
     client = client if client is not None else default_client()
     futures = client.map(_onworker, names, caller=(socket.gethostname(), os.getpid()), keys=texts, most=most,
@@ -101,7 +99,7 @@ def checksum(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathL
     from distributed import default_client
 
     names = _partnames(paths)
-    reading = _reading(delimiter, header, False, False, None, False, csv, None, escape)
+    reading = _reading("checksum", {"delimiter": delimiter, "header": header, "csv": csv, "escape": escape})
     client = client if client is not None else default_client()
     futures = client.map(_sumpart, names, reading=reading, pure=False)
     try:

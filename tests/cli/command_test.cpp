@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "command.h"
+#include "reading.h"
 #include "compressed.h"
 #include "reader.h"
 #include "source.h"
@@ -437,7 +438,7 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "data.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): \"\" after b\n"
            "data.csv:3: too short: 1 field, key 1 needs field 2: \"\"\n"
            "data.csv: 3 records, 2 faults\n",
-           ""},
+           "quernlow-check: data.csv: warning: 1 empty line was read as a record, record 3; with --csv it is skipped\n"},
       Case{"short_record_fields_as_cut", {"-k1", "-k3:n:d", "data.csv"}, "AC1004, 2023-08-02\r\n", 1,
            "data.csv:1: too short: 2 fields, key 2 needs field 3: AC1004, 2023-08-02\n", ""},
       // A file's name shown as a text is, in every line: no name breaks a line or forges one
@@ -563,6 +564,19 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            "-:3 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): a after c\n"
            "-: 3 records, 1 fault\n",
            "", "data.csv", 0644, Feed::Pipe},
+      // Empty lines: records by the own rules, told of; no records under --csv
+      Case{"empty_lines_warned_of", {"--all", "data.csv"}, "a\n\nb\n\r\nc\n", 1,
+           "data.csv:2: out of order at key 1 (field 1, CHARACTER, ascending): \"\" after a\n"
+           "data.csv:4: out of order at key 1 (field 1, CHARACTER, ascending): \"\" after b\n"
+           "data.csv: 5 records, 2 faults\n",
+           "quernlow-check: data.csv: warning: 2 empty lines were read as records; the first is record 2; with --csv "
+           "they are skipped\n"},
+      Case{"empty_lines_in_json", {"--json", "-k2", "data.csv"}, "a,1\n\n", 1,
+           "{\"file\":\"data.csv\",\"record\":2,\"fault\":\"short\",\"key\":1,\"field\":2,\"attribute\":\"character\","
+           "\"order\":\"ascending\",\"fields\":[\"\"]}\n"
+           "{\"file\":\"data.csv\",\"warning\":\"empty lines\",\"records\":1,\"first\":2}\n"
+           "{\"file\":\"data.csv\",\"records\":2,\"faults\":1,\"result\":\"out of order\",\"stopped\":true}\n",
+           ""},
       Case{"blank_lines_under_csv_are_no_records", {"--csv", "--header", "--all", "data.csv"}, "id\nb\n\r\nc\n\n", 0,
            "data.csv: 3 records, 0 faults\n", ""},
   };
@@ -753,7 +767,7 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
            ""},
       Case{"csv_header_name_keeps_its_blanks", {"--csv", "--header", "-k", "Order Date:n", "data.csv"},
            "id,Order Date\na,3\nb,2\n", 1,
-           "data.csv:3 (line 3): out of order at key 1 (field 2, NUMERIC, ascending): 2 after 3\n", ""},
+           "data.csv:3 (line 3): out of order at key 1 (Order Date, field 2, NUMERIC, ascending): 2 after 3\n", ""},
       Case{"csv_gzip_on_a_pipe", {"--csv"}, gz("\"b\nx\"\na\n"), 1,
            "-:2 (line 3): out of order at key 1 (field 1, CHARACTER, ascending): a after b\\x0ax\n", "", "data.csv",
            0644, Feed::Pipe},
@@ -783,7 +797,18 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
       // Keys named by the header's fields
       Case{"key_named_by_the_header", {"--header", "-k", "Order Date:n:d", "-k1", "data.csv"},
            "id, Order Date\na,3\nb,4\n", 1,
-           "data.csv:3: out of order at key 1 (field 2, NUMERIC, descending): 4 after 3\n", ""},
+           "data.csv:3: out of order at key 1 (OrderDate, field 2, NUMERIC, descending): 4 after 3\n", ""},
+      Case{"key_named_by_the_header_in_json_and_its_warnings", {"--json", "--header", "-k1", "-k", "Betrag:n", "data.csv"},
+           "id,Betrag\na,x\na,2\na,1\n", 1,
+           "{\"file\":\"data.csv\",\"record\":4,\"fault\":\"order\",\"key\":2,\"column\":\"Betrag\",\"field\":2,"
+           "\"attribute\":\"numeric\",\"order\":\"ascending\",\"text\":[\"a\",\"1\"],\"after\":[\"a\",\"2\"]}\n"
+           "{\"file\":\"data.csv\",\"warning\":\"no number\",\"key\":2,\"column\":\"Betrag\",\"field\":2,"
+           "\"attribute\":\"numeric\",\"order\":\"ascending\",\"records\":1,\"first\":2}\n"
+           "{\"file\":\"data.csv\",\"records\":4,\"faults\":1,\"result\":\"out of order\",\"stopped\":true}\n",
+           ""},
+      Case{"key_named_by_the_header_in_a_warning", {"--header", "-k", "Betrag:n", "data.csv"}, "id,Betrag\na,x\n", 0, "",
+           "quernlow-check: data.csv: warning: key 1 (Betrag, field 2, NUMERIC) held no number in 1 record, which reads "
+           "as 0; the first is record 2\n"},
       Case{"key_name_missing_lists_the_header", {"--header", "-k", "price", "data.csv"}, "id,\"na me\",cost\na,b,c\n", 2,
            "", "quernlow-check: data.csv: the header has no field \"price\" (key 1); its fields are: \"id\", \"name\", "
                "\"cost\"\n"},
@@ -797,7 +822,7 @@ const std::string kNotAttrOrOrder = "is none of c (CHARACTER), n (NUMERIC), a (a
       alongside(Case{"sequence_headers_agree_across_an_empty_file", {"--sequence", "--header", "-kid", "p0.csv",
                                                                      "p1.csv", "p2.csv"},
                      "", 1,
-                     "p2.csv:2: out of order at key 1 (field 2, CHARACTER, ascending): a after b (after the last "
+                     "p2.csv:2: out of order at key 1 (id, field 2, CHARACTER, ascending): a after b (after the last "
                      "record of p1.csv)\n",
                      ""},
                 {{"p0.csv", ""}, {"p1.csv", "x,id\n1,b\n"}, {"p2.csv", "x,id\n2,a\n"}}),
@@ -955,6 +980,19 @@ INSTANTIATE_TEST_SUITE_P(Command, Runs, testing::ValuesIn(rows()),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // What is neither a file nor a stream is refused before it is opened.
+// Each row of the reading options' table is an option of the command, as
+// its help lists it, and with a missing argument it is refused in its own words.
+TEST(Command, EveryReadingOptionOfTheTableIsAnOptionTheHelpLists) {
+  const Outcome help = runcheck(testing_support::tempdir(), {"--help"});
+  for (const cli::ReadingOption& o : cli::kReadingOptions) {
+    EXPECT_NE(help.out.find(std::string("--") + o.name), std::string::npos) << o.name;
+    if (o.kind == cli::ReadingOption::Switch) continue;
+    const Outcome missing = runcheck(testing_support::tempdir(), {std::string("--") + o.name});
+    EXPECT_EQ(missing.status, cli::EXIT_TROUBLE) << o.name;
+    EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')), "quernlow-check: " + cli::needswords(o)) << o.name;
+  }
+}
+
 TEST(Command, ASocketIsNotAFileOrAStream) {
   const std::string path = testing_support::tempdir() + "/socket";
   sockaddr_un addr{};

@@ -26,14 +26,15 @@ press_execute
 has_open "$fixtures/people.csv" || { echo "by the comma the check did not stop at a fault"; exit 1; }
 echo "by the comma, the check stopped at a fault"
 
-# EXECUTE -> INPUT-FILE -> EXIT -> (backwards, wrapping) STANDARD CSV -> DECIMAL , -> HEADER -> DELIMITER
-xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+# EXECUTE -> INPUT-FILE -> EXIT -> (backwards, wrapping) NULLS -> ESCAPE \ -> STANDARD CSV -> DECIMAL , ->
+# HEADER -> DELIMITER
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 xdotool key Down  # COMMA -> SEMICOLON
 sleep 0.3
 ! has_open "$fixtures/people.csv" || { echo "choosing SEMICOLON did not end the check"; exit 1; }
 echo "choosing SEMICOLON ended the check"
 xdotool key Tab space  # DELIMITER -> HEADER, turn it on
-xdotool key Tab Tab Tab Tab Tab  # HEADER -> DECIMAL , -> STANDARD CSV -> EXIT -> INPUT-FILE -> EXECUTE
+xdotool key Tab Tab Tab Tab Tab Tab Tab  # HEADER -> DECIMAL , -> STANDARD CSV -> ESCAPE \ -> NULLS -> EXIT -> INPUT-FILE -> EXECUTE
 press_execute
 ! has_open "$fixtures/people.csv" || { echo "with SEMICOLON and HEADER the check stopped at a fault"; exit 1; }
 echo "with SEMICOLON and HEADER the check completed"

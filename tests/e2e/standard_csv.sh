@@ -24,12 +24,12 @@ press_execute
 has_open "$fixtures/notes.csv" || { echo "by lines the check did not stop at a fault"; exit 1; }
 echo "by lines, the check stopped at a fault"
 
-# EXECUTE -> INPUT-FILE -> EXIT -> (backwards, wrapping) STANDARD CSV, turn it on
-xdotool key shift+Tab shift+Tab shift+Tab space
+# EXECUTE -> INPUT-FILE -> EXIT -> (backwards, wrapping) NULLS -> ESCAPE \ -> STANDARD CSV, turn it on
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
 sleep 0.3
 ! has_open "$fixtures/notes.csv" || { echo "turning STANDARD CSV on did not end the check"; exit 1; }
 echo "turning STANDARD CSV on ended the check"
-xdotool key Tab Tab Tab  # STANDARD CSV -> EXIT -> INPUT-FILE -> EXECUTE
+xdotool key Tab Tab Tab Tab Tab  # STANDARD CSV -> ESCAPE \ -> NULLS -> EXIT -> INPUT-FILE -> EXECUTE
 press_execute
 ! has_open "$fixtures/notes.csv" || { echo "by the standard rules the check stopped at a fault"; exit 1; }
 echo "by the standard rules the check completed"

@@ -1,6 +1,8 @@
 // Where checks meet: the keys of the first and last records a check cut,
 // on every path, and the rule that puts one record after another's.
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "checker.h"
+#include "headernames.h"
 #include "keytables.h"
 #include "plainpath.h"
 #include "seam.h"
@@ -18,6 +21,7 @@
 namespace {
 
 using engine::Description;
+using testing_support::MemFile;
 using testing_support::Path;
 using engine::RecordKeys;
 using testing_support::CHAR1;
@@ -158,6 +162,93 @@ TEST(Edges, NoLastRecordAfterAReadError) {
     EXPECT_EQ(r.code, SEQ_READ_ERROR);
     EXPECT_EQ(testing_support::edgetexts(checker), "first 1 [a | 1] last -") << (path == Path::Plain ? "plain" : "fast");
   }
+}
+
+// The header line that places keys named by its columns, cut by the
+// check's own rules: a CRLF line end, blanks, quotes and an escape byte as
+// the records' are, a name missing or twice, a header too wide to tell.
+struct HeaderCase {
+  const char* name;
+  Description d;
+  std::vector<std::string> names;
+  const char* text;
+  engine::HeaderNames::Outcome outcome;
+  int field;  // Found: the field of the named key 1; Missing, Twice: the key refused
+};
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+class HeaderNames : public testing::TestWithParam<HeaderCase> {};
+
+Description standard(char escape = '\0') {
+  Description d;
+  d.rules = engine::Rules::Standard;
+  d.escape = escape;
+  return d;
+}
+
+TEST_P(HeaderNames, PlaceTheNamedKeysOnTheFieldsOfTheHeaderAsCut) {
+  const HeaderCase& c = GetParam();
+  Description d = c.d;
+  d.header = true;
+  d.key(0).key(0);
+  MemFile file;
+  engine::Checker checker;
+  const int fd = ::open(file.set(c.text).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  SeqResult r;
+  const engine::HeaderNames h = engine::readheader(checker, fd, c.names, d, r);
+  EXPECT_EQ(h.outcome, c.outcome);
+  if (c.outcome == engine::HeaderNames::Found) {
+    EXPECT_EQ(d.keys[1].field, c.field);
+    EXPECT_EQ(checker.run(fd, SEQ_CONTINUE, d).code, SEQ_COMPLETED);
+  } else if (c.outcome != engine::HeaderNames::None && c.outcome != engine::HeaderNames::TooWide) {
+    EXPECT_EQ(h.key, c.field);
+  }
+  checker.reset();
+  ::close(fd);
+}
+
+const std::string kWide = [] {
+  std::string s;
+  for (int i = 0; i < SEQ_MAX_FIELDS; ++i) s += "h" + std::to_string(i) + ",";
+  return s + "\na,1\n";
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HeaderNames,
+    testing::Values(HeaderCase{"crlf_line_end", Description(), {"", "price"}, "id,price\r\na,1\r\nb,2\r\n", engine::HeaderNames::Found, 1},
+                    HeaderCase{"crlf_line_end_standard", standard(), {"", "price"}, "id,price\r\na,1\r\n", engine::HeaderNames::Found, 1},
+                    HeaderCase{"blanks_dropped_by_the_own_rules", Description(), {"", "OrderDate"}, "id, Order Date\na,1\n", engine::HeaderNames::Found, 1},
+                    HeaderCase{"blanks_kept_by_the_standard_rules", standard(), {"", " Order Date"}, "id, Order Date\na,1\n", engine::HeaderNames::Found, 1},
+                    HeaderCase{"quoted_with_a_delimiter", standard(), {"", "a,b"}, "id,\"a,b\"\na,1\n", engine::HeaderNames::Found, 1},
+                    HeaderCase{"escaped_quote", standard('\\'), {"", "a\"b"}, "id,\"a\\\"b\"\na,1\n", engine::HeaderNames::Found, 1},
+                    HeaderCase{"missing", Description(), {"id", "cost"}, "id,price\n", engine::HeaderNames::Missing, 1},
+                    HeaderCase{"twice", Description(), {"id", ""}, "id,id\n", engine::HeaderNames::Twice, 0},
+                    HeaderCase{"too_wide", Description(), {"", "h1"}, kWide.c_str(), engine::HeaderNames::TooWide, 0},
+                    HeaderCase{"no_header_line", Description(), {"", "id"}, "", engine::HeaderNames::None, 0}),
+    [](const testing::TestParamInfo<HeaderCase>& c) { return std::string(c.param.name); });
+
+// Which record of the files so far the next file's first is compared
+// with: the last of the nearest file read whole with records, unless that
+// record was at fault; none after a file that was cut.
+TEST(Seams, KeepTheLastRecordOfTheNearestFileReadWholeWithRecords) {
+  Description d;
+  d.key(0);
+  const RecordKeys b = keys({"b"}), a = keys({"a"}), c = keys({"c"});
+  using Ended = engine::Seams::Ended;
+  engine::Seams seams;
+  EXPECT_EQ(seams.first(d, a).code, SEQ_COMPLETED) << "nothing before the first file";
+  seams.end(Ended::Whole, 3, 1, 0, &b, "p1");
+  EXPECT_EQ(seams.first(d, a).code, SEQ_ORDER);
+  EXPECT_EQ(seams.first(d, c).code, SEQ_COMPLETED);
+  seams.end(Ended::Whole, 0, 1, 0, nullptr, "empty");
+  EXPECT_EQ(seams.lastfile(), "p1") << "a file without records keeps the one before";
+  seams.end(Ended::Whole, 1, 1, 1, &c, "p2");
+  EXPECT_EQ(seams.last(), nullptr) << "a last record at fault is no base";
+  seams.end(Ended::Whole, 2, 1, 1, &c, "p3");
+  ASSERT_NE(seams.last(), nullptr);
+  EXPECT_EQ(seams.lastfile(), "p3");
+  seams.end(Ended::Cut, 5, 1, 0, &b, "p4");
+  EXPECT_EQ(seams.last(), nullptr) << "a file that was cut leaves no base";
 }
 
 }  // namespace

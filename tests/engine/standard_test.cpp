@@ -457,6 +457,47 @@ TEST(StandardRules, KeepLongKeysWholeInTheFaultAndTheLastKeys) {
   }
 }
 
+// Keys of megabytes, which outgrow the heap and then their own mapping as
+// their pieces come: compared whole, kept whole in the fault, and in the
+// last keys, in one pass and in parts.
+TEST(StandardRules, CompareKeysOfMegabytesWholeAsTheyGrow) {
+  const std::string a = std::string(3 << 20, 'k') + "a", b = std::string(3 << 20, 'k') + "b";
+  const std::string quoted = "\"" + std::string(1 << 20, 'k') + "\"\"\"";  // a quote of text at its end
+  const struct {
+    const char* what;
+    std::string text;
+    int field;
+    bool unique;
+    int code;
+    std::string base, key;  // of the fault
+  } cases[] = {
+      {"keys that differ in their last byte are out of order", b + ",1\n" + a + ",2\n", 0, false, SEQ_ORDER, b, a},
+      {"keys equal in every byte are duplicates", a + "\n" + a + "\n", 0, true, SEQ_DUPLICATE, a, a},
+      {"a key that begins the other comes first", "x,\"" + a.substr(1 << 20) + "\"\n" + "x," + a + "\n", 1, false,
+       SEQ_COMPLETED, "", ""},
+      {"a quoted key is its text", quoted + "\n" + quoted.substr(0, 1 << 19) + "\"\n", 0, false, SEQ_ORDER,
+       std::string(1 << 20, 'k') + "\"", std::string((1 << 19) - 1, 'k')},
+  };
+  for (const auto& c : cases) {
+    const std::string path = testing_support::writefile("standard-megabytes", c.text);
+    const engine::Description d = standard({c.field}, c.unique);
+    for (const auto p : {testing_support::Path::Fast, testing_support::Path::Plain}) {
+      for (const int most : {1, 4}) {
+        testing_support::Checker checker(p, engine::Checker::kDefaultBlock, engine::bestsimd(),
+                                         {.part = 1 << 20, .most = most, .onestream = {}});
+        const SeqResult r = checker.run(path.c_str(), SEQ_START, d);
+        EXPECT_EQ(r.code, c.code) << c.what;
+        EXPECT_EQ(r.records, 2) << c.what;
+        if (c.code == SEQ_COMPLETED) continue;
+        EXPECT_TRUE(checker.fault().basekey(0) == c.base) << c.what;
+        EXPECT_TRUE(checker.fault().key(0) == c.key) << c.what;
+        ASSERT_NE(checker.lastkeys(), nullptr);
+        EXPECT_TRUE(checker.lastkeys()->key(0) == c.key) << c.what;
+      }
+    }
+  }
+}
+
 // A short record's fields are whole texts: a zero byte in one is text, on
 // every path and wherever a block ends.
 TEST(StandardRules, KeepZeroBytesInTheFieldsOfAShortRecord) {

@@ -252,3 +252,17 @@ def test_ctrl_c_stops_a_long_check_at_once_and_leaves_nothing_running(writer):
     while len(os.listdir("/proc/self/task")) > tasks and time.monotonic() < deadline:
         time.sleep(0.01)
     assert len(os.listdir("/proc/self/task")) == tasks
+
+
+def test_keys_are_the_engines_values_named_keys_tell_their_column(write):
+    import pickle
+    from quernlow import _quernlow
+    key = _quernlow.Key.parse("Betrag:N:d")
+    assert (key.field, key.name, key.attribute, key.order) == (None, "Betrag", _quernlow.Attr.NUMERIC,
+                                                               _quernlow.Order.DESCENDING)
+    assert str(key) == "Betrag:n:d" and pickle.loads(pickle.dumps(key)) == key
+    assert _quernlow.Key.of((3, "numeric")) == _quernlow.Key.parse("3:n") != _quernlow.Key.parse("3")
+    path = write("h.csv", b"id,Betrag\na,2\na,1\n")
+    named, placed = (quernlow.check(path, ["id", k], header=True).faults[0] for k in ("Betrag:n", "2:n"))
+    assert (named.key, named.column, named.field) == (2, "Betrag", 2)
+    assert placed.column is None and named._replace(column=None) == placed

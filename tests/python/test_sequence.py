@@ -82,7 +82,7 @@ def jsonfaults(out):
     texts = lambda a: None if a is None else tuple(t.encode() for t in a)
     return [quernlow.Fault(o["file"], o["record"], o["fault"], o.get("key"), o.get("field"), o.get("attribute"),
                            o.get("order"), texts(o.get("text")), texts(o.get("after")), texts(o.get("fields")),
-                           o.get("after_file"), o.get("line"))
+                           o.get("after_file"), o.get("line"), o.get("column"))
             for o in map(json.loads, out.decode().splitlines()) if "fault" in o]
 
 
@@ -91,7 +91,7 @@ def jsonfaults(out):
 def test_the_faults_of_the_commands_sequence(tmp_path, name, texts, options, want):
     options = dict(options)
     paths = parts(tmp_path, *texts, header=options.pop("_header", b""))
-    args = ["--sequence", "--json"] + [a for k in quernlow._keytexts(options.get("keys", "1")) for a in ("-k", k)]
+    args = ["--sequence", "--json"] + [a for k in quernlow._keys(options.get("keys", "1")) for a in ("-k", str(k))]
     args += ["--all"] * options.get("all", False) + ["-u"] * options.get("unique", False)
     args += ["--header"] * options.get("header", False) + ["--csv"] * options.get("csv", False)
     args += [f"--max-faults={options['max_faults']}"] if "max_faults" in options else []

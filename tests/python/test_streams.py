@@ -102,11 +102,9 @@ def test_a_worker_hands_back_what_it_can():
     # As a worker process runs it: a cause that cannot cross goes in words,
     # and a memory:// file of another process says why it is not there.
     Broken.FILES["p.csv"] = (DATA, None, Unpicklable(1, 2))
-    part = quernlow.dask._onworker("broken://p.csv", ("elsewhere", 1), ["1"], 1, quernlow._reading(
-        ",", False, False, False, None, False, False))
+    part = quernlow.dask._onworker("broken://p.csv", ("elsewhere", 1), quernlow._keys("1"), 1, {})
     assert type(part["cause"]) is RuntimeError and str(part["cause"]) == "Unpicklable: 1 2"
-    part = quernlow.dask._onworker("memory://not-here.csv", ("elsewhere", 1), ["1"], 1, quernlow._reading(
-        ",", False, False, False, None, False, False))
+    part = quernlow.dask._onworker("memory://not-here.csv", ("elsewhere", 1), quernlow._keys("1"), 1, {})
     assert part["error"][1] == errno.ENOENT
     assert "a Dask worker process does not share it" in part["error"][0]
 

@@ -41,9 +41,9 @@ int ByteReader::getbyte() {
 int ByteReader::textbyte() {
   if (final_) return -1;
   const int c = getbyte();
-  if (c == -1 || c == 0x1A) {
+  if (c == -1 || c == engine::kEndMark) {
     final_ = true;
-    mark_ = c == 0x1A;
+    mark_ = c == engine::kEndMark;
     return -1;
   }
   return c;
@@ -55,9 +55,9 @@ engine::Read ByteReader::next(std::string& line) {
     const int c = textbyte();
     if (c == -2) return engine::Read::Error;
     if (c == -1) break;
-    if (c == '\r') continue;
+    if (c == engine::kReturn) continue;
     line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+    if (c == engine::kLineFeed) break;
   }
   return line.empty() ? engine::Read::End : engine::Read::Record;
 }
@@ -75,7 +75,7 @@ engine::Read ByteReader::nextstandard(std::string& line, char delimiter, char es
       break;
     }
     line.push_back(static_cast<char>(c));
-    if (c == '\n') ++lines_;
+    if (c == engine::kLineFeed) ++lines_;
     if (step(static_cast<char>(c)) == engine::Stepper::Byte::End) break;
   }
   return line.empty() ? engine::Read::End : engine::Read::Record;
@@ -87,7 +87,7 @@ int splitstandard(std::string_view record, char delimiter, std::vector<std::stri
   bool held = false;  // a carriage return that may end the record
   for (const char b : record) {
     const engine::Stepper::Byte what = step(b);
-    if (held && what != engine::Stepper::Byte::End) fields.back().push_back('\r');
+    if (held && what != engine::Stepper::Byte::End) fields.back().push_back(engine::kReturn);
     held = false;
     switch (what) {
       case engine::Stepper::Byte::Text: fields.back().push_back(b); break;
@@ -158,7 +158,7 @@ int cutkeyswhole(const std::vector<std::string>& fields, int n, const engine::Ke
     std::memcpy(out.text[k], f.data(), kept);
     out.text[k][kept] = '\0';
     out.len[k] = static_cast<unsigned char>(kept);
-    if (f.size() > kept) out.spill[k] = f;
+    if (f.size() > kept) out.spill[k].assign(f);
     else out.spill[k].clear();
     out.shape[k] = 0;
     if (plan.numeric[k]) {
@@ -231,7 +231,10 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
     // By the own rules every line starts outside quotes: an odd count of
     // them leaves quotes open at its end.  Counted before the cutting,
     // which may write over the line.
-    const bool odd = !standard && std::count(line_.begin(), line_.end(), '"') % 2 == 1;
+    const bool odd = !standard && std::count(line_.begin(), line_.end(), engine::kQuote) % 2 == 1;
+    // By the own rules a line of nothing but carriage returns reads as
+    // empty: a record the standard rules pass over.
+    const bool empty = !standard && line_ == "\n";
     if (standard) {
       n = splitstandard(line_, plan.delimiter, whole_, SEQ_MAX_FIELDS, plan.escape);
       cutkeyswhole(whole_, n, plan, cmp.cur());
@@ -249,7 +252,7 @@ engine::LoopStop PlainPass::run(engine::Comparison& cmp, const engine::KeyPlan& 
       for (int i = 0; i < n && n < plan.need; ++i) fields_.len[i] = static_cast<unsigned char>(std::strlen(fields_.text[i]));
     }
     int position = 0;
-    if (const engine::Step s = cmp.compare(plan, n, zero, fields_, position); s != engine::Step::Next) {
+    if (const engine::Step s = cmp.compare(plan, n, zero, empty, fields_, position); s != engine::Step::Next) {
       got = {static_cast<int>(s), position};
       cmp.stopped(got.code, odd);
       break;

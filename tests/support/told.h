@@ -24,7 +24,7 @@ inline std::string faulttexts(const engine::Fault& f) {
 // The surprises in use: "nonumber k1 2 first 3", "morethan k1 2 first 4
 // [10,5]" (with the first text) and "cutequal k1 at 5" for
 // each key that has them, in key order, then "zeroended 2 first 4",
-// "endmark 7" and "openquote 3"; "" when there are none.
+// "emptylines 2 first 3", "endmark 7" and "openquote 3"; "" when there are none.
 inline std::string surprisetexts(const engine::Surprises& s) {
   std::string out;
   // A first record's line where the standard rules set one other than its number.
@@ -44,6 +44,8 @@ inline std::string surprisetexts(const engine::Surprises& s) {
   if (s.zeroended != 0)
     out += "zeroended " + std::to_string(s.zeroended) + " first " + std::to_string(s.firstzeroended) +
            line(s.firstzeroended, s.zeroendedline) + "; ";
+  if (s.emptylines != 0)
+    out += "emptylines " + std::to_string(s.emptylines) + " first " + std::to_string(s.firstemptyline) + "; ";
   if (s.endmark != 0) out += "endmark " + std::to_string(s.endmark) + "; ";
   if (s.firstopenquote != 0) out += "openquote " + std::to_string(s.firstopenquote) + "; ";
   return out;

@@ -27,8 +27,8 @@
 
 // One thing the user does, and what it must show.
 struct Step {
-  enum Kind { Choose, Cancel, MakeDir, Execute, Continue, Delimiter, Header, Standard } kind;
-  QString file;     // Choose, MakeDir: a name in the fixture directory; Delimiter: the item clicked
+  enum Kind { Choose, Cancel, MakeDir, Execute, Continue, Delimiter, Header, Standard, Escape, Nulls } kind;
+  QString file;     // Choose, MakeDir: a name in the fixture directory; Delimiter, Nulls: the item clicked
   QString label3;   // Execute, Continue: Label3 as the message box opens and after it
   QString message;  // Execute, Continue: the text of the one message box
   QString label4;   // Execute, Continue: Label4 after the box; a null string: not looked at
@@ -57,6 +57,8 @@ Step makedir(const QString& file) { return {Step::MakeDir, file, {}, {}, {}}; }
 Step delimiter(const QString& item) { return {Step::Delimiter, item, {}, {}, {}}; }
 Step header() { return {Step::Header, {}, {}, {}, {}}; }  // a click on HEADER
 Step standard() { return {Step::Standard, {}, {}, {}, {}}; }  // a click on STANDARD CSV
+Step escape() { return {Step::Escape, {}, {}, {}, {}}; }  // a click on the ESCAPE check box
+Step nulls(const QString& item) { return {Step::Nulls, item, {}, {}, {}}; }
 Step execute(int records, const QString& message, const QString& label4 = {}) {
   return {Step::Execute, {}, QString("RECORDS=%1").arg(records), message, label4};
 }
@@ -80,6 +82,8 @@ QString describe(const Step& s) {
     case Step::Delimiter: return "click the delimiter " + s.file;
     case Step::Header: return "click HEADER";
     case Step::Standard: return "click STANDARD CSV";
+    case Step::Escape: return "click ESCAPE \\";
+    case Step::Nulls: return "click the NULLS item " + s.file;
   }
   return {};
 }
@@ -230,6 +234,10 @@ void CheckButtonsTest::initTestCase() {
   // By the window's own rules record 3, the line c,1, falls after y.
   write("quoted.csv", "a,\"x\ny\"\nc,1\nb,2\nd,\"open\n");
   write("open.csv", "a\nb\n\"c\n");  // record 3, on line 3, opens a quote
+  // A quote escaped by a backslash, as many writers escape them: without the
+  // escape byte the quotes of record 1 stay open to the end.
+  write("escaped.csv", "\"a\\\"\"\nb\n");
+  write("nulls.csv", "a\nb\n\"\"\n");  // an empty key last
   // fault4.csv in gzip, under a name that does not say so.
   QVERIFY(std::system(("gzip -c '" + path("fault4.csv") + "' > '" + path("fault4.dat") + "'").toLocal8Bit()) == 0);
   write(kNonAscii, "a,1\nb,1\nc,1\nd,1\ne,1\n");
@@ -361,6 +369,17 @@ void CheckButtonsTest::sequences_data() {
       << 1
       << Steps{choose("open.csv"), standard(),
                onlines(execute(3, "ERROR: RECORD=3 quote never closed", "a quote opened here is never closed"), 3)};
+  QTest::newRow("ESCAPE \\ clicked ends the check; under STANDARD CSV a backslash inside quotes makes the next "
+                "byte text, and without STANDARD CSV it reads nothing")
+      << 1
+      << Steps{choose("escaped.csv"), standard(),
+               onlines(execute(1, "ERROR: RECORD=1 quote never closed", "a quote opened here is never closed"), 1),
+               escape(), cont(0, noCheck), onlines(execute(2, noError), 2), standard(), execute(2, noError)};
+  QTest::newRow("a NULLS item clicked ends the check; LAST places an empty key after every other, FIRST before")
+      << 1
+      << Steps{choose("nulls.csv"), execute(3, "ERROR: RECORD=3 key-position=1"), nulls("LAST"), cont(0, noCheck),
+               execute(3, noError), nulls("FIRST"), execute(3, "ERROR: RECORD=3 key-position=1"),
+               nulls("AS VALUES"), execute(3, "ERROR: RECORD=3 key-position=1")};
 }
 
 // Does `step` and checks what the window shows afterwards.
@@ -381,18 +400,22 @@ void CheckButtonsTest::run(const Step& step) {
     case Step::MakeDir:
       QVERIFY(QDir(dir.path()).mkdir(step.file));
       break;
-    case Step::Delimiter: {
+    case Step::Delimiter:
+    case Step::Nulls: {
       QAbstractButton* item = nullptr;
-      for (QAbstractButton* b : form->RadioGroup3->Buttons())
+      for (QAbstractButton* b : (step.kind == Step::Delimiter ? form->RadioGroup3 : form->RadioGroup4)->Buttons())
         if (b->text() == step.file) item = b;
-      QVERIFY2(item, "the delimiter is one of the items");
+      QVERIFY2(item, "the item is one of the group's");
       QTest::mouseClick(item, Qt::LeftButton);
       QVERIFY(item->isChecked());
       break;
     }
     case Step::Header:
-    case Step::Standard: {
-      TCheckBox* box = step.kind == Step::Header ? form->CheckBox1 : form->CheckBox3;
+    case Step::Standard:
+    case Step::Escape: {
+      TCheckBox* box = step.kind == Step::Header     ? form->CheckBox1
+                       : step.kind == Step::Standard ? form->CheckBox3
+                                                     : form->CheckBox4;
       const bool was = box->Checked();
       QTest::mouseClick(box, Qt::LeftButton);
       QCOMPARE(box->Checked(), !was);
@@ -482,7 +505,7 @@ void CheckButtonsTest::longCheck() {
   TButton* pressed = execute ? form->Button4 : form->Button3;
   pressed->setFocus();
   const QList<QWidget*> controls = inputControls(form);
-  QCOMPARE(controls.size(), 20);  // 7 buttons, 8 radio buttons, 3 check boxes, 2 edit boxes
+  QCOMPARE(controls.size(), 24);  // 7 buttons, 11 radio buttons, 4 check boxes, 2 edit boxes
   const QStringList enabled = enabledOf(controls);
   QCOMPARE(enabled.size(), controls.size());
 

@@ -156,6 +156,8 @@ void WindowTest::controls_data() {
   row("CheckBox1", "TCheckBox", {328, 58, 129, 30}, "HEADER");
   row("CheckBox2", "TCheckBox", {464, 58, 145, 30}, "DECIMAL ,");
   row("CheckBox3", "TCheckBox", {616, 58, 161, 30}, "STANDARD CSV");
+  row("CheckBox4", "TCheckBox", {328, 124, 129, 30}, "ESCAPE \\");
+  row("RadioGroup4", "TRadioGroup", {464, 116, 326, 56}, "NULLS: AS VALUES, FIRST, LAST");
 }
 
 void WindowTest::controls() {
@@ -228,8 +230,10 @@ void WindowTest::fonts() {
   // The texts compared in a face that draws a backslash as one, not as the Japanese faces' yen sign.
   QCOMPARE(form->Label4->font().pixelSize(), 18);
   QCOMPARE(QFontInfo(form->Label4->font()).family(), QString("DejaVu Sans"));
+  // So is the caption ESCAPE \.
+  QCOMPARE(form->CheckBox4->font(), form->Label4->font());
   for (QWidget* w : form->Canvas()->findChildren<QWidget*>())
-    if (w != form->Label5 && w != form->Label4) QCOMPARE(w->font().pixelSize(), 20);
+    if (w != form->Label5 && w != form->Label4 && w != form->CheckBox4) QCOMPARE(w->font().pixelSize(), 20);
 }
 
 // The name of the control that has the focus; a radio item stands for its group.
@@ -243,13 +247,13 @@ void WindowTest::tabOrder() {
   form->show();
   QVERIFY(QTest::qWaitForWindowActive(form));
   QStringList visited{focused()};
-  for (int i = 0; i < 15; ++i) {
+  for (int i = 0; i < 17; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << focused();
   }
   QCOMPARE(visited, QStringList({"Button1", "Button2", "Button4", "Edit1", "Edit2", "RadioGroup1", "RadioGroup2",
                                  "Button5", "Button6", "Button3", "Button7", "RadioGroup3", "CheckBox1",
-                                 "CheckBox2", "CheckBox3", "Button1"}));
+                                 "CheckBox2", "CheckBox3", "CheckBox4", "RadioGroup4", "Button1"}));
 }
 
 void WindowTest::focusOnExitAtStart() {
@@ -321,8 +325,17 @@ void WindowTest::inputPathAndReadingOptions() {
   form->CheckBox2->SetChecked(true);
   QCOMPARE(form->CheckDescription().numbers, engine::kCommaDecimal);
   QCOMPARE(form->CheckDescription().rules, engine::Rules::Own);
+  // ESCAPE \ gives the escape byte only to the standard rules, which read it.
+  form->CheckBox4->SetChecked(true);
+  QCOMPARE(form->CheckDescription().escape, '\0');
   form->CheckBox3->SetChecked(true);
   QCOMPARE(form->CheckDescription().rules, engine::Rules::Standard);
+  QCOMPARE(form->CheckDescription().escape, '\\');
+  QCOMPARE(form->CheckDescription().nulls, engine::Nulls::AsValues);
+  for (const auto& [item, nulls] : {std::pair{1, engine::Nulls::First}, {2, engine::Nulls::Last}, {0, engine::Nulls::AsValues}}) {
+    form->RadioGroup4->SetItemIndex(item);
+    QVERIFY(form->CheckDescription().nulls == nulls);
+  }
   form->RadioGroup3->SetItemIndex(0);
   form->SetInputPath("data.csv.tab");
   QCOMPARE(form->CheckDescription().delimiter, '\t');
