@@ -391,6 +391,19 @@ std::unique_ptr<Planner> planner(Kind kind, const RawRead& read, int fd, unsigne
 
 }  // namespace
 
+Kind kindof(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Kind::Stream;
+  char head[kSniff];
+  std::size_t have = 0;
+  for (long got = 1; have < kSniff && got > 0;) {
+    got = readat(fd, head + have, kSniff - have, have);
+    if (got < 0) return Kind::Regular;
+    have += static_cast<std::size_t>(got);
+  }
+  return sniff(std::string_view(head, have), Kind::Regular);
+}
+
 std::unique_ptr<Source> open(int fd, RawRead read, int wake, int threads) {
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
