@@ -361,98 +361,11 @@ void checkfile(const Options& options, const std::string& name, const Opened& in
   sink(std::move(end));
 }
 
-// The checksum of a stream that the check reads: the raw bytes that the
-// check takes go on through a pipe to a thread that decodes and sums them,
-// and what the check leaves unread is read here once it has ended.  A
-// regular file needs none of this: it is read again at offsets.
-class Tee {
- public:
-  Tee(int fd, engine::Checker& checker, const engine::SumRules& rules) : fd_(fd), checker_(checker) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-      error_ = std::strerror(errno);
-      return;
-    }
-    rd_ = ends[0];
-    wr_ = ends[1];
-    checker_.setread([this](int from, void* into, std::size_t n, unsigned long long offset) {
-      const long got = input::readon(from, into, n, offset);
-      if (got > 0) pass(into, static_cast<std::size_t>(got));
-      return got;
-    });
-    thread_ = std::thread([this, rules] {
-      result_ = engine::sumfd(rd_, rules, 1);
-      // After a failure of its own (corrupt data), the rest is taken and
-      // dropped, so that writing to the pipe never waits for good.
-      char sink[64 * 1024];
-      while (input::readon(rd_, sink, sizeof sink, 0) > 0) {
-      }
-    });
-  }
-  ~Tee() {
-    if (wr_ >= 0) ::close(wr_);
-    if (thread_.joinable()) thread_.join();
-    if (rd_ >= 0) ::close(rd_);
-    checker_.setread({});
-  }
-  Tee(const Tee&) = delete;
-  Tee& operator=(const Tee&) = delete;
-
-  // Once the check has ended: reads the stream to its end for the sum, and
-  // answers it.  A stop asked through `cancel` leaves it incomplete.
-  engine::SumResult finish(const std::atomic<bool>* cancel) {
-    checker_.setread({});
-    if (wr_ >= 0) {
-      std::vector<char> buf(256 * 1024);
-      for (;;) {
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-          error_ = "stopped";
-          break;
-        }
-        const long got = input::readon(fd_, buf.data(), buf.size(), 0);
-        if (got < 0 && error_.empty()) error_ = std::strerror(static_cast<int>(-got));
-        if (got <= 0) break;
-        pass(buf.data(), static_cast<std::size_t>(got));
-      }
-      ::close(wr_);
-      wr_ = -1;
-      thread_.join();
-    }
-    engine::SumResult r = result_;
-    if (!error_.empty()) {
-      r.complete = false;
-      r.error = error_;
-    }
-    return r;
-  }
-
- private:
-  void pass(const void* bytes, std::size_t n) {
-    const char* p = static_cast<const char*>(bytes);
-    while (n > 0 && error_.empty()) {
-      const ssize_t put = ::write(wr_, p, n);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        error_ = std::strerror(errno);
-        return;
-      }
-      p += put;
-      n -= static_cast<std::size_t>(put);
-    }
-  }
-
-  const int fd_;
-  engine::Checker& checker_;
-  int rd_ = -1, wr_ = -1;
-  std::string error_;  // written by the check's reads and by finish(), on one thread
-  engine::SumResult result_;
-  std::thread thread_;
-};
-
 // Checks the file `name` on `checker` by options, telling `sink` what it
 // finds in turn; stops when the sink says so, at the limit of faults, or
-// when `cancel` is set.  Under --checksum its records are also summed, on
-// a thread of their own while the check runs, and read to the end whether
+// when `cancel` is set.  Under --checksum its records are also summed
+// (a plain regular file on a thread of its own while the check runs,
+// anything else in the check's own reads), and read to the end whether
 // or not the check stopped at a fault: an Item::Sum follows, last, even
 // when the sink wanted no more.  Under --checksum-only that item alone.
 void runfile(const Options& options, const std::string& name, engine::Checker& checker, const Sink& sink,
@@ -473,16 +386,19 @@ void runfile(const Options& options, const std::string& name, engine::Checker& c
   }
   if (options.checksumonly) {
     sum.sum = engine::sumfd(in.fd(), options.sumrules(), 0, cancel);
+  } else if (input::kindof(in.fd()) == input::Kind::Regular) {
+    // A plain regular file: summed by a pass of its own beside the check,
+    // reading at offsets.
+    std::jthread summing([&] { sum.sum = engine::sumfd(in.fd(), options.sumrules(), 0, cancel); });
+    checkfile(options, name, in, why, checker, sink, progress, cancel);
   } else {
-    struct stat st {};
-    if (::fstat(in.fd(), &st) == 0 && S_ISREG(st.st_mode)) {
-      std::jthread summing([&] { sum.sum = engine::sumfd(in.fd(), options.sumrules(), 0, cancel); });
-      checkfile(options, name, in, why, checker, sink, progress, cancel);
-    } else {
-      Tee tee(in.fd(), checker, options.sumrules());
-      checkfile(options, name, in, why, checker, sink, progress, cancel);
-      sum.sum = tee.finish(cancel);
-    }
+    // Anything else is summed as the check reads and decodes it, and read
+    // on to its end past where the check stopped.  A file that turned out
+    // to be plain after all (written in between) is summed on its own.
+    checker.sumwith(options.sumrules());
+    checkfile(options, name, in, why, checker, sink, progress, cancel);
+    if (std::optional<engine::SumResult> fused = checker.takesum(cancel)) sum.sum = std::move(*fused);
+    else sum.sum = engine::sumfd(in.fd(), options.sumrules(), 0, cancel);
   }
   sink(std::move(sum));
 }

@@ -59,7 +59,7 @@ struct Options {
   bool json = false;      // --json: JSON Lines on standard output in place of text
   int jobs = 0;           // files checked at once: 0 for the processors this process may use
   ShowProgress progress = ShowProgress::Auto;  // --progress; none with -q whatever it says
-  bool checksum = false;      // --checksum: each file's records also counted and summed (engine/checksum.h)
+  bool checksum = false;      // --checksum: each file's records also counted and summed (engine/intake/checksum.h)
   bool checksumonly = false;  // --checksum-only: only counted and summed, no key compared
   // --same-records-as=INPUT, in order: the files whose records the FILEs
   // must hold, summed without any check; any of them sets `checksum`.

@@ -103,6 +103,13 @@ void Checker::reset() {
   st_->cmp.reset();
 }
 
+void Checker::sumwith(std::optional<SumRules> rules) { st_->input.sumwith(rules); }
+
+std::optional<SumResult> Checker::takesum(const std::atomic<bool>* stop) {
+  st_->close();
+  return st_->input.endsum(stop);
+}
+
 void Checker::setread(input::RawRead read) {
   st_->dropparts();  // their threads read through the function being replaced
   st_->input.setread(std::move(read));

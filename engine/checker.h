@@ -4,10 +4,13 @@
 // own).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "checksum.h"
 #include "description.h"
 #include "fault.h"
 #include "checkprogress.h"
@@ -182,6 +185,25 @@ class Checker {
   // cancel().  `read` is called from the threads of every part of a split
   // check at once.
   void setread(input::RawRead read);
+
+  // The records' checksum from the check's own read (checksum.h): from
+  // the next start of run(fd) on, input that is not a plain regular file
+  // (a stream, compressed data) has its records summed by `rules` as the
+  // check decodes and reads its text, so that it is read and decoded once.
+  // A plain regular file is not summed here: its parts are read at offsets
+  // by several threads, a continue after a change re-reads bytes, and a
+  // check that stops at a fault leaves the rest unread, so it is summed by
+  // a pass of its own (sumfd()), which the caller runs beside the check.
+  // Nor is the input of run(path).  nullopt (the default): no sum.
+  void sumwith(std::optional<SumRules> rules);
+  // Ends the check under way, as reset() does but for the state of its
+  // answers, and then the sum: what the check left unread of the text is
+  // read to its end, summed only.  Answers the tally as sumfd() would
+  // (complete only when the text was read to its end; else the source's
+  // reason, or "stopped" for a stop asked through `stop` or a cancel());
+  // nullopt when the last start summed nothing (a plain regular file, no
+  // sumwith(), or no start).  Ends sumwith() too.
+  std::optional<SumResult> takesum(const std::atomic<bool>* stop = nullptr);
 
   // Back to the state of a new Checker: a check under way is closed, and a
   // continue answers as before any start.  A cancel() not yet answered stays.

@@ -1,18 +1,24 @@
 // The records' checksum against a plain model of what a record's bytes
 // are, and its split against one pass: the text fed in pieces of any size,
 // and an in-memory file summed in parts on threads, give the tally of the
-// model, which takes the records one byte at a time.
+// model, which takes the records one byte at a time; so does the text
+// gzip'd and summed in a check's own read (Checker::sumwith), the check
+// stopping at its first fault or reading on through every fault, the sum
+// reading on to the end.
 // Input: one byte of options (bit 0 the standard rules of CSV, bit 1 a
 // header, bit 2 the semicolon as delimiter, bit 3 the backslash as escape
-// under CSV), one byte for the parts (1..8), one for the size of the
+// under CSV, bit 4 the check reads on through every fault), one byte for the parts (1..8), one for the size of the
 // pieces (1..256), then the text.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "checker.h"
 #include "checksum.h"
 #include "input.h"
 #include "source.h"
+#include "zlibgzip.h"
 
 namespace {
 
@@ -76,6 +82,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 0; at < text.size(); at += piece)
     pieces.feed(text.data() + at, std::min(piece, text.size() - at));
   fuzz::require(pieces.finish() == want, "the text summed in pieces sums as the model");
+
+  // The text gzip'd, checked by its first field, and summed as the check
+  // reads it and on past where it stops.
+  static fuzz::MemFile packed;
+  const std::string gz = fuzz::gzip(in.rest(), in.left());
+  packed.set(reinterpret_cast<const std::uint8_t*>(gz.data()), gz.size());
+  static engine::Checker checker;
+  engine::Description d;
+  d.key(0);
+  d.rules = rules.rules;
+  d.header = rules.header;
+  d.delimiter = rules.delimiter;
+  d.escape = rules.escape;
+  checker.sumwith(rules);
+  SeqResult got = checker.run(packed.fd(), SEQ_START, d);
+  while ((options & 16) != 0 && (got.code == SEQ_ORDER || got.code == SEQ_SHORT || got.code == SEQ_DUPLICATE))
+    got = checker.run(packed.fd(), SEQ_CONTINUE, d);
+  const std::optional<engine::SumResult> fused = checker.takesum();
+  fuzz::require(fused.has_value() && fused->complete, "the check's own read sums its text to the end");
+  fuzz::require(fused->tally == want, "the check's own read sums as the model");
 
   // An in-memory file, in up to `parts` parts of a byte at least; unless
   // its first bytes are a compressed format's, which it is then read as.

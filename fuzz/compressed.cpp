@@ -23,20 +23,6 @@ using fuzz::require;
 
 namespace {
 
-std::string gzip(const std::uint8_t* text, std::size_t size) {
-  z_stream z{};
-  require(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK, "deflateInit2");
-  std::string out(deflateBound(&z, size) + 32, '\0');
-  z.next_in = const_cast<Bytef*>(text);
-  z.avail_in = static_cast<uInt>(size);
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  require(deflate(&z, Z_FINISH) == Z_STREAM_END, "deflate");
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 std::string zstd(const std::uint8_t* text, std::size_t size) {
   std::string out(ZSTD_compressBound(size), '\0');
   const std::size_t n = ZSTD_compress(out.data(), out.size(), text, size, 1);
@@ -66,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = in.left();
 
   const bool usezstd = flags & 1;
-  const auto pack = [&](const std::uint8_t* t, std::size_t len) { return usezstd ? zstd(t, len) : gzip(t, len); };
+  const auto pack = [&](const std::uint8_t* t, std::size_t len) { return usezstd ? zstd(t, len) : fuzz::gzip(t, len); };
   std::string packed;
   std::vector<std::size_t> ends;  // where each member or frame ends
   if (flags & 2) {

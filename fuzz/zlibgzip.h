@@ -8,7 +8,24 @@
 #include <string>
 #include <zlib.h>
 
+#include "input.h"
+
 namespace fuzz {
+
+// `text` as one gzip member, by zlib at its default level.
+inline std::string gzip(const std::uint8_t* text, std::size_t size) {
+  z_stream z{};
+  require(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK, "deflateInit2");
+  std::string out(deflateBound(&z, size) + 32, '\0');
+  z.next_in = const_cast<Bytef*>(text);
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  require(deflate(&z, Z_FINISH) == Z_STREAM_END, "deflate");
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
 
 // gzip members one after another through zlib, as the input library takes
 // them: the bytes after a member must be another, or zero bytes to the end,

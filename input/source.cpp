@@ -361,6 +361,14 @@ constexpr unsigned long long kParallelGzipMin = 8ull << 20;
 constexpr int kParallelGzipCores = 6, kParallelGzipThreads = 16;
 constexpr std::size_t kParallelChunk = 2u << 20;
 
+// The fewest decoding threads for which a file of several units is decoded
+// in parallel.  gzip and zstd decode about as fast as a check reads, so on
+// two cores one decoding thread beside the check already keeps both busy:
+// more workers there only add processor time (1.5 x for pzstd files, the
+// same wall time when a core is free, more when none is).  bzip2 decodes at
+// a fraction of that speed and gains from a second thread.
+int leastworkers(Kind kind) { return kind == Kind::Gzip || kind == Kind::Zstd ? 3 : 2; }
+
 // The one-thread decoder of a format.
 Pipeline::Alone alonedecoder(Kind kind) {
   switch (kind) {
@@ -382,6 +390,19 @@ std::unique_ptr<Planner> planner(Kind kind, const RawRead& read, int fd, unsigne
 }
 
 }  // namespace
+
+Kind kindof(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Kind::Stream;
+  char head[kSniff];
+  std::size_t have = 0;
+  for (long got = 1; have < kSniff && got > 0;) {
+    got = readat(fd, head + have, kSniff - have, have);
+    if (got < 0) return Kind::Regular;
+    have += static_cast<std::size_t>(got);
+  }
+  return sniff(std::string_view(head, have), Kind::Regular);
+}
 
 std::unique_ptr<Source> open(int fd, RawRead read, int wake, int threads) {
   struct stat st {};
@@ -417,7 +438,7 @@ std::unique_ptr<Source> open(int fd, RawRead read, int wake, int threads) {
   // always be stopped; a stream's could wait on a silent writer.  On one
   // core a thread only adds its hand-over to the same work.
   const int cores = decodingthreads(0), workers = decodingthreads(threads);
-  if (regular && workers > 1 && kind != Kind::Xz) {
+  if (regular && workers >= leastworkers(kind) && kind != Kind::Xz) {
     // Units that decode apart, when the file has several: decoded by the
     // pipeline's workers, handed out in the reader's own reads.
     if (std::unique_ptr<Planner> plan = planner(kind, raw->reader(), fd, size))

@@ -36,6 +36,12 @@ const char* formats();
 // open(2) error.  Opening a FIFO waits for a writer, as cat(1) does.
 int openpath(const char* path);
 
+// What open() finds a regular file to hold, told by its first bytes read
+// at offsets: Regular for plain text (and for a file whose first read
+// fails), else the compressed format.  Anything but a regular file answers
+// Stream without a byte being read, whatever it holds.
+Kind kindof(int fd);
+
 // An opened input: its text, one read at a time.  A source never closes its
 // descriptor, which must stay open while the source lives.  One thread
 // reads it (read, reason, setread); rawconsumed() may be asked from any.

@@ -462,7 +462,7 @@ cli::Key fromtuple(const py::tuple& t) {
 }
 
 // The records' count and checksum of one input, with no key compared
-// (engine/checksum.h): `kind` "path" (a str), "fd" (an int the caller
+// (engine/intake/checksum.h): `kind` "path" (a str), "fd" (an int the caller
 // keeps open; a regular file is read at offsets, whatever its position)
 // or "bytes" (a C-contiguous buffer); read by the reading options given
 // (delimiter, header, csv and escape matter) as Check reads them.  Runs on a thread of its own with the

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "checker.h"
 #include "compressed.h"
 #include "tempfiles.h"
 
@@ -158,6 +161,97 @@ TEST(Checksum, TroubleIsNoCompleteChecksum) {
   EXPECT_FALSE(r.complete);
   EXPECT_FALSE(r.error.empty());
   EXPECT_EQ(engine::hexsum(0x3f9a), "0000000000003f9a");
+}
+
+// The checksum from the check's own read (Checker::sumwith): what a check
+// reads, however far it gets, and whatever it leaves unread, sums as one
+// pass over the text does.
+struct Fused {
+  const char* what;
+  std::string text;
+  SumRules rules;
+  bool gzip;       // compressed, from a file; else plain text from a pipe
+  bool tofault;    // the check stops at its first fault; else it reads on through every fault
+  std::size_t cut;  // the compressed data cut to this many bytes (0: whole): no complete sum
+};
+
+const std::string kUnsorted = "h,9\n" + randomlines(3 << 20, 5, false);
+const std::string kSorted = [] {
+  std::string s;
+  for (int i = 0; i < 200000; ++i) s += std::to_string(100000 + i) + ",x\r\n";
+  return s;
+}();
+
+const Fused kFusedSums[] = {
+    {"a check stopped at its first fault is read on to the end", kUnsorted, kOwnHeader, true, true, 0},
+    {"a check read on through every fault", kUnsorted, kOwnHeader, true, false, 0},
+    {"a stream that the check stops reading at a fault", kUnsorted, kOwn, false, true, 0},
+    {"a check that completes, CRLF line ends", kSorted, kOwn, true, false, 0},
+    {"a stream whose text the check ends at a 0x1A", "\xEF\xBB\xBF" "a\nb\n\x1A" "c\n" + kSorted, kOwn, false, false, 0},
+    {"records over several lines by the standard rules", "k\n\"b\nb\"\n\"a\r\na\"\n" + kSorted, kCsvHeader, true, true, 0},
+    {"compressed data cut short", kUnsorted, kOwn, true, false, 100000},
+};
+
+TEST(Checksum, TheCheckSumsWhatItReads) {
+  std::signal(SIGPIPE, SIG_IGN);
+  for (const Fused& c : kFusedSums) {
+    SCOPED_TRACE(c.what);
+    engine::Description d;
+    d.key(0);
+    d.header = c.rules.header;
+    d.rules = c.rules.rules;
+    engine::Checker checker;
+    checker.sumwith(c.rules);
+    int fd = -1;
+    std::jthread writing;
+    if (c.gzip) {
+      std::string gz = testing_support::compressed(input::Kind::Gzip, c.text, 1);
+      if (c.cut > 0) gz.resize(c.cut);
+      fd = ::open(testing_support::writefile("fused.csv.gz", gz).c_str(), O_RDONLY);
+    } else {
+      int p[2];
+      ASSERT_EQ(::pipe(p), 0);
+      fd = p[0];
+      writing = std::jthread([w = p[1], &c] {
+        for (std::size_t at = 0; at < c.text.size();) {
+          const ssize_t put = ::write(w, c.text.data() + at, std::min<std::size_t>(65536, c.text.size() - at));
+          if (put <= 0) break;
+          at += static_cast<std::size_t>(put);
+        }
+        ::close(w);
+      });
+    }
+    SeqResult r = checker.run(fd, SEQ_START, d);
+    while (!c.tofault && (r.code == SEQ_ORDER || r.code == SEQ_SHORT || r.code == SEQ_DUPLICATE))
+      r = checker.run(fd, SEQ_CONTINUE, d);
+    if (c.tofault) {
+      EXPECT_EQ(r.code, SEQ_ORDER);
+    }
+    const std::optional<engine::SumResult> sum = checker.takesum();
+    ASSERT_TRUE(sum.has_value());
+    if (c.cut > 0) {
+      EXPECT_FALSE(sum->complete);
+      EXPECT_EQ(sum->error, engine::sumfd(fd, c.rules).error);
+    } else {
+      EXPECT_TRUE(sum->complete) << sum->error;
+      EXPECT_EQ(sum->tally, whole(c.text, c.rules));
+    }
+    ::close(fd);  // a writer still writing gets EPIPE
+    writing = {};
+    EXPECT_FALSE(checker.takesum().has_value()) << "the sum is taken once";
+  }
+}
+
+// A plain regular file is left to a pass of its own.
+TEST(Checksum, APlainFileIsNotSummedByTheCheck) {
+  engine::Checker checker;
+  checker.sumwith(kOwn);
+  const int fd = ::open(testing_support::writefile("plain.csv", kSorted).c_str(), O_RDONLY);
+  engine::Description d;
+  d.key(0);
+  EXPECT_EQ(checker.run(fd, SEQ_START, d).code, SEQ_COMPLETED);
+  EXPECT_FALSE(checker.takesum().has_value());
+  ::close(fd);
 }
 
 }  // namespace

@@ -1,8 +1,19 @@
 // The records of an input as a count and an order-independent checksum:
 // the same records in any order give the same pair, and one record lost,
 // duplicated or changed changes it (the checksum but for a chance of
-// about 2^-64).  A pass of its own beside the check, which it never
-// changes: it reads the text and compares nothing.
+// about 2^-64).  It never changes the check: it reads the text and
+// compares nothing.  Where it is taken:
+//   - in the check's own reads (Checker::sumwith): a stream and compressed
+//     data, whose text comes once, front to back, from one source; the
+//     text the check takes is fed to a RecordSum as it is decoded, and
+//     what the check leaves unread (after it stops at a fault, or at a
+//     0x1A) is read on to the end for the sum alone, so the text is
+//     decoded once;
+//   - by a pass of its own (sumfd(), below) for a plain regular file: the
+//     check reads it at offsets in parts on several threads, re-reads what
+//     changed under a continue, and leaves the rest unread after a fault,
+//     so no one read of it covers every byte once; and for input that is
+//     only summed (--checksum-only, the inputs of a comparison).
 //
 // A record's bytes, which each record's hash covers:
 //   - by the own rules (a record is a line): the line's bytes up to its

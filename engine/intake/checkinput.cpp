@@ -39,6 +39,9 @@ LineEnd firstlineend(const char* p, std::size_t n) {
   return LineEnd::kUnseen;
 }
 
+// Bytes per read of what the sum reads on alone, past the check.
+constexpr std::size_t kSumBlock = 1024 * 1024;
+
 // Every carriage return of p[0, n) made a line feed.
 void crtolf(void* into, long n) {
   char* const p = static_cast<char*>(into);
@@ -50,6 +53,8 @@ void crtolf(void* into, long n) {
 
 bool CheckInput::open(Where where) {
   close();
+  rest_.reset();
+  sum_.reset();
   kind_ = input::Kind::Regular;
   owns_ = where.path != nullptr;
   fd_ = owns_ ? openregular(where.path) : where.fd;
@@ -82,13 +87,18 @@ bool CheckInput::open(Where where) {
     // A source is read once: the bytes looked at are handed to the readers
     // first.
     source_ = std::move(src);
-    while (got < sizeof head && (last = source_->read(head + got, sizeof head - got)) > 0)
+    if (sumrules_ && !owns_) {
+      sum_ = std::make_unique<RecordSum>(*sumrules_);
+      sumstate_ = SumState::Reading;
+      sumwhy_.clear();
+    }
+    while (got < sizeof head && (last = pull(*source_, head + got, sizeof head - got)) > 0)
       got += static_cast<std::size_t>(last);
     const bool mark = got == sizeof head && std::memcmp(head, kOrderMark, 3) == 0;
     if (!mark) look.assign(head, got);
     char more[4096];
     while (last > 0 && look.size() <= kLineEndLook && firstlineend(look.data(), look.size()) == LineEnd::kUnseen)
-      if ((last = source_->read(more, sizeof more)) > 0) look.append(more, static_cast<std::size_t>(last));
+      if ((last = pull(*source_, more, sizeof more)) > 0) look.append(more, static_cast<std::size_t>(last));
     leaderror_ = last < 0 ? last : 0;
     from_ = 0;
     size_ = 0;  // no split, no shrink test: the source reads it once
@@ -101,6 +111,7 @@ bool CheckInput::open(Where where) {
 }
 
 void CheckInput::close() {
+  if (sum_ && sumstate_ == SumState::Reading && source_) rest_ = std::move(source_);
   source_.reset();  // stops and joins its decoding thread, if it has one
   if (fd_ >= 0 && owns_) ::close(fd_);
   fd_ = -1;
@@ -116,7 +127,7 @@ long CheckInput::takesource(void* into, std::size_t n) {
   } else if (leaderror_ < 0) {
     return std::exchange(leaderror_, 0);
   } else {
-    got = source_->read(into, n);
+    got = pull(*source_, into, n);
   }
   if (crtolf_ && got > 0) crtolf(into, got);
   return got;
@@ -171,7 +182,7 @@ int CheckInput::drain(bool* text) {
   if (!source_ || source_->kind() == input::Kind::Stream) return 0;
   char sink[16 * 1024];
   long got;
-  while ((got = source_->read(sink, sizeof sink)) > 0)
+  while ((got = pull(*source_, sink, sizeof sink)) > 0)
     if (text != nullptr && !*text) *text = hastext(sink, static_cast<std::size_t>(got));
   return got < 0 ? static_cast<int>(-got) : 0;
 }
@@ -184,6 +195,41 @@ void CheckInput::setread(input::RawRead read) {
   given_ = read;
   if (source_) source_->setread(read);
   read_ = read ? std::move(read) : input::RawRead(input::readat);
+}
+
+void CheckInput::sumwith(std::optional<SumRules> rules) { sumrules_ = rules; }
+
+long CheckInput::pull(input::Source& source, void* into, std::size_t n) {
+  const long got = source.read(into, n);
+  if (sum_ && sumstate_ == SumState::Reading) {
+    if (got > 0) {
+      sum_->feed(static_cast<const char*>(into), static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      sumstate_ = SumState::Ended;
+    } else {
+      sumstate_ = SumState::Failed;
+      sumwhy_ = source.reason().empty() ? readreason(failreason(got)) : source.reason();
+    }
+  }
+  return got;
+}
+
+std::optional<SumResult> CheckInput::endsum(const std::atomic<bool>* stop) {
+  sumrules_.reset();
+  if (!sum_) return std::nullopt;
+  const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
+  if (rest_) {
+    std::unique_ptr<char[]> buf(new char[kSumBlock]);
+    while (sumstate_ == SumState::Reading && !stopped()) pull(*rest_, buf.get(), kSumBlock);
+  }
+  SumResult r;
+  r.tally = sum_->finish();
+  r.complete = sumstate_ == SumState::Ended;
+  if (!r.complete)
+    r.error = stopped() ? "stopped" : sumstate_ == SumState::Failed ? sumwhy_ : "the input was not read to its end";
+  sum_.reset();
+  rest_.reset();
+  return r;
 }
 
 }  // namespace engine

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "checksum.h"
 #include "reader.h"
 #include "source.h"
 
@@ -124,6 +127,22 @@ class CheckInput {
   // The raw read from now on (setread()); empty: each kind's default.
   void setread(input::RawRead read);
 
+  // Sums the records of the text by `rules` (RecordSum) from the next open
+  // on, for input that is not a plain regular file opened by descriptor:
+  // every byte that the source's text gives, to the check or to drain(),
+  // is fed in the order given, once.  nullopt: no sum (the default).
+  void sumwith(std::optional<SumRules> rules);
+  // Whether the input open now, or the last one, is being summed.
+  bool summing() const { return sum_ != nullptr; }
+  // Ends the sum: reads on, summing only, from where the check left the
+  // source to the end of its text, and answers the tally.  Call once the
+  // input is closed (close() keeps a source with text still to sum).
+  // Complete only when the source answered the end of its text; a source
+  // that failed answers its reason; a stop asked through `stop` (looked at
+  // between reads) answers "stopped".  The sum then goes, and sumwith()
+  // with it; nullopt when nothing was summed.
+  std::optional<SumResult> endsum(const std::atomic<bool>* stop);
+
  private:
   const int wake_;
   const int threads_;
@@ -157,6 +176,18 @@ class CheckInput {
     return takesource(into, n);
   };
   long takesource(void* into, std::size_t n);
+
+  // The sum of a source's text (sumwith()): what it has been fed, and how
+  // the source's reads came out for it.
+  std::optional<SumRules> sumrules_;
+  std::unique_ptr<RecordSum> sum_;
+  enum class SumState { Reading, Ended, Failed } sumstate_ = SumState::Reading;
+  std::string sumwhy_;  // the source's reason, once Failed
+  // A source that the check closed before the end of its text: kept for
+  // endsum() to read on.
+  std::unique_ptr<input::Source> rest_;
+  // source.read(), its text fed to the sum.
+  long pull(input::Source& source, void* into, std::size_t n);
 };
 
 }  // namespace engine
